@@ -1,0 +1,60 @@
+// The interface's only way to the host. Inside the program the host injects
+// `window.__TAVELIN__` before any script of the page runs; tests hand in a fake.
+
+export type EventRecord<T = unknown> = { event: string; id: number; payload: T };
+export type Unlisten = () => void;
+
+export interface HostTransport {
+  invoke(name: string, args?: Record<string, unknown>): Promise<unknown>;
+  listen(event: string, handler: (record: EventRecord) => void): Promise<Unlisten>;
+  platform: string;
+}
+
+declare global {
+  interface Window {
+    __TAVELIN__?: HostTransport;
+  }
+}
+
+let transport: HostTransport | undefined = typeof window === "undefined" ? undefined : window.__TAVELIN__;
+
+/** True when the page runs inside the program's window (the host's object is present). */
+export function runsInHost(): boolean {
+  return transport !== undefined;
+}
+
+/** The platform name the host placed in the page; empty outside the host. */
+export function hostPlatform(): string {
+  return transport?.platform ?? "";
+}
+
+function requireTransport(): HostTransport {
+  if (!transport) throw new Error("Not running inside the Tavelin host");
+  return transport;
+}
+
+/** Calls a host command; resolves with its result, rejects with its error text. */
+export function invoke<T = unknown>(name: string, args: Record<string, unknown> = {}): Promise<T> {
+  try {
+    return requireTransport().invoke(name, args) as Promise<T>;
+  } catch (error) {
+    return Promise.reject(error);
+  }
+}
+
+/** Subscribes to a host event; resolves to the function that unsubscribes. */
+export function listen<T = unknown>(
+  event: string,
+  handler: (record: EventRecord<T>) => void,
+): Promise<Unlisten> {
+  try {
+    return requireTransport().listen(event, handler as (record: EventRecord) => void);
+  } catch (error) {
+    return Promise.reject(error);
+  }
+}
+
+/** Replaces the transport; for tests and the fake host page. */
+export function setHostTransport(next: HostTransport | undefined): void {
+  transport = next;
+}

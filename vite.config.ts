@@ -1,0 +1,19 @@
+import { defineConfig } from "vite";
+import { iconFontAssets } from "./scripts/icon-font-assets";
+
+// Qt WebEngine 6.4 is Chromium 102: nothing newer may reach the page.
+export default defineConfig({
+  root: "resources",
+  base: "/",
+  publicDir: false,
+  esbuild: { jsx: "automatic" },
+  plugins: [iconFontAssets()],
+  build: {
+    outDir: "../build/ui-dist",
+    emptyOutDir: true,
+    target: "chrome102",
+    cssTarget: "chrome102",
+    assetsInlineLimit: 0,
+    modulePreload: { polyfill: false },
+  },
+});
