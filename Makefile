@@ -1,0 +1,53 @@
+# Tavelin: `make run` and `make test` set up everything they need on a Debian machine.
+SHELL := /bin/bash
+BUILD_DIR := build/host
+UI_DIST := build/ui-dist
+JOBS ?= $(shell nproc)
+ARGS ?=
+
+.PHONY: all deps ui host build run test test-host test-ui test-e2e format format-check clean
+
+all: build
+
+deps:
+	@bash scripts/install-deps.sh
+
+node_modules/.package-lock.json: package-lock.json
+	npm ci --no-audit --no-fund
+	@touch $@
+
+ui: node_modules/.package-lock.json
+	npm run --silent build
+
+host: ui
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVELIN_UI_DIST=$(CURDIR)/$(UI_DIST)
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+build: deps
+	@$(MAKE) --no-print-directory host
+
+run: build
+	./build/tavelin $(ARGS)
+
+test: build
+	@$(MAKE) --no-print-directory format-check test-host test-ui test-e2e
+
+test-host:
+	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+test-ui:
+	npx vitest run
+
+test-e2e:
+	node e2e/run.mjs
+
+format:
+	npx prettier --write .
+	clang-format -i $$(git ls-files 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tools/*.cpp')
+
+format-check:
+	npx prettier --check .
+	clang-format --dry-run -Werror $$(git ls-files 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tools/*.cpp')
+
+clean:
+	rm -rf build

@@ -1,0 +1,177 @@
+// Starts the real program under a private X display and home folder, and drives its web view
+// over the DevTools protocol.
+import { spawn, execFileSync } from "node:child_process";
+import { mkdtempSync, mkdirSync, existsSync, rmSync, readFileSync } from "node:fs";
+import { createServer } from "node:net";
+import { tmpdir } from "node:os";
+import { join, dirname } from "node:path";
+import { fileURLToPath } from "node:url";
+import puppeteer from "puppeteer-core";
+
+export const repoRoot = join(dirname(fileURLToPath(import.meta.url)), "..");
+export const programPath = join(repoRoot, "build", "tavelin");
+export const uiDist = join(repoRoot, "build", "ui-dist");
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+export async function waitFor(check, { timeout = 15000, interval = 50, what = "condition" } = {}) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await sleep(interval);
+  }
+}
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = createServer();
+    server.once("error", reject);
+    server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+let display;
+
+// One X display with a window manager (so maximizing works) for the whole test run.
+export async function ensureDisplay() {
+  if (display) return display.name;
+  if (process.env.TAVELIN_E2E_DISPLAY) return process.env.TAVELIN_E2E_DISPLAY;
+  let number = 90 + Math.floor(Math.random() * 100);
+  while (existsSync(`/tmp/.X11-unix/X${number}`) || existsSync(`/tmp/.X${number}-lock`)) number++;
+  const name = `:${number}`;
+  const xvfb = spawn("Xvfb", [name, "-screen", "0", "1600x1000x24", "-nolisten", "tcp"], { stdio: "ignore" });
+  await waitFor(() => existsSync(`/tmp/.X11-unix/X${number}`), { what: "Xvfb" });
+  const wm = spawn("openbox", [], { stdio: "ignore", env: { ...process.env, DISPLAY: name } });
+  await sleep(300);
+  // The display must not keep the test process alive; it ends with it.
+  xvfb.unref();
+  wm.unref();
+  display = { name, xvfb, wm };
+  process.on("exit", () => {
+    wm.kill("SIGKILL");
+    xvfb.kill("SIGKILL");
+  });
+  return name;
+}
+
+export function makeHome() {
+  return mkdtempSync(join(tmpdir(), "tavelin-e2e-home-"));
+}
+
+export function logDir(home) {
+  return join(home, ".local", "share", "com.tavelin", "logs");
+}
+
+// Starts the program; resolves once its page is reachable over DevTools.
+export async function launch({ args = [], home = makeHome(), env = {}, cwd = repoRoot } = {}) {
+  const displayName = await ensureDisplay();
+  const port = await freePort();
+  mkdirSync(join(home, "runtime"), { recursive: true, mode: 0o700 });
+  const child = spawn(programPath, args, {
+    cwd,
+    env: {
+      PATH: process.env.PATH,
+      HOME: home,
+      DISPLAY: displayName,
+      XDG_RUNTIME_DIR: join(home, "runtime"),
+      QTWEBENGINE_DISABLE_SANDBOX: "1",
+      QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
+      QTWEBENGINE_CHROMIUM_FLAGS: "--disable-gpu --disable-background-networking --disable-component-update",
+      ...env,
+    },
+    stdio: ["ignore", "pipe", "pipe"],
+  });
+  let output = "";
+  child.stdout.on("data", (chunk) => (output += chunk));
+  child.stderr.on("data", (chunk) => (output += chunk));
+  const exited = new Promise((resolve) => child.once("exit", (code, signal) => resolve({ code, signal })));
+
+  const app = {
+    child,
+    home,
+    exited,
+    output: () => output,
+    async stop() {
+      if (app.browser) await app.browser.disconnect().catch(() => {});
+      if (child.exitCode === null && child.signalCode === null) {
+        child.kill("SIGTERM");
+        const timer = setTimeout(() => child.kill("SIGKILL"), 5000);
+        await exited;
+        clearTimeout(timer);
+      }
+    },
+    cleanup() {
+      rmSync(home, { recursive: true, force: true });
+    },
+  };
+
+  try {
+    await waitFor(
+      async () => {
+        if (child.exitCode !== null) throw new Error(`the program exited early:\n${output}`);
+        try {
+          const response = await fetch(`http://127.0.0.1:${port}/json/version`);
+          return response.ok;
+        } catch {
+          return false;
+        }
+      },
+      { what: "the DevTools endpoint" },
+    );
+    app.browser = await puppeteer.connect({ browserURL: `http://127.0.0.1:${port}`, defaultViewport: null });
+    const target = await app.browser.waitForTarget((t) => t.url().startsWith("tavelin://localhost/"), {
+      timeout: 15000,
+    });
+    app.page = await target.page();
+    await app.page.waitForFunction(() => document.readyState === "complete" && "__TAVELIN__" in window);
+  } catch (error) {
+    await app.stop();
+    throw error;
+  }
+  return app;
+}
+
+// Calls a host command from the page; answers { ok, value } or { ok: false, error }.
+export function invoke(page, name, args) {
+  return page.evaluate(
+    (name, args) =>
+      window.__TAVELIN__.invoke(name, args).then(
+        (value) => ({ ok: true, value }),
+        (error) => ({ ok: false, error }),
+      ),
+    name,
+    args,
+  );
+}
+
+// The program's managed X window (class "tavelin"), read with xwininfo and xprop.
+export function xWindowState(displayName) {
+  try {
+    const tree = execFileSync("xwininfo", ["-display", displayName, "-root", "-tree"], { encoding: "utf8" });
+    const id = /(0x[0-9a-f]+) "[^"]*": \("tavelin" "Tavelin"\)/.exec(tree)?.[1];
+    if (!id) return { viewable: false, maximized: false, missing: true };
+    const info = execFileSync("xwininfo", ["-display", displayName, "-id", id], { encoding: "utf8" });
+    const props = execFileSync("xprop", ["-display", displayName, "-id", id, "_NET_WM_STATE", "WM_NAME"], {
+      encoding: "utf8",
+    });
+    return {
+      id,
+      viewable: /Map State: IsViewable/.test(info),
+      maximized: /_NET_WM_STATE_MAXIMIZED_VERT/.test(props) && /_NET_WM_STATE_MAXIMIZED_HORZ/.test(props),
+      width: Number(/Width: (\d+)/.exec(info)?.[1]),
+      height: Number(/Height: (\d+)/.exec(info)?.[1]),
+      title: /WM_NAME\(\w+\) = "([^"]*)"/.exec(props)?.[1],
+    };
+  } catch {
+    return { viewable: false, maximized: false, missing: true };
+  }
+}
+
+export function readText(path) {
+  return readFileSync(path, "utf8");
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "command_args.h"
+#include "expected.h"
+#include "permissions.h"
+
+namespace tv {
+
+using Answer = Expected<nlohmann::json>;
+using Responder = std::function<void(const Answer&)>;
+
+// Where a command runs: at once on the main thread, or as a task on a worker thread.
+enum class RunsOn { MainThread, Worker };
+
+// Routes every request of the page: the program's own commands by exact name, and the service
+// commands ("plugin:…") behind the window's permissions. Each request is answered exactly once,
+// always on the main thread.
+class CommandRouter {
+ public:
+  using Handler = std::function<Answer(const CommandRequest&)>;
+  using Task = std::function<void()>;
+  // Runs a task on a worker thread.
+  using TaskRunner = std::function<void(Task)>;
+  // Runs a function on the main thread, later.
+  using MainThreadPost = std::function<void(Task)>;
+
+  CommandRouter(Permissions permissions, TaskRunner run_task, MainThreadPost post_to_main);
+
+  // Thread pool and queued main-thread calls of the running application.
+  static TaskRunner thread_pool_runner();
+  static MainThreadPost event_loop_post();
+
+  void add_command(const std::string& name, RunsOn runs_on, Handler handler);
+  void add_service_command(const std::string& name, RunsOn runs_on, Handler handler);
+
+  void handle(CommandRequest request, Responder respond) const;
+
+  static std::string not_found(const std::string& name) { return "Command " + name + " not found"; }
+
+ private:
+  struct Entry {
+    RunsOn runs_on;
+    Handler handler;
+  };
+  void run(const Entry& entry, CommandRequest request, Responder respond) const;
+
+  Permissions permissions_;
+  TaskRunner run_task_;
+  MainThreadPost post_to_main_;
+  std::map<std::string, Entry, std::less<>> commands_;
+  std::map<std::string, Entry, std::less<>> service_commands_;
+};
+
+}  // namespace tv

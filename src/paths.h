@@ -1,0 +1,13 @@
+#pragma once
+
+#include <filesystem>
+
+namespace tv {
+
+// The user's data folder: $XDG_DATA_HOME when it is an absolute path, else ~/.local/share.
+std::filesystem::path data_home();
+// The program's own folder in it, named by the identifier; settings live here.
+std::filesystem::path app_data_dir();
+std::filesystem::path log_dir();
+
+}  // namespace tv

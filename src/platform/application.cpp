@@ -1,0 +1,176 @@
+#include "platform/application.h"
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <QProcess>
+#include <QTimer>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+
+#include "app.h"
+#include "command_router.h"
+#include "dispatch.h"
+#include "file_system.h"
+#include "logging.h"
+#include "paths.h"
+#include "platform/desktop_services.h"
+#include "platform/web_bridge.h"
+#include "platform/web_view.h"
+#include "service_registry.h"
+
+namespace tv::platform {
+
+namespace {
+
+constexpr int panic_exit_code = 101;
+
+[[noreturn]] void panic(const std::string& message) {
+  std::cerr << message << std::endl;
+  std::_Exit(panic_exit_code);
+}
+
+// An exception escaping a Qt event handler ends the process as a panic would.
+class Application : public QApplication {
+ public:
+  using QApplication::QApplication;
+  bool notify(QObject* receiver, QEvent* event) override {
+    try {
+      return QApplication::notify(receiver, event);
+    } catch (const std::exception& error) {
+      panic(std::string("panic: ") + error.what());
+    }
+  }
+};
+
+void qt_message_handler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  Level level = Level::Debug;
+  switch (type) {
+    case QtDebugMsg: level = Level::Debug; break;
+    case QtInfoMsg: level = Level::Info; break;
+    case QtWarningMsg: level = Level::Warn; break;
+    case QtCriticalMsg:
+    case QtFatalMsg: level = Level::Error; break;
+  }
+  log(level, context.category ? context.category : "default", message.toStdString());
+  if (type == QtFatalMsg) std::abort();
+}
+
+void start_logging(const AppContext& context) {
+  const auto folder = log_dir();
+  install_logger(Logger::open({folder / (context.product_name + ".log"), folder / "logs.log"}, true));
+  qInstallMessageHandler(qt_message_handler);
+}
+
+}  // namespace
+
+int run(int argc, char** argv, std::vector<std::string> arguments) {
+  std::set_terminate([] {
+    std::string reason = "terminate called";
+    if (auto failure = std::current_exception()) {
+      try {
+        std::rethrow_exception(failure);
+      } catch (const std::exception& error) {
+        reason = error.what();
+      } catch (...) {
+      }
+    }
+    panic("panic: " + reason);
+  });
+
+  AppHandle app;
+  app.arguments = std::move(arguments);
+
+  // Services in start order. The logging service is registered with its defaults and again with
+  // the program's options; the second entry replaces the first.
+  const AppContext* context_ptr = nullptr;
+  ServiceRegistry services;
+  services.add("single-instance", [] {});
+  services.add("process", [] {});
+  services.add("updater", [] {});
+  services.add("log", [] {});
+  services.add("log", [&context_ptr] { start_logging(*context_ptr); });
+  services.add("os", [] {});
+  services.add("store", [] {});
+  services.add("fs", [] {});
+  services.add("dialog", [] {});
+  services.add("clipboard-manager", [] {});
+
+  std::unique_ptr<AppContext> context;
+  try {
+    context = run_on_context_thread(build_context);
+  } catch (const std::system_error& error) {
+    panic(error.what());
+  } catch (const std::exception& error) {
+    panic(std::string("the generated context panicked while it was being created: ") + error.what());
+  }
+  context_ptr = context.get();
+
+  try {
+    services.start_all();
+  } catch (const std::exception& error) {
+    panic(std::string("erreur lors de la construction de l'application : ") + error.what());
+  }
+
+  register_page_scheme();
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  QCoreApplication::setApplicationName(QString::fromStdString(context->product_name));
+  QCoreApplication::setApplicationVersion(QString::fromStdString(context->version));
+  QCoreApplication::setOrganizationDomain(QString::fromStdString(context->identifier));
+  Application qt_app(argc, argv);
+  qt_app.setQuitOnLastWindowClosed(true);
+
+  CommandRouter router(context->permissions, CommandRouter::thread_pool_runner(), CommandRouter::event_loop_post());
+  install_dispatch_command(router, app);
+
+  QPointer<MainWindow> window;
+  std::unique_ptr<QtWindowService> window_service;
+  QPointer<WebBridge> bridge;
+  app.emit_event = [&bridge](const std::string& name, const nlohmann::json& payload) {
+    if (bridge) bridge->emit_event(name, payload);
+  };
+
+  install_file_system_service(router);
+  install_desktop_services(router, DesktopServices{
+                                       .context = *context,
+                                       .app = app,
+                                       .main_window = [&window]() -> QWidget* { return window.data(); },
+                                       .quit =
+                                           [&app](int code, bool relaunch) {
+                                             if (relaunch) {
+                                               QStringList rest;
+                                               for (size_t i = 1; i < app.arguments.size(); ++i)
+                                                 rest << QString::fromStdString(app.arguments[i]);
+                                               QProcess::startDetached(QCoreApplication::applicationFilePath(), rest);
+                                             }
+                                             QCoreApplication::exit(code);
+                                           },
+                                   });
+
+  QWebEngineProfile profile(QStringLiteral("main"));
+  profile.installUrlSchemeHandler(page_scheme, new AssetSchemeHandler(context->assets, &profile));
+
+  // The ready step: when the event loop runs, create the window hidden, then run the set-up step
+  // in the same slot, before the page can send its first request.
+  QTimer::singleShot(0, [&] {
+    window = new MainWindow(*context, &profile);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window_service = std::make_unique<QtWindowService>(window);
+    app.main_window = window_service.get();
+    bridge = new WebBridge(router, window->page(), window);
+    bridge->attach(QStringLiteral("linux"));
+    setup_app(app);
+    window->page()->load(QUrl(QString(page_origin) + "/" + QString::fromStdString(context->window.url)));
+  });
+
+  const int code = qt_app.exec();
+  app.main_window = nullptr;
+  delete window;
+  return code;
+}
+
+}  // namespace tv::platform

@@ -1,0 +1,161 @@
+#include "platform/desktop_services.h"
+
+#include <QClipboard>
+#include <QFile>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QStringList>
+#include <QWidget>
+#include <atomic>
+#include <deque>
+#include <mutex>
+
+namespace tv::platform {
+
+namespace {
+
+Answer null_answer() {
+  return nlohmann::json(nullptr);
+}
+
+// "Tavelin (*.tvl)" lines from [{name, extensions}]; malformed entries are skipped.
+QString name_filters(const nlohmann::json& args) {
+  QStringList filters;
+  if (args.is_object() && args.contains("filters") && args["filters"].is_array()) {
+    for (const auto& filter : args["filters"]) {
+      if (!filter.is_object() || !filter.contains("extensions") || !filter["extensions"].is_array()) continue;
+      QStringList patterns;
+      for (const auto& extension : filter["extensions"])
+        if (extension.is_string()) patterns << "*." + QString::fromStdString(extension.get<std::string>());
+      const QString name = filter.contains("name") && filter["name"].is_string()
+                               ? QString::fromStdString(filter["name"].get<std::string>())
+                               : patterns.join(' ');
+      filters << QStringLiteral("%1 (%2)").arg(name, patterns.join(' '));
+    }
+  }
+  return filters.join(QStringLiteral(";;"));
+}
+
+QString text_option(const nlohmann::json& args, const char* key) {
+  if (args.is_object() && args.contains(key) && args[key].is_string())
+    return QString::fromStdString(args[key].get<std::string>());
+  return {};
+}
+
+// A modal dialog cannot be driven from the tests' DevTools connection, so tests preset the answers:
+// TAVELIN_TEST_DIALOG_ANSWERS names a file with one answer per line (an empty line cancels).
+class PresetDialogAnswers {
+ public:
+  PresetDialogAnswers() {
+    const QString path = qEnvironmentVariable("TAVELIN_TEST_DIALOG_ANSWERS");
+    if (path.isEmpty()) return;
+    enabled_ = true;
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly))
+      for (const QByteArray& line : file.readAll().split('\n')) answers_.push_back(QString::fromUtf8(line));
+    if (!answers_.empty() && answers_.back().isEmpty()) answers_.pop_back();
+  }
+  bool enabled() const { return enabled_; }
+  QString next() {
+    if (answers_.empty()) return {};
+    QString answer = answers_.front();
+    answers_.pop_front();
+    return answer;
+  }
+
+ private:
+  bool enabled_ = false;
+  std::deque<QString> answers_;
+};
+
+Answer dialog_answer(const QString& path) {
+  return path.isEmpty() ? null_answer() : nlohmann::json(path.toStdString());
+}
+
+}  // namespace
+
+void install_desktop_services(CommandRouter& router, const DesktopServices& services) {
+  const AppContext& context = services.context;
+  router.add_service_command("plugin:app|name", RunsOn::MainThread, [&context](const CommandRequest&) -> Answer {
+    return nlohmann::json(context.product_name);
+  });
+  router.add_service_command("plugin:app|version", RunsOn::MainThread,
+                             [&context](const CommandRequest&) -> Answer { return nlohmann::json(context.version); });
+  router.add_service_command("plugin:app|identifier", RunsOn::MainThread, [&context](const CommandRequest&) -> Answer {
+    return nlohmann::json(context.identifier);
+  });
+
+  router.add_service_command("plugin:clipboard-manager|read_text", RunsOn::MainThread,
+                             [](const CommandRequest&) -> Answer {
+                               return nlohmann::json(QGuiApplication::clipboard()->text().toStdString());
+                             });
+  router.add_service_command("plugin:clipboard-manager|write_text", RunsOn::MainThread,
+                             [](const CommandRequest& request) -> Answer {
+                               auto text = read_text(request, "text");
+                               if (!text) return Answer::failure(text.error());
+                               QGuiApplication::clipboard()->setText(QString::fromStdString(text.value()));
+                               return null_answer();
+                             });
+
+  auto presets = std::make_shared<PresetDialogAnswers>();
+  auto main_window = services.main_window;
+  router.add_service_command(
+      "plugin:dialog|open", RunsOn::MainThread, [presets, main_window](const CommandRequest& request) -> Answer {
+        if (presets->enabled()) return dialog_answer(presets->next());
+        return dialog_answer(QFileDialog::getOpenFileName(main_window(), text_option(request.args, "title"),
+                                                          text_option(request.args, "defaultPath"),
+                                                          name_filters(request.args)));
+      });
+  router.add_service_command(
+      "plugin:dialog|save", RunsOn::MainThread, [presets, main_window](const CommandRequest& request) -> Answer {
+        if (presets->enabled()) return dialog_answer(presets->next());
+        return dialog_answer(QFileDialog::getSaveFileName(main_window(), text_option(request.args, "title"),
+                                                          text_option(request.args, "defaultPath"),
+                                                          name_filters(request.args)));
+      });
+
+  auto next_listener = std::make_shared<std::atomic<long long>>(1);
+  router.add_service_command("plugin:event|listen", RunsOn::MainThread,
+                             [next_listener](const CommandRequest& request) -> Answer {
+                               auto event = read_text(request, "event");
+                               if (!event) return Answer::failure(event.error());
+                               return nlohmann::json(next_listener->fetch_add(1));
+                             });
+  router.add_service_command("plugin:event|unlisten", RunsOn::MainThread,
+                             [](const CommandRequest&) -> Answer { return null_answer(); });
+  AppHandle& app = services.app;
+  const auto emit_handler = [&app](const CommandRequest& request) -> Answer {
+    auto event = read_text(request, "event");
+    if (!event) return Answer::failure(event.error());
+    const nlohmann::json payload =
+        request.args.is_object() && request.args.contains("payload") ? request.args["payload"] : nlohmann::json();
+    app.emit_event(event.value(), payload);
+    return null_answer();
+  };
+  router.add_service_command("plugin:event|emit", RunsOn::MainThread, emit_handler);
+  router.add_service_command("plugin:event|emit_to", RunsOn::MainThread, emit_handler);
+
+  auto quit = services.quit;
+  router.add_service_command("plugin:process|restart", RunsOn::MainThread, [quit](const CommandRequest&) -> Answer {
+    quit(0, true);
+    return null_answer();
+  });
+  router.add_service_command(
+      "plugin:process|exit", RunsOn::MainThread, [quit](const CommandRequest& request) -> Answer {
+        int code = 0;
+        if (request.args.is_object() && request.args.contains("code") && request.args["code"].is_number_integer())
+          code = request.args["code"].get<int>();
+        quit(code, false);
+        return null_answer();
+      });
+
+  router.add_service_command("plugin:window|set_focus", RunsOn::MainThread,
+                             [main_window](const CommandRequest&) -> Answer {
+                               QWidget* window = main_window();
+                               if (!window) return Answer::failure("the window no longer exists");
+                               window->activateWindow();
+                               return null_answer();
+                             });
+}
+
+}  // namespace tv::platform

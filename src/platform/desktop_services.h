@@ -1,0 +1,25 @@
+#pragma once
+
+#include <functional>
+
+#include "app.h"
+#include "command_router.h"
+#include "context.h"
+
+class QWidget;
+
+namespace tv::platform {
+
+struct DesktopServices {
+  const AppContext& context;
+  AppHandle& app;
+  std::function<QWidget*()> main_window;
+  // Ends the event loop with an exit code; `relaunch` starts the program anew first.
+  std::function<void(int code, bool relaunch)> quit;
+};
+
+// The service commands that need the desktop: application info, clipboard, dialogs, events,
+// process control and window focus.
+void install_desktop_services(CommandRouter& router, const DesktopServices& services);
+
+}  // namespace tv::platform

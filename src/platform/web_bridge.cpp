@@ -1,0 +1,71 @@
+#include "platform/web_bridge.h"
+
+#include <QFile>
+#include <QWebChannel>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+
+#include "platform/web_view.h"
+
+namespace tv::platform {
+
+namespace {
+QString read_resource(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) qFatal("missing resource %s", qPrintable(path));
+  return QString::fromUtf8(file.readAll());
+}
+
+QWebEngineScript document_script(const QString& name, const QString& source) {
+  QWebEngineScript script;
+  script.setName(name);
+  script.setSourceCode(source);
+  script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+  script.setWorldId(QWebEngineScript::MainWorld);
+  script.setRunsOnSubFrames(false);
+  return script;
+}
+}  // namespace
+
+QString to_page_json(const nlohmann::json& value) {
+  return QString::fromStdString(value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
+WebBridge::WebBridge(const CommandRouter& router, QWebEnginePage* page, QObject* parent)
+    : QObject(parent), router_(router), page_(page) {}
+
+void WebBridge::attach(const QString& platform_name) {
+  auto* channel = new QWebChannel(this);
+  channel->registerObject(QStringLiteral("bridge"), this);
+  page_->setWebChannel(channel, QWebEngineScript::MainWorld);
+  QString shim = read_resource(QStringLiteral(":/tavelin/page_bridge.js"));
+  shim.replace(QStringLiteral("__PLATFORM__"), platform_name);
+  page_->scripts().insert(
+      document_script(QStringLiteral("qwebchannel"), read_resource(QStringLiteral(":/qtwebchannel/qwebchannel.js"))));
+  page_->scripts().insert(document_script(QStringLiteral("tavelin-bridge"), shim));
+}
+
+void WebBridge::emit_event(const std::string& name, const nlohmann::json& payload) {
+  emit event(QString::fromStdString(name), to_page_json(payload));
+}
+
+void WebBridge::request(int id, const QString& name, const QString& argsJson, bool bytesPayload) {
+  // Only the program's own page may reach the host.
+  if (!page_ || !AppPage::is_own_url(page_->url())) return;
+  CommandRequest request{name.toStdString(), nlohmann::json(), bytesPayload};
+  if (!bytesPayload) {
+    request.args = nlohmann::json::parse(argsJson.toStdString(), nullptr, false);
+    if (request.args.is_discarded()) {
+      emit reply(id, false, to_page_json("invalid arguments for command `" + request.name + "`: not JSON text"));
+      return;
+    }
+  }
+  QPointer<WebBridge> self(this);
+  router_.handle(std::move(request), [self, id](const Answer& answer) {
+    if (!self) return;
+    emit self->reply(id, answer.ok(), to_page_json(answer.ok() ? answer.value() : nlohmann::json(answer.error())));
+  });
+}
+
+}  // namespace tv::platform

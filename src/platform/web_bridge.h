@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include "command_router.h"
+
+class QWebEnginePage;
+
+namespace tv::platform {
+
+// The object the page talks to over the web channel: requests in, replies and events out.
+class WebBridge : public QObject {
+  Q_OBJECT
+ public:
+  WebBridge(const CommandRouter& router, QWebEnginePage* page, QObject* parent);
+
+  // Installs the channel and the page scripts that build `window.__TAVELIN__` on it.
+  void attach(const QString& platform_name);
+  void emit_event(const std::string& name, const nlohmann::json& payload);
+
+ public slots:
+  void request(int id, const QString& name, const QString& argsJson, bool bytesPayload);
+
+ signals:
+  void reply(int id, bool ok, const QString& valueJson);
+  void event(const QString& name, const QString& payloadJson);
+
+ private:
+  const CommandRouter& router_;
+  QPointer<QWebEnginePage> page_;
+};
+
+// JSON text for the page; text that is not valid UTF-8 is repaired rather than refused.
+QString to_page_json(const nlohmann::json& value);
+
+}  // namespace tv::platform

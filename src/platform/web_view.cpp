@@ -1,0 +1,94 @@
+#include "platform/web_view.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QIcon>
+#include <QImage>
+#include <QVBoxLayout>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+#include <QWebEngineView>
+#include <QWindow>
+
+namespace tv::platform {
+
+void register_page_scheme() {
+  QWebEngineUrlScheme scheme(page_scheme);
+  scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+  scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled |
+                  QWebEngineUrlScheme::LocalAccessAllowed);
+  QWebEngineUrlScheme::registerScheme(scheme);
+}
+
+AssetSchemeHandler::AssetSchemeHandler(const AssetProvider& assets, QObject* parent)
+    : QWebEngineUrlSchemeHandler(parent), assets_(assets) {}
+
+void AssetSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
+  if (!AppPage::is_own_url(job->requestUrl())) {
+    job->fail(QWebEngineUrlRequestJob::RequestDenied);
+    return;
+  }
+  std::string path = job->requestUrl().path(QUrl::FullyEncoded).toStdString();
+  if (path.empty() || path == "/") path = "/index.html";
+  auto bytes = assets_.get(path);
+  if (!bytes) {
+    path = "/index.html";
+    bytes = assets_.get(path);
+  }
+  if (!bytes) {
+    job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+    return;
+  }
+  auto* buffer = new QBuffer(job);
+  buffer->setData(QByteArray::fromStdString(*bytes));
+  job->reply(QByteArray(mime_type_for(path).data(), static_cast<qsizetype>(mime_type_for(path).size())), buffer);
+}
+
+bool AppPage::is_own_url(const QUrl& url) {
+  return url.scheme() == page_scheme && url.host() == "localhost";
+}
+
+bool AppPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool) {
+  return is_own_url(url);
+}
+
+QWebEnginePage* AppPage::createWindow(WebWindowType) {
+  return nullptr;
+}
+
+MainWindow::MainWindow(const AppContext& context, QWebEngineProfile* profile)
+    : view_(new QWebEngineView(this)), page_(new AppPage(profile, view_)) {
+  setWindowTitle(QString::fromStdString(context.window.title));
+  const QImage icon(context.window_icon_rgba.data(), 32, 32, QImage::Format_RGBA8888);
+  setWindowIcon(QIcon(QPixmap::fromImage(icon.copy())));
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(view_);
+  view_->setPage(page_);
+  // Files dropped from the desktop are never handed to the page, which would navigate to them.
+  view_->setAcceptDrops(false);
+  view_->setContextMenuPolicy(Qt::NoContextMenu);
+  resize(context.window.width, context.window.height);
+  if (context.window.maximized) setWindowState(Qt::WindowMaximized);
+}
+
+Status QtWindowService::show() {
+  if (!window_) return Status::failure("the window no longer exists");
+  // The web view creates the native window early, and that window does not take the widget's
+  // maximized state by itself: hand it over before the first map.
+  if (QWindow* handle = window_->windowHandle(); handle && !handle->isVisible())
+    handle->setWindowStates(window_->windowState());
+  window_->show();
+  return success();
+}
+
+Status QtWindowService::focus() {
+  if (!window_) return Status::failure("the window no longer exists");
+  window_->raise();
+  window_->activateWindow();
+  return success();
+}
+
+}  // namespace tv::platform

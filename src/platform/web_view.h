@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QPointer>
+#include <QWebEnginePage>
+#include <QWebEngineUrlSchemeHandler>
+#include <QWidget>
+
+#include "assets.h"
+#include "commands/application.h"
+#include "context.h"
+
+class QWebEngineView;
+class QWebEngineProfile;
+
+namespace tv::platform {
+
+inline constexpr const char* page_scheme = "tavelin";
+inline constexpr const char* page_origin = "tavelin://localhost";
+
+// Registers the page's scheme; must run before the QApplication exists.
+void register_page_scheme();
+
+// Answers the web view's requests from the compiled-in asset table; unknown paths get the page.
+class AssetSchemeHandler : public QWebEngineUrlSchemeHandler {
+  Q_OBJECT
+ public:
+  AssetSchemeHandler(const AssetProvider& assets, QObject* parent);
+  void requestStarted(QWebEngineUrlRequestJob* job) override;
+
+ private:
+  const AssetProvider& assets_;
+};
+
+// The page of the program's own origin: it never navigates elsewhere and opens no windows.
+class AppPage : public QWebEnginePage {
+  Q_OBJECT
+ public:
+  using QWebEnginePage::QWebEnginePage;
+  static bool is_own_url(const QUrl& url);
+
+ protected:
+  bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
+  QWebEnginePage* createWindow(WebWindowType type) override;
+};
+
+// The window "main": hidden until the interface asks to be shown.
+class MainWindow : public QWidget {
+  Q_OBJECT
+ public:
+  MainWindow(const AppContext& context, QWebEngineProfile* profile);
+  AppPage* page() const { return page_; }
+  QWebEngineView* view() const { return view_; }
+
+ private:
+  QWebEngineView* view_;
+  AppPage* page_;
+};
+
+class QtWindowService : public WindowService {
+ public:
+  explicit QtWindowService(QWidget* window) : window_(window) {}
+  Status show() override;
+  Status focus() override;
+
+ private:
+  QPointer<QWidget> window_;
+};
+
+}  // namespace tv::platform

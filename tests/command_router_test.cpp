@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+#include <atomic>
+
+#include "command_router.h"
+#include "context.h"
+#include "dispatch.h"
+
+namespace tv {
+namespace {
+
+struct RecordingWindow : WindowService {
+  std::string show_error, focus_error;
+  int shows = 0, focuses = 0;
+  Status show() override {
+    ++shows;
+    return show_error.empty() ? success() : Status::failure(show_error);
+  }
+  Status focus() override {
+    ++focuses;
+    return focus_error.empty() ? success() : Status::failure(focus_error);
+  }
+};
+
+int argc = 1;
+char arg0[] = "tavelin_tests";
+char* argv[] = {arg0, nullptr};
+
+class RouterTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+  }
+
+  CommandRouter router{build_context()->permissions, CommandRouter::thread_pool_runner(),
+                       CommandRouter::event_loop_post()};
+  RecordingWindow window;
+  AppHandle app;
+
+  void SetUp() override {
+    app.main_window = &window;
+    install_dispatch_command(router, app);
+  }
+
+  // Sends one request and waits for its single answer.
+  Answer call(const std::string& name, const char* args, bool bytes = false) {
+    std::optional<Answer> answer;
+    int answers = 0;
+    QEventLoop loop;
+    router.handle(CommandRequest{name, nlohmann::json::parse(args), bytes}, [&](const Answer& a) {
+      ++answers;
+      answer = a;
+      loop.quit();
+    });
+    if (!answer) {
+      QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+      loop.exec();
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(answers, 1) << name;
+    return answer.value_or(Answer::failure("no answer"));
+  }
+};
+
+TEST_F(RouterTest, NamesAreMatchedExactly) {
+  for (const char* name : {"Print", "print ", "show-window", "SHOW_WINDOW"})
+    EXPECT_EQ(call(name, "{}").error(), std::string("Command ") + name + " not found");
+}
+
+TEST_F(RouterTest, ServiceCommandsOutsideThePermissionsAreRefused) {
+  bool ran = false;
+  router.add_service_command("plugin:window|set_title", RunsOn::MainThread, [&](const CommandRequest&) -> Answer {
+    ran = true;
+    return nlohmann::json(nullptr);
+  });
+  for (const char* name : {"plugin:window|set_title", "plugin:fs|mkdir", "plugin:fs|read_file"})
+    EXPECT_EQ(call(name, "{}").error(), std::string("Command ") + name + " not allowed by ACL");
+  EXPECT_FALSE(ran);
+  // Allowed, but no service answers it.
+  EXPECT_EQ(call("plugin:window-state|filename", "{}").error(), "Command plugin:window-state|filename not found");
+}
+
+TEST_F(RouterTest, PrintReadsItsArgumentsBeforeRunning) {
+  EXPECT_TRUE(call("print", R"({"printer":"P","data":[27,64]})").value().is_null());
+  EXPECT_EQ(call("print", R"({"printer":"P","data":[256]})").error(),
+            "invalid args `data` for command `print`: invalid value: integer `256`, expected u8");
+  EXPECT_EQ(call("print", "{}", true).error(),
+            "invalid args `printer` for command `print`: command print expected a value for key printer but the IPC "
+            "call used a bytes payload");
+}
+
+TEST_F(RouterTest, WorkerCommandsRunOffTheMainThreadAndAnswerOnIt) {
+  std::atomic<QThread*> ran_on{nullptr};
+  router.add_command("probe", RunsOn::Worker, [&](const CommandRequest&) -> Answer {
+    ran_on = QThread::currentThread();
+    return nlohmann::json(42);
+  });
+  QThread* answered_on = nullptr;
+  std::optional<Answer> answer;
+  QEventLoop loop;
+  router.handle(CommandRequest{"probe", nlohmann::json::object()}, [&](const Answer& a) {
+    answered_on = QThread::currentThread();
+    answer = a;
+    loop.quit();
+  });
+  QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+  loop.exec();
+  ASSERT_TRUE(answer.has_value());
+  EXPECT_EQ(answer->value(), 42);
+  EXPECT_NE(ran_on.load(), QCoreApplication::instance()->thread());
+  EXPECT_EQ(answered_on, QCoreApplication::instance()->thread());
+}
+
+TEST_F(RouterTest, WorkerCommandsRejectBadArgumentsFromTheirTask) {
+  EXPECT_EQ(call("check_for_update", R"({"target":7})").error(),
+            "invalid args `target` for command `check_for_update`: invalid type: integer `7`, expected a string");
+  EXPECT_EQ(call("atomic_write", R"({"filePath":"/tmp/x.tvl"})").error(),
+            "invalid args `content` for command `atomic_write`: command atomic_write missing required key content");
+}
+
+TEST_F(RouterTest, ShowWindowShowsThenFocusesAndStopsAtTheFirstFailure) {
+  EXPECT_TRUE(call("show_window", R"({"any":"key"})").value().is_null());
+  EXPECT_TRUE(call("show_window", "{}").value().is_null());
+  EXPECT_EQ(window.shows, 2);
+  EXPECT_EQ(window.focuses, 2);
+
+  window.show_error = "gone";
+  EXPECT_EQ(call("show_window", "{}").error(), "Failed to show window: gone");
+  EXPECT_EQ(window.focuses, 2);
+
+  window.show_error.clear();
+  window.focus_error = "blocked";
+  EXPECT_EQ(call("show_window", "{}").error(), "Failed to focus window: blocked");
+  EXPECT_EQ(window.shows, 4);
+}
+
+}  // namespace
+}  // namespace tv
