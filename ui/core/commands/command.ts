@@ -1,0 +1,49 @@
+import type { RootStore } from "./root-store";
+import type { Trigger } from "./trigger-table";
+import type { EditingTrigger } from "./ui-events";
+
+/** What a command works on; which keys it reads depends on the command. */
+export interface CommandParams {
+  readonly itemId?: string;
+  readonly afterItemId?: string;
+  readonly parentId?: string;
+  readonly columnId?: string;
+  readonly value?: string | boolean;
+  readonly caretPosition?: number;
+  readonly path?: string;
+  readonly trigger?: EditingTrigger;
+}
+
+/**
+ * The base of every action on the document, the selection, the editing state or the
+ * dialogs. Built for one action with the trigger row that caused it, run once through the
+ * executor. A command may be asked whether it applies (`canExecute`) without acting.
+ */
+export abstract class Command<P extends CommandParams = CommandParams> {
+  readonly params: P | undefined;
+  readonly trigger: Trigger;
+  /** Run inside a transaction; false for commands that change no item or run their own. */
+  readonly inTransaction: boolean = true;
+  /** `execute` completes later; the executor then neither waits nor lets a failure through. */
+  readonly asynchronous: boolean = false;
+
+  constructor(trigger: Trigger, params?: P) {
+    this.trigger = trigger;
+    this.params = params;
+  }
+
+  abstract canExecute(store: RootStore): boolean;
+
+  abstract execute(store: RootStore): void;
+}
+
+/** A command whose `execute` waits (for the host, the clipboard, a dialog). */
+export abstract class AsyncCommand<P extends CommandParams = CommandParams> extends Command<P> {
+  override readonly asynchronous = true;
+
+  abstract override execute(store: RootStore): Promise<void>;
+}
+
+export function isAsyncCommand(command: Command): command is AsyncCommand {
+  return command.asynchronous;
+}

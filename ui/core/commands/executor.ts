@@ -1,0 +1,51 @@
+import { action, makeObservable } from "mobx";
+import { isAsyncCommand, type Command } from "./command";
+import type { RootStore } from "./root-store";
+
+const asyncTransactionFailure = "Erreur lors de l'exécution de la commande asynchrone en transaction:";
+const commandFailure = "Error during command execution:";
+
+/** Runs commands: tests them, wraps document changes in a transaction, never waits. */
+export class CommandExecutor {
+  readonly store: RootStore;
+
+  constructor(store: RootStore) {
+    this.store = store;
+    makeObservable(this, { executeCommand: action });
+  }
+
+  /**
+   * Runs one command when it applies. A synchronous failure reaches the caller; an
+   * asynchronous one is logged. A command that needs a transaction while another is open
+   * waits its turn and is tested again when it comes.
+   */
+  executeCommand(command: Command): void {
+    const { store } = this;
+    if (!command.canExecute(store)) return;
+    if (!command.inTransaction) {
+      this.executeDirectly(command);
+      return;
+    }
+    store.transactions.whenIdle((waited) => {
+      if (waited && !command.canExecute(store)) return;
+      if (isAsyncCommand(command)) {
+        store.transactions
+          .transactionAsync(() => command.execute(store), command.trigger)
+          .catch((error: unknown) => console.error(asyncTransactionFailure, error));
+      } else {
+        store.transactions.transaction(() => command.execute(store), command.trigger);
+      }
+    });
+  }
+
+  private executeDirectly(command: Command): void {
+    if (isAsyncCommand(command)) {
+      // Started at once; a synchronous throw is caught like a rejection.
+      new Promise<void>((resolve) => resolve(command.execute(this.store))).catch((error: unknown) =>
+        console.error(commandFailure, error),
+      );
+    } else {
+      command.execute(this.store);
+    }
+  }
+}

@@ -1,0 +1,18 @@
+import type { IObservableArray } from "mobx";
+import type { Pool } from "./pool";
+import type { TransactionManager, TransactionTrigger } from "./transactions";
+
+/**
+ * What the pool, its items and the transaction manager reach through their back reference
+ * to the root store. The root store, built above this layer, provides it.
+ */
+export interface ModelStore {
+  readonly pool: Pool;
+  readonly transactions: TransactionManager;
+  /** The interaction state's selection and open path, saved and restored by transactions. */
+  readonly ui: { readonly selection: IObservableArray<string>; readonly path: IObservableArray<string> };
+  /** The trigger table; the model's own transactions run under these rows. */
+  readonly triggers: { readonly applyInverse: TransactionTrigger; readonly replacePool: TransactionTrigger };
+  /** Starts the automatic save of the open document, without waiting for it. */
+  startAutomaticSave(): void;
+}

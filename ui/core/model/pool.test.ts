@@ -1,0 +1,331 @@
+import { autorun, runInAction } from "mobx";
+import { commandMap } from "../commands/trigger-table";
+import { addItems, createStore, testId } from "../testing/store";
+import { Item } from "./item";
+
+type Store = ReturnType<typeof createStore>;
+
+const a = testId("a");
+const b = testId("b");
+const c = testId("c");
+const d = testId("d");
+const stamp = (ms: number) => new Date(Date.UTC(2025, 2, 1, 9, 5, 7, ms));
+const iso = (ms: number) => stamp(ms).toISOString();
+
+function full(id: string, fields: Record<string, unknown> = {}) {
+  return {
+    id,
+    parent_id: "root",
+    position: "a0",
+    text: "",
+    finished: false,
+    finishedAt: null,
+    trashed: false,
+    trashedAt: null,
+    createdAt: iso(1),
+    updatedAt: iso(2),
+    ...fields,
+  };
+}
+
+function change(store: Store, body: () => void) {
+  return store.transactions.transaction(body, commandMap.ChangeTextWithKeyboard);
+}
+
+describe("a document through the pool", () => {
+  it("round-trips records with further keys of any kind and trashed items, byte for byte", () => {
+    const text = [
+      '[{"id":"' + a + '","parent_id":"root","position":"a0","text":"Groceries","finished":false,',
+      '"finishedAt":null,"trashed":false,"trashedAt":null,"createdAt":"2025-03-01T09:05:07.001Z",',
+      '"updatedAt":"2025-03-01T09:05:07.002Z","colour":"red","children":[1,{"x":null}],"store":true,',
+      '"toPlain":null,"__proto__":{"polluted":1},"weight":2.5},',
+      '{"id":"' + b + '","parent_id":"trash","position":"a1","text":"Old","finished":true,',
+      '"finishedAt":"2025-03-01T09:05:07.003Z","trashed":true,"trashedAt":"2025-03-01T09:05:07.004Z",',
+      '"createdAt":"2025-03-01T09:05:07.005Z","updatedAt":"2025-03-01T09:05:07.999Z"},',
+      '{"id":"' + c + '","parent_id":"' + a + '","position":"a0","text":"Milk","finished":false,',
+      '"finishedAt":null,"trashed":false,"trashedAt":null,"createdAt":null,"updatedAt":null}]',
+    ].join("");
+    const store = createStore();
+    store.pool.JSONToPool(text);
+    expect(store.pool.poolToJSON()).toBe(text);
+    const [first] = store.pool.items;
+    expect(Object.getPrototypeOf(first)).toBe(Item.prototype);
+    expect(({} as Record<string, unknown>).polluted).toBeUndefined();
+    expect(first.children.map((item) => item.id)).toEqual([c]);
+  });
+
+  it("writes a minimal record back with the ten keys in order and their defaults", () => {
+    const store = createStore();
+    store.pool.JSONToPool(JSON.stringify([{ position: "a0", id: a, parent_id: "root" }]));
+    expect(store.pool.poolToJSON()).toBe(
+      '[{"id":"' +
+        a +
+        '","parent_id":"root","position":"a0","text":"","finished":false,"finishedAt":null,' +
+        '"trashed":false,"trashedAt":null,"createdAt":null,"updatedAt":null}]',
+    );
+  });
+
+  it("keeps each record's own further keys", () => {
+    const store = createStore();
+    store.pool.JSONToPool(JSON.stringify([full(a, { one: 1 }), full(b), full(c, { two: [2], one: "x" })]));
+    const extras = store.pool.items.map((item) => Object.keys(item.toPlain()).slice(10));
+    expect(extras).toEqual([["one"], [], ["two", "one"]]);
+  });
+
+  it("loads in one transaction, keeps the stored stamps and leaves nothing to undo", () => {
+    const store = createStore();
+    addItems(store, { id: d });
+    store.pool.JSONToPool(JSON.stringify([full(a), full(b)]));
+    expect(store.pool.items.map((item) => [item.id, item.createdAt, item.updatedAt])).toEqual([
+      [a, stamp(1), stamp(2)],
+      [b, stamp(1), stamp(2)],
+    ]);
+    expect(store.transactions.undoStack).toHaveLength(0);
+    expect(store.transactions.redoStack).toHaveLength(0);
+    expect(store.pool.getItemById(d)).toBeUndefined();
+  });
+
+  it.each([
+    ["text that is not JSON", "[{", SyntaxError],
+    ["a record without position", JSON.stringify([{ id: a, parent_id: "root" }]), /^The encoded value/],
+    ["a date that is no date", JSON.stringify([full(a, { createdAt: "nope" })]), /^The encoded value/],
+    ["a document that is no list", "{}", /^The encoded value/],
+  ])("refuses %s and changes nothing", (_, text, failure) => {
+    const store = createStore();
+    const [kept] = addItems(store, { id: d });
+    expect(() => store.pool.JSONToPool(text)).toThrow(failure);
+    expect(store.pool.items.slice()).toEqual([kept]);
+    expect(store.transactions.undoStack).toHaveLength(1);
+  });
+
+  it('loads "[]" into an empty pool without a transaction, leaving the stacks alone', () => {
+    const store = createStore();
+    const [item] = addItems(store, { id: a });
+    change(store, () => store.pool.removeItemByItem(item));
+    store.pool.JSONToPool("[]");
+    expect(store.pool.items).toHaveLength(0);
+    expect(store.transactions.undoStack).toHaveLength(2);
+  });
+
+  it('loading "[]" over items outside a transaction empties the pool, then fails to record', () => {
+    const store = createStore();
+    addItems(store, { id: a });
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    expect(() => store.pool.JSONToPool("[]")).toThrow("Not in transaction");
+    expect(store.pool.items).toHaveLength(0);
+  });
+
+  it('writes "[]" for an empty pool and refuses a record that breaks the rules', () => {
+    const store = createStore();
+    expect(store.pool.poolToJSON()).toBe("[]");
+    addItems(store, { id: a, parent_id: "somewhere" });
+    expect(() => store.pool.poolToJSON()).toThrow(/^Validation failed: \[.*"path":"\/0\/parent_id"/);
+  });
+});
+
+describe("items", () => {
+  it("builds from data: fields over the defaults, other keys kept apart, nothing recorded", () => {
+    const store = createStore();
+    const item = new Item(store, { id: a, text: "x", children: 3 });
+    expect(Object.keys(item.toPlain())).toEqual([...Object.keys(full(a)), "children"]);
+    expect(item.parent_id).toBe("root");
+    expect(item.children).toEqual([]);
+    expect(store.transactions.currentOperations).toHaveLength(0);
+  });
+
+  it("keeps a key named __proto__ as data in its plain record", () => {
+    const store = createStore();
+    store.pool.JSONToPool('[{"id":"' + a + '","parent_id":"root","position":"a0","__proto__":{"x":1}}]');
+    const record = store.pool.items[0].toPlain();
+    expect(Object.keys(record)).toContain("__proto__");
+    expect(Object.getOwnPropertyDescriptor(record, "__proto__")?.value).toEqual({ x: 1 });
+  });
+
+  it("stamps adds once, overriding the given stamps", () => {
+    const store = createStore();
+    const [item] = addItems(store, { id: a, createdAt: stamp(1), updatedAt: stamp(2) });
+    expect(item.createdAt).not.toEqual(stamp(1));
+    expect(item.createdAt).toEqual(item.updatedAt);
+  });
+
+  it("records each changing write after it, in the order written", () => {
+    const store = createStore();
+    const [item] = addItems(store, { id: a });
+    const before = item.updatedAt;
+    const record = change(store, () => item.updateText("Milk"))!;
+    expect(
+      record.operations.map((op) => (op.type === "update" ? [op.property, op.oldValue] : op.type)),
+    ).toEqual([
+      ["text", ""],
+      ["updatedAt", before],
+    ]);
+  });
+
+  it.each([
+    ["finishing", "updateFinished", "finishedAt", false, true, ["finished", "finishedAt", "updatedAt"]],
+    ["finishing again", "updateFinished", "finishedAt", true, true, ["finishedAt", "updatedAt"]],
+    ["reopening", "updateFinished", "finishedAt", true, false, ["finished", "finishedAt", "updatedAt"]],
+    ["reopening an open task", "updateFinished", "finishedAt", false, false, ["updatedAt"]],
+    ["trashing", "updateTrashed", "trashedAt", false, true, ["trashed", "trashedAt", "updatedAt"]],
+    ["restoring", "updateTrashed", "trashedAt", true, false, ["trashed", "trashedAt", "updatedAt"]],
+  ] as const)(
+    "%s stamps the flag's date and updatedAt with one instant",
+    (_, method, dateField, from, to, written) => {
+      const store = createStore();
+      const [item] = addItems(store, { id: a });
+      if (from) change(store, () => item[method](true));
+      const record = change(store, () => item[method](to))!;
+      expect(record.operations.map((op) => op.type === "update" && op.property)).toEqual(written);
+      expect(item[dateField]).toEqual(to ? item.updatedAt : null);
+    },
+  );
+
+  it("trashes by setting the flag, then the parent: position kept, updatedAt not before trashedAt", () => {
+    const store = createStore();
+    const [folder, task] = addItems(store, { id: a }, { id: b, parent_id: a, position: "a3" });
+    change(store, () => store.pool.trashItemById(b));
+    expect([task.parent_id, task.trashed, task.position]).toEqual(["trash", true, "a3"]);
+    expect(task.updatedAt!.getTime()).toBeGreaterThanOrEqual(task.trashedAt!.getTime());
+    expect(folder.hasChildren).toBe(false);
+    expect(store.pool.getItemsByParentId("trash")).toEqual([task]);
+  });
+
+  it.each([
+    ["updateParentId", "Root", "parent_id"],
+    ["updateParentId", "k".repeat(23), "parent_id"],
+    ["updateText", null, "text"],
+    ["updateFinished", "yes", "finished"],
+  ] as const)("%s(%j) fails validation and leaves the item as it was", (method, value, field) => {
+    const store = createStore();
+    const [item] = addItems(store, { id: a });
+    const before = item.toPlain();
+    store.transactions.beginTransaction(commandMap.ChangeTextWithKeyboard);
+    expect(() => (item[method] as (v: unknown) => void)(value)).toThrow(/^Validation failed: /);
+    store.transactions.cancelTransaction();
+    expect(item.toPlain()).toEqual(before);
+    expect(item[field]).toBe(before[field]);
+  });
+
+  it("accepts the empty position", () => {
+    const store = createStore();
+    const [item] = addItems(store, { id: a, position: "a0" });
+    change(store, () => item.updatePosition(""));
+    expect(item.position).toBe("");
+  });
+
+  it.each([
+    ["a field write", (_: Store, item: Item) => item.updateText("kept")],
+    ["an add", (store: Store) => store.pool.addItem({ id: b, text: "kept" })],
+  ])("keeps %s made outside a transaction, then fails with Not in transaction", (_, write) => {
+    const store = createStore();
+    const [item] = addItems(store, { id: a });
+    const log = vi.spyOn(console, "error").mockImplementation(() => {});
+    expect(() => runInAction(() => write(store, item))).toThrow("Not in transaction");
+    expect(store.pool.items.some((each) => each.text === "kept")).toBe(true);
+    expect(log).toHaveBeenCalledWith(
+      "Not in transaction",
+      expect.objectContaining({ type: expect.any(String) }),
+    );
+  });
+
+  it("counts each child once in a folder's progression and ignores the folder's own flag", () => {
+    const store = createStore();
+    const [folder, , sub] = addItems(
+      store,
+      { id: a, finished: true },
+      { id: b, parent_id: a, position: "a0", finished: true },
+      { id: c, parent_id: a, position: "a1" },
+      { id: d, parent_id: c, position: "a0", finished: true },
+      { id: testId("e"), parent_id: c, position: "a1" },
+    );
+    expect(sub.progression).toBe(0.5);
+    expect(folder.progression).toBe(0.75);
+    change(store, () => store.pool.trashItemById(c));
+    expect(folder.progression).toBe(1);
+    change(store, () => store.pool.trashItemById(b));
+    expect(folder.progression).toBe(1); // a task again: its own flag counts
+  });
+});
+
+describe("pool lookups", () => {
+  it("lists children by position, equal keys in pool order, also after moves", () => {
+    const store = createStore();
+    const [x, y, z, w] = addItems(
+      store,
+      { id: a, position: "a1" },
+      { id: b, parent_id: d, position: "a1" },
+      { id: c, position: "a1" },
+      { id: d, position: "a0" },
+    );
+    expect(store.pool.getItemsByParentId("root")).toEqual([w, x, z]);
+    change(store, () => y.updateParentId("root"));
+    expect(store.pool.getItemsByParentId("root")).toEqual([w, x, y, z]);
+    change(store, () => x.updatePosition("a2"));
+    expect(store.pool.getItemsByParentId("root")).toEqual([w, y, z, x]);
+    expect(store.pool.getItemsByParentId(d)).toEqual([]);
+  });
+
+  it("finds the first item of an id in pool order, and the next once it is gone", () => {
+    const store = createStore();
+    const [first, second] = addItems(store, { id: a, text: "first" }, { id: a, text: "second" });
+    expect(store.pool.getItemById(a)).toBe(first);
+    change(store, () => store.pool.removeItemById(a));
+    expect(store.pool.getItemById(a)).toBe(second);
+    expect(store.pool.items.slice()).toEqual([second]);
+  });
+
+  it.each([
+    ["removeItemById", (store: Store) => store.pool.removeItemById(c)],
+    ["trashItemById", (store: Store) => store.pool.trashItemById(c)],
+  ])("%s of an unknown id fails and changes nothing", (_, act) => {
+    const store = createStore();
+    addItems(store, { id: a });
+    store.transactions.beginTransaction(commandMap.DeleteWithKeyboard);
+    expect(() => act(store)).toThrow(new Error("Item with id " + c + " not found"));
+    expect(store.transactions.currentOperations).toHaveLength(0);
+  });
+
+  it("records a clearing as one removal per item in pool order, and nothing on an empty pool", () => {
+    const store = createStore();
+    addItems(store, { id: a }, { id: b });
+    const record = store.transactions.transaction(() => store.pool.clear(), commandMap.clearPool, "file")!;
+    expect(record.operations.map((op) => [op.type, op.itemId])).toEqual([
+      ["remove", a],
+      ["remove", b],
+    ]);
+    const empty = store.transactions.transaction(() => store.pool.clear(), commandMap.clearPool, "file")!;
+    expect(empty.operations).toEqual([]);
+  });
+
+  it("records a replacement's additions before its removals", () => {
+    const store = createStore();
+    addItems(store, { id: a });
+    store.pool.JSONToPool(JSON.stringify([full(b), full(c)]));
+    // the load's record is gone from the stack, so watch the next one
+    const record = change(store, () => store.pool.items.replace([new Item(store, { id: d })]))!;
+    expect(record.operations.map((op) => [op.type, op.itemId])).toEqual([
+      ["add", d],
+      ["remove", b],
+      ["remove", c],
+    ]);
+  });
+
+  it("recomputes derived lookups only when their own key changes", () => {
+    const store = createStore();
+    const [folder, other] = addItems(store, { id: a }, { id: b });
+    const seen: string[][] = [];
+    const found: (string | undefined)[] = [];
+    const stopChildren = autorun(() => seen.push(folder.children.map((item) => item.text)));
+    const stopLookup = autorun(() => found.push(store.pool.getItemById(c)?.text));
+    addItems(store, { id: c, parent_id: a, text: "one" });
+    change(store, () => other.updateText("elsewhere"));
+    addItems(store, { id: d, parent_id: b });
+    const [child] = folder.children;
+    change(store, () => child.updateText("renamed"));
+    change(store, () => store.pool.removeItemByItem(child));
+    stopChildren();
+    stopLookup();
+    expect(seen).toEqual([[], ["one"], ["renamed"], []]);
+    expect(found).toEqual([undefined, "one", "renamed", undefined]);
+  });
+});

@@ -1,0 +1,209 @@
+import {
+  action,
+  makeObservable,
+  observable,
+  observe,
+  type IArrayDidChange,
+  type IObservableArray,
+} from "mobx";
+import { copyRecord, Item, type ItemData, type ItemField } from "./item";
+import { KeyedAtoms } from "./keyed-atoms";
+import type { ModelStore } from "./model-store";
+import { compareByPosition } from "./position-keys";
+import { documentChecker, validateOrThrow } from "./schemas";
+
+/**
+ * The open document in memory: every item, trashed ones included, in pool order (the order
+ * of insertion, which is the order of the document's records). Lookups by id and by parent
+ * go through indexes kept in step with the list and with the items' `id` and `parent_id`.
+ */
+export class Pool {
+  readonly store: ModelStore;
+  readonly items: IObservableArray<Item> = observable.array<Item>([], { deep: false });
+
+  /** Items per id, in pool order: ids are not enforced unique and lookups take the first. */
+  private readonly byId = new Map<string, Item[]>();
+  private readonly byParent = new Map<string, Set<Item>>();
+  /** Each pooled item's rank in pool order; ranks only grow, so they compare like indexes. */
+  private readonly ranks = new Map<Item, number>();
+  private nextRank = 0;
+  private readonly idSignals = new KeyedAtoms("Pool.byId");
+  private readonly parentSignals = new KeyedAtoms("Pool.byParent");
+
+  constructor(store: ModelStore) {
+    this.store = store;
+    makeObservable(this, {
+      addItem: action,
+      removeItemById: action,
+      removeItemByItem: action,
+      trashItemById: action,
+      trashItemByItem: action,
+      clear: action,
+    });
+    observe(this.items, (change) => this.recordListChange(change));
+  }
+
+  /** Appends a new item built from `data`, stamped now as created and updated. */
+  addItem(data: ItemData): Item {
+    const stamp = new Date();
+    const record = copyRecord(data);
+    record.createdAt = stamp;
+    record.updatedAt = stamp;
+    const item = new Item(this.store, record as ItemData);
+    this.items.push(item);
+    return item;
+  }
+
+  removeItemById(id: string): void {
+    this.removeItemByItem(this.requireItem(id));
+  }
+
+  removeItemByItem(item: Item): void {
+    this.items.remove(item);
+  }
+
+  trashItemById(id: string): void {
+    this.trashItemByItem(this.requireItem(id));
+  }
+
+  /** Moves the item to the trash; it stays in the pool and the document. */
+  trashItemByItem(item: Item): void {
+    item.updateTrashed(true);
+    item.updateParentId("trash");
+  }
+
+  /** The first item in pool order with this id. */
+  getItemById(id: string): Item | undefined {
+    this.idSignals.reportObserved(id);
+    return this.byId.get(id)?.[0];
+  }
+
+  /** A new list of the items under this parent, by position; equal keys in pool order. */
+  getItemsByParentId(parentId: string): Item[] {
+    this.parentSignals.reportObserved(parentId);
+    const members = this.byParent.get(parentId);
+    if (members === undefined) return [];
+    const entries: { item: Item; position: string; rank: number }[] = [];
+    for (const item of members) entries.push({ item, position: item.position, rank: this.ranks.get(item)! });
+    entries.sort((x, y) => compareByPosition(x, y) || x.rank - y.rank);
+    return entries.map((entry) => entry.item);
+  }
+
+  /** Removes every item in one change. */
+  clear(): void {
+    this.items.clear();
+  }
+
+  /** The document text: the compact JSON list of every record, in pool order. */
+  poolToJSON(): string {
+    const records = this.items.map((item) => item.toPlain());
+    validateOrThrow(documentChecker, records);
+    return JSON.stringify(documentChecker.encode(records));
+  }
+
+  /**
+   * Replaces the content by a document text. Nothing changes when the text does not parse or
+   * is not a valid document. A load is one transaction and is never undone.
+   */
+  JSONToPool(text: string): void {
+    const records = validateOrThrow(documentChecker, documentChecker.encode(JSON.parse(text)));
+    const { transactions } = this.store;
+    if (records.length === 0) {
+      transactions.whenIdle(() => this.clear());
+      return;
+    }
+    const loaded = records.map((record) => new Item(this.store, record));
+    transactions.whenIdle(() => {
+      transactions.transaction(() => this.items.replace(loaded), this.store.triggers.replacePool);
+      transactions.clearStacks();
+    });
+  }
+
+  /** Keeps the indexes in step when a pooled item's id or parent is written. */
+  noteFieldWrite(item: Item, field: ItemField, oldValue: unknown): void {
+    if (!this.ranks.has(item)) return;
+    if (field === "id") {
+      this.dropFromIdIndex(item, oldValue as string);
+      this.addToIdIndex(item);
+    } else if (field === "parent_id") {
+      this.dropFromParentIndex(item, oldValue as string);
+      this.addToParentIndex(item);
+    }
+  }
+
+  private requireItem(id: string): Item {
+    const item = this.byId.get(id)?.[0];
+    if (item === undefined) throw new Error("Item with id " + id + " not found");
+    return item;
+  }
+
+  // The list changes first; the index follows at once, then the operations are recorded,
+  // all additions before all removals. A failing record leaves the change made.
+  private recordListChange(change: IArrayDidChange<Item>): void {
+    const added = change.type === "splice" ? change.added : [change.newValue];
+    const removed = change.type === "splice" ? change.removed : [change.oldValue];
+    for (const item of removed) this.unindex(item);
+    const appended = change.type === "splice" && change.index + change.addedCount === this.items.length;
+    if (appended) for (const item of added) this.index(item);
+    else this.reindexAll();
+    const { transactions } = this.store;
+    for (const item of added)
+      transactions.recordOperation({ type: "add", itemId: item.id, itemData: item.toPlain() });
+    for (const item of removed) {
+      transactions.recordOperation({ type: "remove", itemId: item.id, itemData: item.toPlain() });
+    }
+  }
+
+  private index(item: Item): void {
+    this.ranks.set(item, this.nextRank++);
+    this.addToIdIndex(item);
+    this.addToParentIndex(item);
+  }
+
+  private unindex(item: Item): void {
+    if (!this.ranks.delete(item)) return;
+    this.dropFromIdIndex(item, item.id);
+    this.dropFromParentIndex(item, item.parent_id);
+  }
+
+  // Only for an insertion inside the list, which the pool's own operations never make.
+  private reindexAll(): void {
+    for (const item of [...this.ranks.keys()]) this.unindex(item);
+    for (const item of this.items) this.index(item);
+  }
+
+  private addToIdIndex(item: Item): void {
+    const rank = this.ranks.get(item)!;
+    const list = this.byId.get(item.id);
+    if (list === undefined) this.byId.set(item.id, [item]);
+    else {
+      let at = list.length;
+      while (at > 0 && this.ranks.get(list[at - 1])! > rank) at--;
+      list.splice(at, 0, item);
+    }
+    this.idSignals.reportChanged(item.id);
+  }
+
+  private dropFromIdIndex(item: Item, id: string): void {
+    const list = this.byId.get(id);
+    if (list === undefined) return;
+    const at = list.indexOf(item);
+    if (at >= 0) list.splice(at, 1);
+    if (list.length === 0) this.byId.delete(id);
+    this.idSignals.reportChanged(id);
+  }
+
+  private addToParentIndex(item: Item): void {
+    let members = this.byParent.get(item.parent_id);
+    if (members === undefined) this.byParent.set(item.parent_id, (members = new Set()));
+    members.add(item);
+    this.parentSignals.reportChanged(item.parent_id);
+  }
+
+  private dropFromParentIndex(item: Item, parentId: string): void {
+    const members = this.byParent.get(parentId);
+    if (members === undefined || !members.delete(item)) return;
+    if (members.size === 0) this.byParent.delete(parentId);
+    this.parentSignals.reportChanged(parentId);
+  }
+}

@@ -1,0 +1,103 @@
+import { FormatRegistry, Type, type TSchema, type StaticDecode } from "@sinclair/typebox";
+import { TypeCompiler } from "@sinclair/typebox/compiler";
+import type { ResultPair } from "./result-pair";
+
+// Record schemas of the document. Checkers are compiled once, at load; string formats are
+// looked up by name on every check, so compiling before `registerFormats` is fine.
+
+export const IdSchema = Type.String({ format: "cuid2" });
+export const ParentIdSchema = Type.Union([IdSchema, Type.Literal("root"), Type.Literal("trash")]);
+export const PositionSchema = Type.String();
+export const TextSchema = Type.String();
+export const FinishedSchema = Type.Boolean();
+export const TrashedSchema = Type.Boolean();
+
+// In memory a date is a Date; encoding makes a Date of anything (a copy of a Date, or the
+// reading of a document's date text), and the result must then hold a valid instant.
+export const DateSchema = Type.Transform(Type.Date())
+  .Decode((value) => value)
+  .Encode((value) => new Date(value));
+export const NullableDateSchema = Type.Union([DateSchema, Type.Null()]);
+
+export const ItemSchema = Type.Object({
+  id: IdSchema,
+  parent_id: ParentIdSchema,
+  position: PositionSchema,
+  text: Type.Optional(TextSchema),
+  finished: Type.Optional(FinishedSchema),
+  finishedAt: Type.Optional(NullableDateSchema),
+  createdAt: Type.Optional(NullableDateSchema),
+  updatedAt: Type.Optional(NullableDateSchema),
+  trashed: Type.Optional(TrashedSchema),
+  trashedAt: Type.Optional(NullableDateSchema),
+});
+
+export const DocumentSchema = Type.Array(ItemSchema);
+
+/** One failing value: its JSON Pointer, the value itself (absent for a missing key) and why. */
+export interface ValidationError {
+  readonly path: string;
+  readonly value?: unknown;
+  readonly message: string;
+}
+
+export interface SchemaChecker<S extends TSchema> {
+  check(value: unknown): value is StaticDecode<S>;
+  errors(value: unknown): ValidationError[];
+  /** Converts the dates; throws "The encoded value does not match the expected schema". */
+  encode(value: unknown): StaticDecode<S>;
+}
+
+function compile<S extends TSchema>(schema: S): SchemaChecker<S> {
+  const compiled = TypeCompiler.Compile(schema);
+  return {
+    check: (value): value is StaticDecode<S> => compiled.Check(value),
+    errors: (value) =>
+      [...compiled.Errors(value)].map(({ path, value, message }) => ({ path, value, message })),
+    encode: (value) => compiled.Encode(value as never) as StaticDecode<S>,
+  };
+}
+
+export const parentIdChecker = compile(ParentIdSchema);
+export const positionChecker = compile(PositionSchema);
+export const textChecker = compile(TextSchema);
+export const finishedChecker = compile(FinishedSchema);
+export const trashedChecker = compile(TrashedSchema);
+export const documentChecker = compile(DocumentSchema);
+
+const formats: Record<string, RegExp> = {
+  email: /^[^\s@]+@[^\s@]+\.[^\s@]+$/,
+  "date-time": /^\d{4}-\d{2}-\d{2}[Tt ]\d{2}:\d{2}:\d{2}(\.\d+)?([Zz]|[+-]\d{2}:\d{2})$/,
+  time: /^\d{2}:\d{2}:\d{2}(\.\d+)?([Zz]|[+-]\d{2}:\d{2})?$/,
+  date: /^\d{4}-\d{2}-\d{2}$/,
+  ipv4: /^((25[0-5]|2[0-4]\d|1\d\d|[1-9]?\d)\.){3}(25[0-5]|2[0-4]\d|1\d\d|[1-9]?\d)$/,
+  ipv6: /^(([0-9a-f]{1,4}:){7}[0-9a-f]{1,4}|(([0-9a-f]{1,4}:){0,6}[0-9a-f]{1,4})?::(([0-9a-f]{1,4}:){0,6}[0-9a-f]{1,4})?)$/i,
+  url: /^[a-z][a-z\d+.-]*:\/\/[^\s/?#]+[^\s]*$/i,
+  cuid2: /^[a-z0-9]{24}$/,
+};
+
+/** Registers the string formats of the validator; run once at start, before the first check. */
+export function registerFormats(): void {
+  for (const [name, pattern] of Object.entries(formats)) {
+    FormatRegistry.Set(name, (value) => pattern.test(value));
+  }
+}
+
+/** (null, the same value) when it passes; else an error listing every validation error. */
+export function validate<S extends TSchema>(
+  checker: SchemaChecker<S>,
+  value: unknown,
+): ResultPair<StaticDecode<S>> {
+  if (checker.check(value)) return [null, value];
+  return [new Error("Validation failed: " + JSON.stringify(checker.errors(value))), undefined];
+}
+
+/** The value when it passes; else throws `validate`'s error. */
+export function validateOrThrow<S extends TSchema>(
+  checker: SchemaChecker<S>,
+  value: unknown,
+): StaticDecode<S> {
+  const [error, result] = validate(checker, value);
+  if (error !== null) throw error;
+  return result as StaticDecode<S>;
+}

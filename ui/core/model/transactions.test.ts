@@ -1,0 +1,398 @@
+import { runInAction } from "mobx";
+import { setHostTransport, type HostTransport } from "../../host/bridge";
+import { commandMap, type Trigger } from "../commands/trigger-table";
+import {
+  addItems,
+  AsyncBodyCommand,
+  BodyCommand,
+  createStore,
+  deferred,
+  settle,
+  testId,
+} from "../testing/store";
+
+const a = testId("a");
+const b = testId("b");
+const c = testId("c");
+type Store = ReturnType<typeof createStore>;
+
+function edit(store: Store, body: () => void, trigger: Trigger = commandMap.ChangeTextWithKeyboard) {
+  return store.transactions.transaction(body, trigger);
+}
+
+function select(store: Store, selection: string[], path: string[]) {
+  runInAction(() => {
+    store.ui.selection.replace(selection);
+    store.ui.path.replace(path);
+  });
+}
+
+/** A host that records its calls and answers every one with nothing. */
+function fakeHost() {
+  const calls: { name: string; args?: Record<string, unknown> }[] = [];
+  const transport: HostTransport = {
+    platform: "windows",
+    invoke: async (name, args) => void calls.push({ name, args }),
+    listen: async () => () => {},
+  };
+  setHostTransport(transport);
+  vi.spyOn(console, "log").mockImplementation(() => {});
+  vi.spyOn(console, "info").mockImplementation(() => {});
+  return calls;
+}
+
+afterEach(() => {
+  setHostTransport(undefined);
+  vi.restoreAllMocks();
+});
+
+describe("commits and the stacks", () => {
+  it("keeps the record's operations, trigger and the selection and path of its beginning", () => {
+    const store = createStore();
+    const [item] = addItems(store, { id: a });
+    select(store, [a], [a]);
+    const record = edit(store, () => {
+      item.updateText("Milk");
+      select(store, [], []);
+    })!;
+    expect(record.trigger).toBe(commandMap.ChangeTextWithKeyboard);
+    expect([record.selection, record.path]).toEqual([[a], [a]]);
+    expect(record.operations[0]).toEqual({
+      type: "update",
+      itemId: a,
+      property: "text",
+      oldValue: "",
+      newValue: "Milk",
+    });
+    expect(store.transactions.undoStack.at(-1)).toBe(record);
+    expect(store.transactions.transactionType).toBe("none");
+  });
+
+  it("empties the redo stack on a new command; a redo keeps the rest of it", () => {
+    const store = createStore();
+    const [item] = addItems(store, { id: a });
+    edit(store, () => item.updateText("one"));
+    edit(store, () => item.updateText("two"));
+    store.transactions.undo();
+    store.transactions.undo();
+    expect([store.transactions.undoStack.length, store.transactions.redoStack.length]).toEqual([1, 2]);
+    store.transactions.redo();
+    expect([store.transactions.undoStack.length, store.transactions.redoStack.length]).toEqual([2, 1]);
+    expect(item.text).toBe("one");
+    edit(store, () => item.updateText("three"));
+    expect([store.transactions.canUndo, store.transactions.canRedo]).toEqual([true, false]);
+  });
+
+  it("fails a commit without operations, naming the row, and closes the transaction", () => {
+    const store = createStore();
+    expect(() => edit(store, () => {}, commandMap.PasteWithKeyboard)).toThrow(
+      new Error("No operations to commit, trigger: PasteWithKeyboard"),
+    );
+    expect(store.transactions.transactionType).toBe("none");
+    expect(addItems(store, { id: a })).toHaveLength(1);
+  });
+
+  it('commits a "file" transaction without operations and files it nowhere', () => {
+    const store = createStore();
+    addItems(store, { id: a });
+    const record = store.transactions.transaction(() => {}, commandMap.clearPool, "file");
+    expect(record?.operations).toEqual([]);
+    store.transactions.transaction(() => store.pool.clear(), commandMap.clearPool, "file");
+    expect(store.transactions.undoStack).toHaveLength(1);
+  });
+
+  it("drops a commit the body cancelled, and forgets the request at the next begin", () => {
+    const store = createStore();
+    const [item] = addItems(store, { id: a });
+    const cancelled = edit(store, () => {
+      item.updateText("pasted");
+      store.transactions.cancelCurrentTransactionFromExecution();
+    });
+    expect(cancelled).toBeUndefined();
+    expect(store.transactions.undoStack).toHaveLength(1);
+    runInAction(() => store.transactions.cancelCurrentTransactionFromExecution());
+    expect(edit(store, () => item.updateText("kept"))).toBeDefined();
+  });
+
+  it("refuses to commit or begin out of turn", () => {
+    const store = createStore();
+    const log = vi.spyOn(console, "error").mockImplementation(() => {});
+    expect(() => store.transactions.commitTransaction()).toThrow(new Error("Not in transaction"));
+    expect(log.mock.calls.map((call) => call[0])).toEqual(["trigger", "recordOperations"]);
+    store.transactions.beginTransaction(commandMap.PasteWithKeyboard);
+    expect(() => store.transactions.beginTransaction(commandMap.UndoWithKeyboard)).toThrow(/already open/);
+    expect(store.transactions.trigger).toBe(commandMap.PasteWithKeyboard);
+  });
+});
+
+describe("undo and redo", () => {
+  it("gives a trashed item back its exact parent, flags and stamps", () => {
+    const store = createStore();
+    const [, task] = addItems(store, { id: a }, { id: b, parent_id: a });
+    const before = task.toPlain();
+    edit(store, () => store.pool.trashItemByItem(task), commandMap.DeleteWithKeyboard);
+    store.transactions.undo();
+    expect(task.toPlain()).toEqual(before);
+    store.transactions.redo();
+    expect([task.parent_id, task.trashed]).toEqual(["trash", true]);
+  });
+
+  it("brings removed items back with their ids and keys, freshly stamped, at the end of pool order", () => {
+    const store = createStore();
+    addItems(store, { id: a, position: "a0", text: "cut", extra: 1 }, { id: b, position: "a1" });
+    const old = store.pool.getItemById(a)!.toPlain();
+    edit(store, () => store.pool.removeItemById(a), commandMap.CutWithKeyboard);
+    store.transactions.undo();
+    const back = store.pool.getItemById(a)!;
+    expect(store.pool.items.map((item) => item.id)).toEqual([b, a]);
+    expect([back.position, back.text, back.toPlain().extra]).toEqual(["a0", "cut", 1]);
+    expect(back.createdAt).not.toBe(old.createdAt);
+    expect(back.createdAt).toEqual(back.updatedAt);
+  });
+
+  it("restores the selection and path of before the command; redo those of the undo", () => {
+    const store = createStore();
+    addItems(store, { id: a }, { id: b });
+    select(store, [a], [a]);
+    edit(store, () => store.pool.trashItemById(a), commandMap.DeleteWithKeyboard);
+    select(store, [b], [b]);
+    store.transactions.undo();
+    expect([store.ui.selection.slice(), store.ui.path.slice()]).toEqual([[a], [a]]);
+    select(store, [], []);
+    store.transactions.redo();
+    expect([store.ui.selection.slice(), store.ui.path.slice()]).toEqual([[b], [b]]);
+  });
+
+  it("does nothing on an empty stack", () => {
+    const store = createStore();
+    store.transactions.undo();
+    store.transactions.redo();
+    expect(store.transactions.transactionType).toBe("none");
+  });
+
+  it("fails an inverse that changes nothing, and the record is gone", () => {
+    const store = createStore();
+    const [item] = addItems(store, { id: a });
+    edit(store, () => item.updateText("x"));
+    store.transactions.transaction(() => store.pool.removeItemByItem(item), commandMap.clearPool, "file");
+    expect(() => store.transactions.undo()).toThrow(
+      new Error("No operations to commit, trigger: applyInverse"),
+    );
+    expect(store.transactions.undoStack).toHaveLength(1);
+  });
+});
+
+describe("a failing body", () => {
+  it.each([
+    ["a field write", (store: Store) => store.pool.items[0].updateText("half done")],
+    ["an addition", (store: Store) => store.pool.addItem({ id: c })],
+    ["a trashing", (store: Store) => store.pool.trashItemById(a)],
+    ["a removal", (store: Store) => store.pool.removeItemById(b)],
+  ])("takes %s back before its error goes on; nothing is filed or saved", (_, act) => {
+    const calls = fakeHost();
+    const store = createStore();
+    addItems(store, { id: a, text: "whole" }, { id: b });
+    const before = store.pool.items.map((item) => [item.id, item.text, item.parent_id, item.trashed]);
+    calls.length = 0;
+    expect(() =>
+      edit(store, () => {
+        act(store);
+        throw new Error("body failed");
+      }),
+    ).toThrow("body failed");
+    const after = store.pool.items.map((item) => [item.id, item.text, item.parent_id, item.trashed]);
+    expect(after).toEqual(expect.arrayContaining(before));
+    expect(after).toHaveLength(before.length);
+    expect(store.transactions.undoStack).toHaveLength(1);
+    expect(store.transactions.transactionType).toBe("none");
+    expect(calls).toEqual([]);
+  });
+
+  it("takes back the changes of an asynchronous body that fails after its wait", async () => {
+    const store = createStore();
+    const [item] = addItems(store, { id: a, text: "whole" });
+    const wait = deferred();
+    const running = store.transactions.transactionAsync(async () => {
+      runInAction(() => item.updateText("half"));
+      await wait.promise;
+      throw new Error("clipboard failed");
+    }, commandMap.PasteWithKeyboard);
+    expect(item.text).toBe("half");
+    wait.resolve();
+    await expect(running).rejects.toThrow("clipboard failed");
+    expect(item.text).toBe("whole");
+  });
+
+  it('fails an asynchronous transaction whose commit was cancelled with "Failed to commit transaction"', async () => {
+    const store = createStore();
+    const running = store.transactions.transactionAsync(async () => {
+      runInAction(() => store.transactions.cancelCurrentTransactionFromExecution());
+    }, commandMap.PasteWithKeyboard);
+    await expect(running).rejects.toThrow(new Error("Failed to commit transaction"));
+  });
+});
+
+describe("the automatic save", () => {
+  it.each([
+    ["an edit", (store: Store) => edit(store, () => store.pool.items[0].updateText("saved"))],
+    ["an undo", (store: Store) => store.transactions.undo()],
+    [
+      "a file transaction",
+      (store: Store) => store.transactions.transaction(() => {}, commandMap.clearPool, "file"),
+    ],
+  ])("starts after %s with the text of that commit", async (_, act) => {
+    const calls = fakeHost();
+    const store = createStore();
+    addItems(store, { id: a });
+    calls.length = 0;
+    act(store);
+    const text = store.pool.poolToJSON();
+    expect(calls).toEqual([
+      { name: "atomic_write", args: { filePath: store.file.currentFile, content: text } },
+    ]);
+    await settle();
+    expect(store.file.lastUpdateDate).toBeInstanceOf(Date);
+  });
+
+  it("is refused while no document is open, and never tried outside the host", () => {
+    const calls = fakeHost();
+    const closed = createStore({ open: false });
+    addItems(closed, { id: a });
+    setHostTransport(undefined);
+    const open = createStore();
+    addItems(open, { id: a });
+    expect(calls).toEqual([]);
+  });
+});
+
+describe("one transaction at a time", () => {
+  it("holds later transactions back until the open asynchronous one closes, then runs them in order", async () => {
+    const store = createStore();
+    const [item] = addItems(store, { id: a, text: "" });
+    const clipboard = deferred();
+    const order: string[] = [];
+    const paste = store.transactions.transactionAsync(async () => {
+      await clipboard.promise;
+      runInAction(() => store.pool.addItem({ id: b, text: "pasted" }));
+      order.push("paste");
+    }, commandMap.PasteWithKeyboard);
+    expect(store.transactions.transaction(() => item.updateText("typed"))).toBeUndefined();
+    store.commands.executeCommand(
+      new BodyCommand(commandMap.ChangeFinishedWithMouse, () => {
+        order.push("check box");
+        item.updateFinished(true);
+      }),
+    );
+    store.transactions.undo();
+    await settle();
+    expect([item.text, item.finished, order]).toEqual(["", false, []]);
+    clipboard.resolve();
+    const pasted = await paste;
+    await settle();
+    expect(pasted.operations.map((op) => op.itemId)).toEqual([b]);
+    expect(order).toEqual(["paste", "check box"]);
+    // the undo came last and took back the check box only
+    expect([item.text, item.finished, store.pool.getItemById(b)?.text]).toEqual(["typed", false, "pasted"]);
+    expect(store.transactions.undoStack).toHaveLength(3);
+  });
+
+  it("lets an asynchronous transaction wait its turn and keeps to each its own operations", async () => {
+    const store = createStore();
+    const [item] = addItems(store, { id: a });
+    const first = deferred();
+    const one = store.transactions.transactionAsync(async () => {
+      await first.promise;
+      runInAction(() => item.updateText("one"));
+    }, commandMap.CutWithKeyboard);
+    const two = store.transactions.transactionAsync(async () => {
+      runInAction(() => item.updateText(item.text + " two"));
+    }, commandMap.PasteWithKeyboard);
+    await settle();
+    expect(item.text).toBe("");
+    first.resolve();
+    const [recordOne, recordTwo] = await Promise.all([one, two]);
+    expect(item.text).toBe("one two");
+    expect(recordOne.trigger).toBe(commandMap.CutWithKeyboard);
+    expect(recordTwo.operations.filter((op) => op.type === "update" && op.property === "text")).toHaveLength(
+      1,
+    );
+  });
+
+  it("tests a waiting command again when its turn comes", async () => {
+    const store = createStore();
+    const [item] = addItems(store, { id: a });
+    const wait = deferred();
+    const cut = store.transactions.transactionAsync(async () => {
+      await wait.promise;
+      runInAction(() => {
+        store.pool.removeItemByItem(item);
+        store.ui.selection.clear();
+      });
+    }, commandMap.CutWithKeyboard);
+    runInAction(() => store.ui.selection.replace([a]));
+    const body = vi.fn(() => item.updateText("deleted"));
+    store.commands.executeCommand(
+      new BodyCommand(commandMap.DeleteWithKeyboard, body, { allowed: (s) => s.ui.selection.length > 0 }),
+    );
+    wait.resolve();
+    await cut;
+    await settle();
+    expect(body).not.toHaveBeenCalled();
+  });
+
+  it("logs the failure of a held-back transaction, which has no caller left", async () => {
+    const store = createStore();
+    const log = vi.spyOn(console, "error").mockImplementation(() => {});
+    const wait = deferred();
+    const open = store.transactions.transactionAsync(async () => {
+      await wait.promise;
+      runInAction(() => store.pool.addItem({ id: a }));
+    }, commandMap.PasteWithKeyboard);
+    store.transactions.transaction(() => {}, commandMap.CreateItemWithKeyboard);
+    wait.resolve();
+    await open;
+    await settle();
+    expect(log).toHaveBeenCalledWith(
+      "Error during command execution:",
+      new Error("No operations to commit, trigger: CreateItemWithKeyboard"),
+    );
+  });
+
+  it("runs a held-back document load and its clearing of the stacks as one turn", async () => {
+    const store = createStore();
+    addItems(store, { id: a });
+    const wait = deferred();
+    const open = store.transactions.transactionAsync(async () => {
+      await wait.promise;
+      runInAction(() => store.pool.addItem({ id: b }));
+    }, commandMap.PasteWithKeyboard);
+    store.pool.JSONToPool(JSON.stringify([{ id: c, parent_id: "root", position: "a0" }]));
+    wait.resolve();
+    await open;
+    await settle();
+    expect(store.pool.items.map((item) => item.id)).toEqual([c]);
+    expect(store.transactions.undoStack).toHaveLength(0);
+  });
+
+  it("lets an asynchronous command in a transaction wait, then runs it", async () => {
+    const store = createStore();
+    const wait = deferred();
+    const open = store.transactions.transactionAsync(
+      () => wait.promise.then(() => void 0),
+      commandMap.CutWithKeyboard,
+    );
+    store.commands.executeCommand(
+      new AsyncBodyCommand(commandMap.PasteWithMouse, async (s) => {
+        runInAction(() => s.pool.addItem({ id: a }));
+      }),
+    );
+    runInAction(() => store.pool.addItem({ id: b }));
+    wait.resolve();
+    await open;
+    await settle();
+    expect(store.transactions.undoStack.map((record) => record.trigger?.name)).toEqual([
+      "CutWithKeyboard",
+      "PasteWithMouse",
+    ]);
+  });
+});

@@ -1,0 +1,16 @@
+import { makeObservable, observableRef } from "mobx";
+import type { RootStore } from "../core/commands/root-store";
+
+/** Which document is open, and when it was last saved in this run. */
+export class FileState {
+  readonly store: RootStore;
+  /** Path of the open document as the host gave it; null while none is open. */
+  currentFile: string | null = null;
+  /** Local time of the last successful save; null until the first save after opening. */
+  lastUpdateDate: Date | null = null;
+
+  constructor(store: RootStore) {
+    this.store = store;
+    makeObservable(this, { currentFile: observableRef, lastUpdateDate: observableRef });
+  }
+}
