@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "build_config.h"
+#include "panic.h"
 
 namespace tv {
 
@@ -28,7 +29,7 @@ std::unique_ptr<AppContext> build_context() {
 
 namespace {
 struct ContextThreadJob {
-  const std::function<std::unique_ptr<AppContext>()>* body;
+  const ContextBody* body;
   std::unique_ptr<AppContext> result;
   std::exception_ptr failure;
 };
@@ -44,19 +45,29 @@ void* context_thread_main(void* raw) {
 }
 }  // namespace
 
-std::unique_ptr<AppContext> run_on_context_thread(const std::function<std::unique_ptr<AppContext>()>& body) {
+std::unique_ptr<AppContext> run_on_context_thread(const ContextBody& body, ThreadCreate create) {
   ContextThreadJob job{&body, nullptr, nullptr};
   pthread_attr_t attributes;
   pthread_attr_init(&attributes);
   pthread_attr_setstacksize(&attributes, context_thread_stack_size);
   pthread_t thread;
-  const int error = pthread_create(&thread, &attributes, context_thread_main, &job);
+  const int error = create(&thread, &attributes, context_thread_main, &job);
   pthread_attr_destroy(&attributes);
   if (error != 0) throw std::system_error(error, std::generic_category(), "unable to create thread with 8MiB stack");
   pthread_setname_np(thread, "context-builder");
   pthread_join(thread, nullptr);
   if (job.failure) std::rethrow_exception(job.failure);
   return std::move(job.result);
+}
+
+std::unique_ptr<AppContext> build_context_or_exit(const ContextBody& body, ThreadCreate create) {
+  try {
+    return run_on_context_thread(body, create);
+  } catch (const std::system_error& error) {
+    panic(error.what());
+  } catch (const std::exception& error) {
+    panic(std::string("the generated context panicked while it was being created: ") + error.what());
+  }
 }
 
 }  // namespace tv

@@ -138,6 +138,20 @@ TEST(ContextThread, ABodyThatThrowsIsRethrown) {
                std::runtime_error);
 }
 
+int failing_thread_create(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*) {
+  return EAGAIN;
+}
+
+TEST(ContextThreadDeathTest, AThreadThatCannotStartEndsStartUpWith101) {
+  EXPECT_EXIT(build_context_or_exit(build_context, failing_thread_create), testing::ExitedWithCode(101),
+              "unable to create thread with 8MiB stack: ");
+}
+
+TEST(ContextThreadDeathTest, ABodyThatThrowsEndsStartUpWith101) {
+  EXPECT_EXIT(build_context_or_exit([]() -> std::unique_ptr<AppContext> { throw std::runtime_error("boom"); }),
+              testing::ExitedWithCode(101), "the generated context panicked while it was being created: boom");
+}
+
 TEST(ServiceRegistry, ARepeatedNameReplacesTheEarlierEntryWhichNeverStarts) {
   ServiceRegistry registry;
   std::vector<std::string> started;

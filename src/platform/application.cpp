@@ -10,13 +10,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <iostream>
 
 #include "app.h"
 #include "command_router.h"
 #include "dispatch.h"
 #include "file_system.h"
 #include "logging.h"
+#include "panic.h"
 #include "paths.h"
 #include "platform/desktop_services.h"
 #include "platform/web_bridge.h"
@@ -26,13 +26,6 @@
 namespace tv::platform {
 
 namespace {
-
-constexpr int panic_exit_code = 101;
-
-[[noreturn]] void panic(const std::string& message) {
-  std::cerr << message << std::endl;
-  std::_Exit(panic_exit_code);
-}
 
 // An exception escaping a Qt event handler ends the process as a panic would.
 class Application : public QApplication {
@@ -100,14 +93,7 @@ int run(int argc, char** argv, std::vector<std::string> arguments) {
   services.add("dialog", [] {});
   services.add("clipboard-manager", [] {});
 
-  std::unique_ptr<AppContext> context;
-  try {
-    context = run_on_context_thread(build_context);
-  } catch (const std::system_error& error) {
-    panic(error.what());
-  } catch (const std::exception& error) {
-    panic(std::string("the generated context panicked while it was being created: ") + error.what());
-  }
+  std::unique_ptr<AppContext> context = build_context_or_exit();
   context_ptr = context.get();
 
   try {
