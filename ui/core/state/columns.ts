@@ -1,13 +1,206 @@
+import { computed, makeObservable } from "mobx";
 import type { RootStore } from "../commands/root-store";
+import { ROOT_ID } from "../model/ids";
+import type { Item } from "../model/item";
+
+/** The look of a row, written into its `data-state` attribute. */
+export type RowState =
+  | "none"
+  | "selected"
+  | "path"
+  | "editing"
+  | "can-editing"
+  | "can-editing-and-path"
+  | "picking"
+  | "dragging"
+  | "dragover-before"
+  | "dragover-after"
+  | "dragover-in"
+  | "context-selection"
+  | "context-indicator-after";
 
 /**
  * The column view model: the root column and one column per id of `ui.path`, each listing
- * its parent's children. Derived from the pool and the interaction state whenever read.
+ * its parent's children. Derived from the pool's parent index and the interaction state.
  */
 export class Columns {
   readonly store: RootStore;
+  readonly rootColumn: Column;
+  /** The path's columns as last derived, kept so that an id staying on the path keeps its column. */
+  private pathColumns: Column[] = [];
 
   constructor(store: RootStore) {
     this.store = store;
+    this.rootColumn = new Column(store, ROOT_ID);
+    makeObservable(this, { allColumns: computed });
+  }
+
+  /** The root column, then one column per path id, in path order. */
+  get allColumns(): Column[] {
+    const previous = new Map(this.pathColumns.map((column) => [column.columnId, column]));
+    this.pathColumns = this.store.ui.path.map((id) => previous.get(id) ?? new Column(this.store, id));
+    return [this.rootColumn, ...this.pathColumns];
+  }
+
+  /** Only the root column and the path's columns are found. */
+  getColumnById(columnId: string): Column | undefined {
+    return this.allColumns.find((column) => column.columnId === columnId);
+  }
+
+  /** The shown column that lists this item; none for a trashed item or a closed parent. */
+  getColumnByChildId(itemId: string): Column | undefined {
+    const item = this.store.pool.getItemById(itemId);
+    return item === undefined ? undefined : this.getColumnById(item.parent_id);
+  }
+
+  /** The item's row in a shown column. */
+  getColumnItemByItemId(itemId: string): ColumnItem | undefined {
+    return this.getColumnByChildId(itemId)?.findRow(itemId);
+  }
+}
+
+/** The rows of one parent: "root" or an item on the path. */
+export class Column {
+  readonly store: RootStore;
+  readonly columnId: string;
+  /** One row object per item for as long as the column lives, so rows keep their identity. */
+  private readonly rows = new WeakMap<Item, ColumnItem>();
+
+  constructor(store: RootStore, columnId: string) {
+    this.store = store;
+    this.columnId = columnId;
+    makeObservable(this, { parentItem: computed, columnItems: computed, disabled: computed });
+  }
+
+  /** The item whose children are listed; none for the root column. */
+  get parentItem(): Item | undefined {
+    return this.store.pool.getItemById(this.columnId);
+  }
+
+  /** The parent's children in position order; trashed items are nobody's children. */
+  get columnItems(): ColumnItem[] {
+    return this.store.pool.getItemsByParentId(this.columnId).map((item) => this.rowOf(item));
+  }
+
+  /** The column listing a dragged item's children, hidden while the drag runs. */
+  get disabled(): boolean {
+    const { ui } = this.store;
+    return ui.context === "drag" && ui.selection.includes(this.columnId);
+  }
+
+  getFirstItem(): ColumnItem | undefined {
+    return this.columnItems[0];
+  }
+
+  getLastItem(): ColumnItem | undefined {
+    const rows = this.columnItems;
+    return rows[rows.length - 1];
+  }
+
+  /** The topmost row whose item is listed, whatever the list's order. */
+  getFirstItemFromList(itemIds: readonly string[]): ColumnItem | undefined {
+    return this.columnItems[this.firstIndexOf(itemIds)];
+  }
+
+  /** The bottommost row whose item is listed. */
+  getLastItemFromList(itemIds: readonly string[]): ColumnItem | undefined {
+    return this.columnItems[this.lastIndexOf(itemIds)];
+  }
+
+  /** The row just above the topmost listed row. */
+  getPreviousItemFromList(itemIds: readonly string[]): ColumnItem | undefined {
+    const at = this.firstIndexOf(itemIds);
+    return at > 0 ? this.columnItems[at - 1] : undefined;
+  }
+
+  /** The row just below the bottommost listed row. */
+  getNextItemFromList(itemIds: readonly string[]): ColumnItem | undefined {
+    const at = this.lastIndexOf(itemIds);
+    return at >= 0 ? this.columnItems[at + 1] : undefined;
+  }
+
+  /** The row of this item, or none when the column does not list it. */
+  findRow(itemId: string): ColumnItem | undefined {
+    return this.columnItems.find((row) => row.item.id === itemId);
+  }
+
+  private firstIndexOf(itemIds: readonly string[]): number {
+    const wanted = new Set(itemIds);
+    return this.columnItems.findIndex((row) => wanted.has(row.item.id));
+  }
+
+  private lastIndexOf(itemIds: readonly string[]): number {
+    const wanted = new Set(itemIds);
+    const rows = this.columnItems;
+    for (let at = rows.length - 1; at >= 0; at--) if (wanted.has(rows[at].item.id)) return at;
+    return -1;
+  }
+
+  private rowOf(item: Item): ColumnItem {
+    let row = this.rows.get(item);
+    if (row === undefined) this.rows.set(item, (row = new ColumnItem(item, this)));
+    return row;
+  }
+}
+
+/** One item as shown in one column. */
+export class ColumnItem {
+  readonly item: Item;
+  readonly column: Column;
+
+  constructor(item: Item, column: Column) {
+    this.item = item;
+    this.column = column;
+    makeObservable(this, { hasChildren: computed, state: computed });
+  }
+
+  get hasChildren(): boolean {
+    return this.item.hasChildren;
+  }
+
+  get state(): RowState {
+    const { ui } = this.column.store;
+    const id = this.item.id;
+    const selected = ui.selection.includes(id);
+    switch (ui.context) {
+      case "contextmenu": {
+        const type = ui.contextHoverType;
+        const target = ui.contextHoverTargetItemId === id;
+        if (type === "context-indicator-after" && target) return "context-indicator-after";
+        if (type === "context-selection" && selected) return "context-selection";
+        if (type === "context-selection-mouseposition" && target) return "context-selection";
+        return "none";
+      }
+      case "drag":
+        // The drop test runs for the hovered row only.
+        if (!selected && ui.hoveredItemId === id && ui.isValidDrop()) {
+          if (ui.hoveredKind === "before") return "dragover-before";
+          if (ui.hoveredKind === "after") return "dragover-after";
+          return "dragover-in";
+        }
+        return selected ? "picking" : "dragging";
+      default: {
+        const editing = ui.editingItemId;
+        if (editing === id) return "editing";
+        const onPath = ui.path.includes(id);
+        if (editing) return onPath ? "can-editing-and-path" : "can-editing";
+        if (selected) return "selected";
+        return onPath ? "path" : "none";
+      }
+    }
+  }
+
+  /** The row just above in the column's current rows; none at the top or once the item has left. */
+  getPreviousItem(): ColumnItem | undefined {
+    const rows = this.column.columnItems;
+    const at = rows.indexOf(this);
+    return at > 0 ? rows[at - 1] : undefined;
+  }
+
+  /** The row just below; none at the bottom or once the item has left. */
+  getNextItem(): ColumnItem | undefined {
+    const rows = this.column.columnItems;
+    const at = rows.indexOf(this);
+    return at >= 0 ? rows[at + 1] : undefined;
   }
 }

@@ -1,0 +1,47 @@
+import { createId } from "../model/ids";
+import type { Item, ItemData } from "../model/item";
+import type { Pool } from "../model/pool";
+import { sortByPosition } from "../model/position-keys";
+import { anchorColumn, contextIsOneOf } from "./anchor";
+import { freshKeys, keysAfterLastOf } from "./column-keys";
+import { Command } from "./command";
+import type { RootStore } from "./root-store";
+
+/**
+ * Copies the selected items with their subtrees, as one block right below the lowest
+ * selected row. The sources stay selected; the copies get fresh ids and stamps.
+ */
+export class DuplicateSelectionCommand extends Command {
+  canExecute(store: RootStore): boolean {
+    return contextIsOneOf(store, ["selection", "edition", "contextmenu"]);
+  }
+
+  execute(store: RootStore): void {
+    const { pool } = store;
+    const selection = store.ui.selection.slice();
+    const column = anchorColumn(store);
+    if (column === undefined) return;
+    const sources = sortByPosition(selection.flatMap((id): Item | [] => pool.getItemById(id) ?? []));
+    const keys = keysAfterLastOf(column, selection, sources.length);
+    // The whole copy, keys included, is planned before the first item is added.
+    const copies: ItemData[] = [];
+    sources.forEach((source, at) => planCopy(pool, source, source.parent_id, keys[at], copies));
+    for (const copy of copies) pool.addItem(copy);
+  }
+}
+
+/** Appends the copy of `source` and then, depth first, the copies of its children. */
+function planCopy(pool: Pool, source: Item, parentId: string, position: string, copies: ItemData[]): void {
+  const id = createId();
+  copies.push({
+    id,
+    parent_id: parentId,
+    position,
+    text: source.text,
+    finished: source.finished,
+    finishedAt: source.finishedAt === null ? null : new Date(source.finishedAt.getTime()),
+  });
+  const children = pool.getItemsByParentId(source.id);
+  const keys = freshKeys(children.length);
+  children.forEach((child, at) => planCopy(pool, child, id, keys[at], copies));
+}

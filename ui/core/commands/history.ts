@@ -1,0 +1,29 @@
+import { Command } from "./command";
+import type { RootStore } from "./root-store";
+
+// Undo and redo open their own transactions and put back the selection and path saved with
+// the record; they run in every context, dialogs included.
+
+export class UndoCommand extends Command {
+  override readonly inTransaction = false;
+
+  canExecute(store: RootStore): boolean {
+    return store.transactions.canUndo;
+  }
+
+  execute(store: RootStore): void {
+    store.transactions.undo();
+  }
+}
+
+export class RedoCommand extends Command {
+  override readonly inTransaction = false;
+
+  canExecute(store: RootStore): boolean {
+    return store.transactions.canRedo;
+  }
+
+  execute(store: RootStore): void {
+    store.transactions.redo();
+  }
+}

@@ -1,0 +1,79 @@
+import {
+  generateKeysAfter,
+  generateKeysBefore,
+  generateKeysBetween,
+  sortByPosition,
+} from "../model/position-keys";
+import type { Item } from "../model/item";
+import type { Column } from "../state/columns";
+import { anchorColumn, contextIsOneOf } from "./anchor";
+import { Command } from "./command";
+import type { RootStore } from "./root-store";
+
+/**
+ * Moves the selection, as one block in position order, within its column: new keys only,
+ * never a new parent. A selection with gaps closes up. Selection and path stay.
+ */
+abstract class MoveSelectionCommand extends Command {
+  canExecute(store: RootStore): boolean {
+    return contextIsOneOf(store, ["selection", "contextmenu"]);
+  }
+
+  /** Keys for the block at its new place, or none when it cannot move that way. */
+  protected abstract keysFor(
+    column: Column,
+    selection: readonly string[],
+    count: number,
+  ): string[] | undefined;
+
+  execute(store: RootStore): void {
+    const selection = store.ui.selection.slice();
+    const column = anchorColumn(store);
+    if (column === undefined) return;
+    const items = sortByPosition(selection.flatMap((id): Item | [] => store.pool.getItemById(id) ?? []));
+    // Every key is made before the first item moves.
+    const keys = this.keysFor(column, selection, items.length);
+    if (keys === undefined) return;
+    items.forEach((item, at) => item.updatePosition(keys[at]));
+  }
+}
+
+/** Directly above the row that was above the topmost selected row. */
+export class MoveSelectionUpCommand extends MoveSelectionCommand {
+  protected keysFor(column: Column, selection: readonly string[], count: number): string[] | undefined {
+    const reference = column.getPreviousItemFromList(selection);
+    if (reference === undefined) return undefined;
+    const above = reference.getPreviousItem();
+    return above === undefined
+      ? generateKeysBefore(reference.item.position, count)
+      : generateKeysBetween(above.item.position, reference.item.position, count);
+  }
+}
+
+/** Directly below the row that was below the lowest selected row. */
+export class MoveSelectionDownCommand extends MoveSelectionCommand {
+  protected keysFor(column: Column, selection: readonly string[], count: number): string[] | undefined {
+    const reference = column.getNextItemFromList(selection);
+    if (reference === undefined) return undefined;
+    const below = reference.getNextItem();
+    return below === undefined
+      ? generateKeysAfter(reference.item.position, count)
+      : generateKeysBetween(reference.item.position, below.item.position, count);
+  }
+}
+
+/** At the top of the column, also when the top row is selected. */
+export class MoveSelectionFirstCommand extends MoveSelectionCommand {
+  protected keysFor(column: Column, _selection: readonly string[], count: number): string[] | undefined {
+    const top = column.getFirstItem();
+    return top === undefined ? undefined : generateKeysBefore(top.item.position, count);
+  }
+}
+
+/** At the bottom of the column, also when the bottom row is selected. */
+export class MoveSelectionLastCommand extends MoveSelectionCommand {
+  protected keysFor(column: Column, _selection: readonly string[], count: number): string[] | undefined {
+    const bottom = column.getLastItem();
+    return bottom === undefined ? undefined : generateKeysAfter(bottom.item.position, count);
+  }
+}

@@ -1,0 +1,24 @@
+import type { Item } from "../model/item";
+import type { Pool } from "../model/pool";
+
+/**
+ * The item named by `itemId`, then its ancestors, nearest first, as far as parent ids name
+ * items of the pool. A document read from a file may hold a parent loop; the walk ends
+ * where an item would come round again.
+ */
+export function* selfAndAncestors(pool: Pool, itemId: string): Generator<Item> {
+  const seen = new Set<string>();
+  let item = pool.getItemById(itemId);
+  while (item !== undefined && !seen.has(item.id)) {
+    seen.add(item.id);
+    yield item;
+    item = pool.getItemById(item.parent_id);
+  }
+}
+
+/** Whether the item is one of `ids` or lies below one of them, at any depth. */
+export function isSelfOrBelow(pool: Pool, itemId: string, ids: ReadonlySet<string>): boolean {
+  if (ids.has(itemId)) return true;
+  for (const item of selfAndAncestors(pool, itemId)) if (ids.has(item.parent_id)) return true;
+  return false;
+}
