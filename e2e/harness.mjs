@@ -10,6 +10,8 @@ import puppeteer from "puppeteer-core";
 
 export const repoRoot = join(dirname(fileURLToPath(import.meta.url)), "..");
 export const programPath = join(repoRoot, "build", "tavelin");
+// The test build: the same program with test hooks, such as preset dialog answers.
+export const testBuildPath = join(repoRoot, "build", "test-build", "tavelin");
 export const uiDist = join(repoRoot, "build", "ui-dist");
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -68,11 +70,17 @@ export function logDir(home) {
 }
 
 // Starts the program; resolves once its page is reachable over DevTools.
-export async function launch({ args = [], home = makeHome(), env = {}, cwd = repoRoot } = {}) {
+export async function launch({
+  args = [],
+  home = makeHome(),
+  env = {},
+  cwd = repoRoot,
+  program = programPath,
+} = {}) {
   const displayName = await ensureDisplay();
   const port = await freePort();
   mkdirSync(join(home, "runtime"), { recursive: true, mode: 0o700 });
-  const child = spawn(programPath, args, {
+  const child = spawn(program, args, {
     cwd,
     env: {
       PATH: process.env.PATH,
@@ -134,6 +142,18 @@ export async function launch({ args = [], home = makeHome(), env = {}, cwd = rep
     throw error;
   }
   return app;
+}
+
+// Reloads the page with the test harness hook installed, so that the interface hands the
+// store and the file commands to `window.__TAVELIN_TEST__`.
+export async function attachTestHarness(page) {
+  await page.evaluateOnNewDocument(() => {
+    window.__TAVELIN_TEST_HARNESS__ = (api) => {
+      window.__TAVELIN_TEST__ = api;
+    };
+  });
+  await page.reload();
+  await page.waitForFunction(() => window.__TAVELIN_TEST__ !== undefined);
 }
 
 // Calls a host command from the page; answers { ok, value } or { ok: false, error }.

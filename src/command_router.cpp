@@ -19,11 +19,15 @@ CommandRouter::MainThreadPost CommandRouter::event_loop_post() {
 }
 
 void CommandRouter::add_command(const std::string& name, RunsOn runs_on, Handler handler) {
-  commands_[name] = Entry{runs_on, std::move(handler)};
+  commands_[name] = Entry{runs_on, std::move(handler), {}};
+}
+
+void CommandRouter::add_serial_command(const std::string& name, LaneOf lane_of, Handler handler) {
+  commands_[name] = Entry{RunsOn::Worker, std::move(handler), std::move(lane_of)};
 }
 
 void CommandRouter::add_service_command(const std::string& name, RunsOn runs_on, Handler handler) {
-  service_commands_[name] = Entry{runs_on, std::move(handler)};
+  service_commands_[name] = Entry{runs_on, std::move(handler), {}};
 }
 
 void CommandRouter::handle(CommandRequest request, Responder respond) const {
@@ -46,17 +50,49 @@ void CommandRouter::run(const Entry& entry, CommandRequest request, Responder re
     respond(entry.handler(request));
     return;
   }
-  run_task_(
-      [handler = entry.handler, request = std::move(request), respond = std::move(respond), post = post_to_main_]() {
-        Answer answer = [&] {
-          try {
-            return handler(request);
-          } catch (const std::exception& error) {
-            return Answer::failure(error.what());
-          }
-        }();
-        post([respond, answer = std::move(answer)]() { respond(answer); });
-      });
+  // The lane is taken here, on the main thread, so that arrival order is the order of requests.
+  std::string lane = entry.lane_of ? entry.lane_of(request) : std::string();
+  Task task = [handler = entry.handler, request = std::move(request), respond = std::move(respond),
+               post = post_to_main_]() {
+    Answer answer = [&] {
+      try {
+        return handler(request);
+      } catch (const std::exception& error) {
+        return Answer::failure(error.what());
+      }
+    }();
+    post([respond, answer = std::move(answer)]() { respond(answer); });
+  };
+  if (entry.lane_of)
+    run_in_lane(lane, std::move(task));
+  else
+    run_task_(std::move(task));
+}
+
+void CommandRouter::run_in_lane(const std::string& lane, Task task) const {
+  {
+    std::lock_guard lock(lanes_->mutex);
+    auto [waiting, idle] = lanes_->waiting.try_emplace(lane);
+    if (!idle) {
+      waiting->second.push_back(std::move(task));
+      return;
+    }
+  }
+  // One worker runs the lane's tasks until none is left waiting.
+  run_task_([lanes = lanes_, lane, first = std::move(task)]() mutable {
+    Task current = std::move(first);
+    for (;;) {
+      current();
+      std::lock_guard lock(lanes->mutex);
+      auto& waiting = lanes->waiting[lane];
+      if (waiting.empty()) {
+        lanes->waiting.erase(lane);
+        return;
+      }
+      current = std::move(waiting.front());
+      waiting.pop_front();
+    }
+  });
 }
 
 }  // namespace tv

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -36,6 +39,10 @@ class CommandRouter {
   static MainThreadPost event_loop_post();
 
   void add_command(const std::string& name, RunsOn runs_on, Handler handler);
+  // A worker command whose requests with the same lane run one at a time, in arrival order;
+  // requests of different lanes may run side by side.
+  using LaneOf = std::function<std::string(const CommandRequest&)>;
+  void add_serial_command(const std::string& name, LaneOf lane_of, Handler handler);
   void add_service_command(const std::string& name, RunsOn runs_on, Handler handler);
 
   void handle(CommandRequest request, Responder respond) const;
@@ -46,14 +53,22 @@ class CommandRouter {
   struct Entry {
     RunsOn runs_on;
     Handler handler;
+    LaneOf lane_of;
+  };
+  // The tasks waiting in each busy lane; a lane is present while one of its tasks runs.
+  struct Lanes {
+    std::mutex mutex;
+    std::map<std::string, std::deque<Task>> waiting;
   };
   void run(const Entry& entry, CommandRequest request, Responder respond) const;
+  void run_in_lane(const std::string& lane, Task task) const;
 
   Permissions permissions_;
   TaskRunner run_task_;
   MainThreadPost post_to_main_;
   std::map<std::string, Entry, std::less<>> commands_;
   std::map<std::string, Entry, std::less<>> service_commands_;
+  std::shared_ptr<Lanes> lanes_ = std::make_shared<Lanes>();
 };
 
 }  // namespace tv

@@ -1,5 +1,6 @@
 #include "dispatch.h"
 
+#include "commands/file_operations.h"
 #include "logging.h"
 
 namespace tv {
@@ -34,12 +35,15 @@ void install_dispatch_command(CommandRouter& router, AppHandle& app) {
   router.add_command("get_all_printers", RunsOn::MainThread, not_built);
   router.add_command("get_startup_file", RunsOn::MainThread, not_built);
 
-  router.add_command("atomic_write", RunsOn::Worker, [](const CommandRequest& request) -> Answer {
+  // Saves of one document run one after another, in the order they were asked for.
+  router.add_serial_command("atomic_write", target_path_of, [](const CommandRequest& request) -> Answer {
     auto path = read_text(request, "filePath");
     if (!path) return Answer::failure(path.error());
     auto content = read_text(request, "content");
     if (!content) return Answer::failure(content.error());
-    return not_built(request);
+    Status written = atomic_write(path.value(), content.value());
+    if (!written) return Answer::failure(written.error());
+    return nlohmann::json(nullptr);
   });
 
   router.add_command("check_for_update", RunsOn::Worker, [](const CommandRequest& request) -> Answer {

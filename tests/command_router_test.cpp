@@ -5,6 +5,10 @@
 #include <QThread>
 #include <QTimer>
 #include <atomic>
+#include <future>
+#include <map>
+#include <mutex>
+#include <numeric>
 
 #include "command_router.h"
 #include "context.h"
@@ -136,6 +140,52 @@ TEST_F(RouterTest, ShowWindowShowsThenFocusesAndStopsAtTheFirstFailure) {
   window.focus_error = "blocked";
   EXPECT_EQ(call("show_window", "{}").error(), "Failed to focus window: blocked");
   EXPECT_EQ(window.shows, 4);
+}
+
+TEST_F(RouterTest, SerialCommandsRunOneAtATimePerLaneInArrivalOrder) {
+  std::mutex mutex;
+  std::map<std::string, std::vector<int>> started;
+  std::map<std::string, int> running, most_running;
+  // Lane "a"'s first request waits until lane "b" has run: one busy lane must not hold another.
+  std::promise<void> b_ran;
+  auto b_has_run = b_ran.get_future().share();
+  router.add_serial_command(
+      "probe", [](const CommandRequest& request) { return request.args["lane"].get<std::string>(); },
+      [&](const CommandRequest& request) -> Answer {
+        const auto lane = request.args["lane"].get<std::string>();
+        const int n = request.args["n"].get<int>();
+        {
+          std::lock_guard lock(mutex);
+          started[lane].push_back(n);
+          most_running[lane] = std::max(most_running[lane], ++running[lane]);
+        }
+        if (lane == "a" && n == 0 && b_has_run.wait_for(std::chrono::seconds(5)) != std::future_status::ready)
+          return Answer::failure("lane b was held back by lane a");
+        if (lane == "b") b_ran.set_value();
+        QThread::usleep(200);
+        std::lock_guard lock(mutex);
+        --running[lane];
+        return nlohmann::json(n);
+      });
+  int answers = 0;
+  std::vector<std::string> failures;
+  QEventLoop loop;
+  const auto send = [&](const char* lane, int n) {
+    router.handle(CommandRequest{"probe", {{"lane", lane}, {"n", n}}}, [&](const Answer& answer) {
+      if (!answer.ok()) failures.push_back(answer.error());
+      if (++answers == 21) loop.quit();
+    });
+  };
+  for (int n = 0; n < 20; ++n) send("a", n);
+  send("b", 0);
+  QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+  loop.exec();
+  EXPECT_EQ(answers, 21);
+  EXPECT_EQ(failures, std::vector<std::string>{});
+  std::vector<int> in_order(20);
+  std::iota(in_order.begin(), in_order.end(), 0);
+  EXPECT_EQ(started["a"], in_order);
+  EXPECT_EQ(most_running["a"], 1);
 }
 
 }  // namespace

@@ -6,12 +6,13 @@ import { HotkeysProvider } from "./core/input/HotkeysProvider";
 import { registerFormats } from "./core/model/schemas";
 import { StoreProvider } from "./core/views/store-context";
 import { App } from "./shell/App";
+import { offerToTestHarness } from "./shell/test-harness";
 
 registerFormats();
 configure({ enforceActions: "always" });
 // Held keys are followed from the start, before the store or any view exists.
 hotkeysTracker.listen(window);
-rootStore();
+offerToTestHarness(rootStore());
 
 createRoot(document.getElementById("root")!).render(
   <StoreProvider>

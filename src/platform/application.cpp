@@ -61,7 +61,7 @@ void start_logging(const AppContext& context) {
 
 }  // namespace
 
-int run(int argc, char** argv, std::vector<std::string> arguments) {
+int run(int argc, char** argv, std::vector<std::string> arguments, TestHooks hooks) {
   std::set_terminate([] {
     std::string reason = "terminate called";
     if (auto failure = std::current_exception()) {
@@ -135,6 +135,7 @@ int run(int argc, char** argv, std::vector<std::string> arguments) {
                                              }
                                              QCoreApplication::exit(code);
                                            },
+                                       .preset_dialog_answer = std::move(hooks.dialog_answer),
                                    });
 
   QWebEngineProfile profile(QStringLiteral("main"));

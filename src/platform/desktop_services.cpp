@@ -1,13 +1,11 @@
 #include "platform/desktop_services.h"
 
 #include <QClipboard>
-#include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QStringList>
 #include <QWidget>
 #include <atomic>
-#include <deque>
 #include <mutex>
 
 namespace tv::platform {
@@ -42,32 +40,6 @@ QString text_option(const nlohmann::json& args, const char* key) {
   return {};
 }
 
-// A modal dialog cannot be driven from the tests' DevTools connection, so tests preset the answers:
-// TAVELIN_TEST_DIALOG_ANSWERS names a file with one answer per line (an empty line cancels).
-class PresetDialogAnswers {
- public:
-  PresetDialogAnswers() {
-    const QString path = qEnvironmentVariable("TAVELIN_TEST_DIALOG_ANSWERS");
-    if (path.isEmpty()) return;
-    enabled_ = true;
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly))
-      for (const QByteArray& line : file.readAll().split('\n')) answers_.push_back(QString::fromUtf8(line));
-    if (!answers_.empty() && answers_.back().isEmpty()) answers_.pop_back();
-  }
-  bool enabled() const { return enabled_; }
-  QString next() {
-    if (answers_.empty()) return {};
-    QString answer = answers_.front();
-    answers_.pop_front();
-    return answer;
-  }
-
- private:
-  bool enabled_ = false;
-  std::deque<QString> answers_;
-};
-
 Answer dialog_answer(const QString& path) {
   return path.isEmpty() ? null_answer() : nlohmann::json(path.toStdString());
 }
@@ -97,18 +69,18 @@ void install_desktop_services(CommandRouter& router, const DesktopServices& serv
                                return null_answer();
                              });
 
-  auto presets = std::make_shared<PresetDialogAnswers>();
+  auto preset = services.preset_dialog_answer;
   auto main_window = services.main_window;
   router.add_service_command(
-      "plugin:dialog|open", RunsOn::MainThread, [presets, main_window](const CommandRequest& request) -> Answer {
-        if (presets->enabled()) return dialog_answer(presets->next());
+      "plugin:dialog|open", RunsOn::MainThread, [preset, main_window](const CommandRequest& request) -> Answer {
+        if (preset) return dialog_answer(QString::fromStdString(preset()));
         return dialog_answer(QFileDialog::getOpenFileName(main_window(), text_option(request.args, "title"),
                                                           text_option(request.args, "defaultPath"),
                                                           name_filters(request.args)));
       });
   router.add_service_command(
-      "plugin:dialog|save", RunsOn::MainThread, [presets, main_window](const CommandRequest& request) -> Answer {
-        if (presets->enabled()) return dialog_answer(presets->next());
+      "plugin:dialog|save", RunsOn::MainThread, [preset, main_window](const CommandRequest& request) -> Answer {
+        if (preset) return dialog_answer(QString::fromStdString(preset()));
         return dialog_answer(QFileDialog::getSaveFileName(main_window(), text_option(request.args, "title"),
                                                           text_option(request.args, "defaultPath"),
                                                           name_filters(request.args)));

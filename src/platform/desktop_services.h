@@ -16,6 +16,8 @@ struct DesktopServices {
   std::function<QWidget*()> main_window;
   // Ends the event loop with an exit code; `relaunch` starts the program anew first.
   std::function<void(int code, bool relaunch)> quit;
+  // Test builds only: answers the dialogs in place of the user (a path, or "" to cancel).
+  std::function<std::string()> preset_dialog_answer;
 };
 
 // The service commands that need the desktop: application info, clipboard, dialogs, events,

@@ -1,7 +1,15 @@
 import { runInAction } from "mobx";
-import { invoke } from "../host/bridge";
 import { AsyncCommand } from "../core/commands/command";
 import type { RootStore } from "../core/commands/root-store";
+import { SaveQueue } from "./save-queue";
+
+const queues = new WeakMap<RootStore, SaveQueue>();
+
+function saveQueue(store: RootStore): SaveQueue {
+  let queue = queues.get(store);
+  if (queue === undefined) queues.set(store, (queue = new SaveQueue()));
+  return queue;
+}
 
 /** Writes the whole document to its file; run after every commit while a document is open. */
 export class SaveCurrentFileCommand extends AsyncCommand {
@@ -20,14 +28,18 @@ export class SaveCurrentFileCommand extends AsyncCommand {
     // Taken before anything waits, so the text is the state of the commit that started this.
     const content = store.pool.poolToJSON();
     console.log("execute: saving file " + path);
+    let outcome;
     try {
-      await invoke("atomic_write", { filePath: path, content });
+      outcome = await saveQueue(store).save(path, content);
     } catch (error) {
       console.error("execute: failed to save file " + path + ": " + errorText(error));
       throw error;
     }
+    // A newer commit's save carries this one's changes too.
+    if (outcome === "superseded") return;
     runInAction(() => {
-      store.file.lastUpdateDate = new Date();
+      // A save that ends after another document was opened tells nothing about that one.
+      if (store.file.currentFile === path) store.file.lastUpdateDate = new Date();
     });
     console.info("execute: file " + path + " saved successfully");
   }

@@ -1,5 +1,6 @@
 import { action, computed, makeObservable, observableRef, observe, type IObjectDidChange } from "mobx";
 import type { ModelStore } from "./model-store";
+import { keepKeyOrder, keysInOrder } from "./ordered-json";
 import {
   finishedChecker,
   parentIdChecker,
@@ -24,6 +25,9 @@ export const ITEM_FIELDS = [
 ] as const;
 
 export type ItemField = (typeof ITEM_FIELDS)[number];
+
+/** The fields that hold a date or null. */
+export const ITEM_DATE_FIELDS = ["finishedAt", "trashedAt", "createdAt", "updatedAt"] as const;
 
 const itemFieldNames: ReadonlySet<string> = new Set(ITEM_FIELDS);
 
@@ -56,8 +60,9 @@ export type ItemData = Partial<ItemFields> & { readonly [extra: string]: unknown
 /** A null-prototype copy of a record's own keys, in their order. */
 export function copyRecord(data: { readonly [key: string]: unknown }): Record<string, unknown> {
   const copy: Record<string, unknown> = Object.create(null);
-  for (const key of Object.keys(data)) copy[key] = data[key];
-  return copy;
+  const keys = keysInOrder(data);
+  for (const key of keys) copy[key] = data[key];
+  return keepKeyOrder(copy, keys);
 }
 
 export class Item implements ItemFields {
@@ -79,7 +84,7 @@ export class Item implements ItemFields {
   constructor(store: ModelStore, data: ItemData) {
     this.store = store;
     const fields = this as unknown as Record<ItemField, unknown>;
-    for (const key of Object.keys(data)) {
+    for (const key of keysInOrder(data)) {
       if (isItemField(key)) fields[key] = data[key];
       else this.extras.set(key, data[key]);
     }
@@ -112,8 +117,10 @@ export class Item implements ItemFields {
   toPlain(): ItemRecord {
     const record: Record<string, unknown> = Object.create(null);
     for (const field of ITEM_FIELDS) record[field] = this[field];
+    if (this.extras.size === 0) return record as ItemRecord;
     for (const [key, value] of this.extras) record[key] = value;
-    return record as ItemRecord;
+    // A further key such as "2" would otherwise move before the fields.
+    return keepKeyOrder(record, [...ITEM_FIELDS, ...this.extras.keys()]) as ItemRecord;
   }
 
   get hasChildren(): boolean {

@@ -10,7 +10,7 @@ import { copyRecord, Item, type ItemData, type ItemField } from "./item";
 import { KeyedAtoms } from "./keyed-atoms";
 import type { ModelStore } from "./model-store";
 import { compareByPosition } from "./position-keys";
-import { documentChecker, validateOrThrow } from "./schemas";
+import { documentText, readDocumentText } from "./document-text";
 
 /**
  * The open document in memory: every item, trashed ones included, in pool order (the order
@@ -96,9 +96,7 @@ export class Pool {
 
   /** The document text: the compact JSON list of every record, in pool order. */
   poolToJSON(): string {
-    const records = this.items.map((item) => item.toPlain());
-    validateOrThrow(documentChecker, records);
-    return JSON.stringify(documentChecker.encode(records));
+    return documentText(this.items.map((item) => item.toPlain()));
   }
 
   /**
@@ -106,7 +104,7 @@ export class Pool {
    * is not a valid document. A load is one transaction and is never undone.
    */
   JSONToPool(text: string): void {
-    const records = validateOrThrow(documentChecker, documentChecker.encode(JSON.parse(text)));
+    const records = readDocumentText(text);
     const { transactions } = this.store;
     if (records.length === 0) {
       transactions.whenIdle(() => this.clear());

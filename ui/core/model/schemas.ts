@@ -12,9 +12,18 @@ export const TextSchema = Type.String();
 export const FinishedSchema = Type.Boolean();
 export const TrashedSchema = Type.Boolean();
 
+// The document writes a date as a 24-character text, so only years 0000 to 9999 fit.
+const documentDates = { minimumTimestamp: -62167219200000, maximumTimestamp: 253402300799999 };
+
+/** The date is valid and can be written in the document's date form. */
+export function isDocumentDate(date: Date): boolean {
+  const time = date.getTime();
+  return time >= documentDates.minimumTimestamp && time <= documentDates.maximumTimestamp;
+}
+
 // In memory a date is a Date; encoding makes a Date of anything (a copy of a Date, or the
 // reading of a document's date text), and the result must then hold a valid instant.
-export const DateSchema = Type.Transform(Type.Date())
+export const DateSchema = Type.Transform(Type.Date(documentDates))
   .Decode((value) => value)
   .Encode((value) => new Date(value));
 export const NullableDateSchema = Type.Union([DateSchema, Type.Null()]);

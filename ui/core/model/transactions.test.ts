@@ -244,6 +244,8 @@ describe("the automatic save", () => {
     const calls = fakeHost();
     const store = createStore();
     addItems(store, { id: a });
+    // The save of that first commit ends before the next starts: one save per document at a time.
+    await settle();
     calls.length = 0;
     act(store);
     const text = store.pool.poolToJSON();

@@ -1,0 +1,221 @@
+// Documents in the real window: new, open, edit, undo, redo and close, with the file on disk
+// checked after every step. The test build answers the file dialogs from a list.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { mkdirSync, readFileSync, readdirSync, statSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { attachTestHarness, launch, logDir, makeHome, testBuildPath, waitFor } from "./harness.mjs";
+
+const home = makeHome();
+const lists = join(home, "lists");
+const newPath = join(lists, "new.tvl");
+const cliPath = join(lists, "from the command line.tvl");
+const dialogPath = join(lists, "chosen.tvl");
+const brokenPath = join(lists, "broken.tvl");
+const answers = join(home, "dialog-answers.txt");
+
+const cliItem = "cliitem00000000000000001";
+const addedItem = "e2eitem00000000000000001";
+// Written by hand: a byte order mark, line breaks, keys out of order, a date with an offset
+// and further keys, some of them integer-like.
+const cliDocument =
+  "\ufeff[\r\n  {\r\n" +
+  `    "position": "a0",\n    "id": "${cliItem}",\n    "parent_id": "root",\n` +
+  '    "text": "Groceries ✓",\n    "createdAt": "2025-03-01T14:05:07+02:00",\n' +
+  '    "colour": "#ff0000",\n    "10": {"b": 1, "a": 2},\n    "2": "two"\n  }\n]\n';
+const cliRecordAsSaved =
+  `{"id":"${cliItem}","parent_id":"root","position":"a0","text":"Groceries ✓","finished":false,` +
+  '"finishedAt":null,"trashed":false,"trashedAt":null,"createdAt":"2025-03-01T12:05:07.000Z",' +
+  '"updatedAt":null,"colour":"#ff0000","10":{"b":1,"a":2},"2":"two"}';
+const brokenDocument = JSON.stringify([
+  { id: cliItem, parent_id: "root", position: "a0" },
+  { id: cliItem, parent_id: "root", position: "a1" },
+]);
+
+let app;
+const consoleLines = [];
+
+before(async () => {
+  mkdirSync(lists, { recursive: true });
+  writeFileSync(cliPath, cliDocument);
+  writeFileSync(
+    dialogPath,
+    JSON.stringify([{ id: addedItem, parent_id: "root", position: "a0", text: "Chosen" }]),
+  );
+  writeFileSync(brokenPath, brokenDocument);
+  // New, then the open dialog, then a cancelled New.
+  writeFileSync(answers, [newPath, dialogPath, ""].join("\n") + "\n");
+  app = await launch({
+    home,
+    program: testBuildPath,
+    args: [cliPath],
+    env: { TAVELIN_TEST_DIALOG_ANSWERS: answers },
+  });
+  app.page.on("console", (message) => consoleLines.push(message.text()));
+  await attachTestHarness(app.page);
+});
+
+after(async () => {
+  await app?.stop();
+  app?.cleanup();
+});
+
+const rows = {
+  NewFileCommand: () => "NewFileWithMouse",
+  OpenFileCommand: (params) => (params?.path ? "OpenRecentFileWithCli" : "OpenFileWithMouse"),
+  CloseCurrentFileCommand: () => "CloseCurrentFileWithMouse",
+};
+
+function execute(command, params) {
+  return app.page.evaluate(
+    (command, row, params) => {
+      const harness = window.__TAVELIN_TEST__;
+      harness.store.commands.executeCommand(new harness[command](harness.commandMap[row], params));
+    },
+    command,
+    rows[command](params),
+    params,
+  );
+}
+
+/** Adds an item in one committed transaction, as the create command would. */
+function addItem(record) {
+  return app.page.evaluate((record) => {
+    const { store, commandMap } = window.__TAVELIN_TEST__;
+    store.transactions.transaction(() => store.pool.addItem(record), commandMap.CreateItemWithKeyboard);
+  }, record);
+}
+
+/** Changes an item's text in one committed transaction, as leaving the edit would. */
+function updateText(id, text) {
+  return app.page.evaluate(
+    (id, text) => {
+      const { store, commandMap } = window.__TAVELIN_TEST__;
+      store.transactions.transaction(
+        () => store.pool.getItemById(id).updateText(text),
+        commandMap.ExitEditWithKeyboard,
+      );
+    },
+    id,
+    text,
+  );
+}
+
+function pageState() {
+  return app.page.evaluate(() => {
+    const { store } = window.__TAVELIN_TEST__;
+    return {
+      currentFile: store.file.currentFile,
+      saved: store.file.lastUpdateDate !== null,
+      items: store.pool.items.length,
+      text: store.pool.poolToJSON(),
+      undo: store.transactions.undoStack.length,
+      redo: store.transactions.redoStack.length,
+    };
+  });
+}
+
+const read = (path) => readFileSync(path, "utf8");
+
+/** Waits until the file holds what the page's pool writes. */
+async function fileFollowsPool(path) {
+  await waitFor(
+    async () => {
+      const { text } = await pageState();
+      return read(path) === text;
+    },
+    { what: `${path} to hold the pool's text` },
+  );
+  return read(path);
+}
+
+test("New asks where to save, writes [] there and opens the document", async () => {
+  await execute("NewFileCommand");
+  await waitFor(async () => (await pageState()).currentFile === newPath, { what: "the new document" });
+  assert.equal(read(newPath), "[]");
+  assert.deepEqual(await pageState(), {
+    currentFile: newPath,
+    saved: false,
+    items: 0,
+    text: "[]",
+    undo: 0,
+    redo: 0,
+  });
+});
+
+test("every commit saves: an edit, a second edit, its undo and its redo change the file", async () => {
+  await addItem({ id: addedItem, parent_id: "root", position: "a0", text: "Milk" });
+  const added = await fileFollowsPool(newPath);
+  assert.equal(JSON.parse(added)[0].text, "Milk");
+  await updateText(addedItem, "Milk and honey");
+  const edited = await fileFollowsPool(newPath);
+  assert.equal(JSON.parse(edited)[0].text, "Milk and honey");
+
+  await app.page.evaluate(() => window.__TAVELIN_TEST__.store.transactions.undo());
+  assert.equal(JSON.parse(await fileFollowsPool(newPath))[0].text, "Milk");
+  await app.page.evaluate(() => window.__TAVELIN_TEST__.store.transactions.redo());
+  assert.equal(await fileFollowsPool(newPath), edited);
+
+  await waitFor(async () => (await pageState()).saved, { what: "the time of the last save" });
+  assert.deepEqual(readdirSync(lists).sort(), [
+    "broken.tvl",
+    "chosen.tvl",
+    "from the command line.tvl",
+    "new.tvl",
+  ]);
+  const log = read(join(logDir(home), "Tavelin.log"));
+  assert.match(
+    log,
+    /\[tavelin_lib::commands::file_operations\]\[INFO\] 🎉 ATOMIC_WRITE - Atomic write completed/,
+  );
+});
+
+test("the document named on the command line opens unwritten; the next commit rewrites it compact", async () => {
+  const before = statSync(cliPath).mtimeMs;
+  await execute("OpenFileCommand", { path: cliPath });
+  await waitFor(async () => (await pageState()).currentFile === cliPath, { what: "the opened document" });
+  const opened = await pageState();
+  assert.equal(opened.items, 1);
+  assert.deepEqual([opened.undo, opened.redo, opened.saved], [0, 0, false]);
+  assert.equal(read(cliPath), cliDocument);
+  assert.equal(statSync(cliPath).mtimeMs, before);
+
+  await addItem({ id: addedItem, parent_id: cliItem, position: "a0", text: "Eggs" });
+  const saved = await fileFollowsPool(cliPath);
+  assert.ok(saved.startsWith("[" + cliRecordAsSaved + ',{"id":"' + addedItem + '"'), saved);
+  assert.ok(!saved.includes("\n") && !saved.startsWith("\ufeff"));
+});
+
+test("the open dialog opens the chosen document", async () => {
+  await execute("OpenFileCommand", {});
+  await waitFor(async () => (await pageState()).currentFile === dialogPath, { what: "the chosen document" });
+  assert.equal((await pageState()).items, 1);
+});
+
+test("a document with a duplicate id is refused, left as it was, and no document is open", async () => {
+  await execute("OpenFileCommand", { path: brokenPath });
+  await waitFor(() => consoleLines.some((line) => line.includes("two items with the id " + cliItem)), {
+    what: "the refusal in the console",
+  });
+  const state = await pageState();
+  assert.deepEqual([state.currentFile, state.items], [null, 0]);
+  assert.equal(read(brokenPath), brokenDocument);
+});
+
+test("a cancelled New leaves no document open", async () => {
+  await execute("OpenFileCommand", { path: dialogPath });
+  await waitFor(async () => (await pageState()).currentFile === dialogPath, { what: "the document" });
+  await execute("NewFileCommand");
+  await waitFor(async () => (await pageState()).currentFile === null, { what: "no document open" });
+  assert.equal((await pageState()).items, 0);
+});
+
+test("Close empties the document and writes nothing", async () => {
+  await execute("OpenFileCommand", { path: newPath });
+  await waitFor(async () => (await pageState()).currentFile === newPath, { what: "the document" });
+  const text = read(newPath);
+  await execute("CloseCurrentFileCommand");
+  const state = await pageState();
+  assert.deepEqual([state.currentFile, state.items, state.undo, state.redo], [null, 0, 0, 0]);
+  assert.equal(read(newPath), text);
+});

@@ -1,0 +1,197 @@
+import fc from "fast-check";
+import { commandMap } from "../commands/trigger-table";
+import { addItems, createStore, testId } from "../testing/store";
+import { ITEM_FIELDS, type Item } from "./item";
+
+const a = testId("a");
+const b = testId("b");
+const c = testId("c");
+const defaults =
+  '"text":"","finished":false,"finishedAt":null,"trashed":false,"trashedAt":null,"createdAt":null,"updatedAt":null';
+const minimal = (id: string, parent = "root") => `"id":"${id}","parent_id":"${parent}","position":"a0"`;
+/** A record as the program writes it: the ten keys in their order, then `extra`. */
+const written = (fields: string, extra = "") => `{${fields},${defaults}${extra}}`;
+
+/** The text that the next save writes after opening `text`. */
+function nextSave(text: string): string {
+  const store = createStore();
+  store.pool.JSONToPool(text);
+  return store.pool.poolToJSON();
+}
+
+describe("the document text after the next save", () => {
+  it.each([
+    ["an empty document", "[]", "[]"],
+    [
+      "a record with only the required keys gains the other seven",
+      `[{${minimal(a)}}]`,
+      `[${written(minimal(a))}]`,
+    ],
+    [
+      "an extra key stays after updatedAt",
+      `[{${minimal(a)},"colour":"red","text":"x"}]`,
+      `[${written(minimal(a)).replace('"text":""', '"text":"x"').slice(0, -1)},"colour":"red"}]`,
+    ],
+    [
+      "keys in another order are written in the document's order",
+      `[{"updatedAt":null,"position":"a0","text":"t","parent_id":"root","id":"${a}"}]`,
+      `[${written(minimal(a)).replace('"text":""', '"text":"t"')}]`,
+    ],
+    [
+      "indented text is written compact",
+      `[\n  {\n    "id": "${a}",\n    "parent_id": "root",\n    "position": "a0"\n  }\r\n]\n`,
+      `[${written(minimal(a))}]`,
+    ],
+    ["a byte order mark is dropped", `\ufeff[{${minimal(a)}}]`, `[${written(minimal(a))}]`],
+    [
+      "dates with an offset or without milliseconds are written in UTC with milliseconds",
+      `[{${minimal(a)},"createdAt":"2025-03-01T14:05:07+02:00","updatedAt":"2025-03-01T09:30:00Z"}]`,
+      `[${written(minimal(a))
+        .replace('"createdAt":null', '"createdAt":"2025-03-01T12:05:07.000Z"')
+        .replace('"updatedAt":null', '"updatedAt":"2025-03-01T09:30:00.000Z"')}]`,
+    ],
+    [
+      "a number of milliseconds is a date",
+      `[{${minimal(a)},"finishedAt":1740820502123}]`,
+      `[${written(minimal(a)).replace('"finishedAt":null', '"finishedAt":"2025-03-01T09:15:02.123Z"')}]`,
+    ],
+    [
+      "extra keys keep their order, integer-like and built-in names included, nested values too",
+      `[{${minimal(a)},"__proto__":{"10":1,"2":2},"constructor":"c","2":[{"b":0,"1":0}],"10":null}]`,
+      `[${written(minimal(a)).slice(0, -1)},"__proto__":{"10":1,"2":2},"constructor":"c","2":[{"b":0,"1":0}],"10":null}]`,
+    ],
+    [
+      "numbers in extra keys are written in their shortest form",
+      `[{${minimal(a)},"n":[1.0,1e21,1E-7,0.000001,100e-2,-0,123456789012345678901]}]`,
+      `[${written(minimal(a)).slice(0, -1)},"n":[1,1e+21,1e-7,0.000001,1,0,123456789012345680000]}]`,
+    ],
+    [
+      "records stay in file order, trashed ones and those of unknown parents included",
+      `[{${minimal(b, "trash")},"trashed":true},{${minimal(a, c)}}]`,
+      `[${written(minimal(b, "trash")).replace('"trashed":false', '"trashed":true')},${written(minimal(a, c))}]`,
+    ],
+    [
+      "of two equal keys the later counts",
+      `[{${minimal(a)},"text":"first","text":"second"}]`,
+      `[${written(minimal(a)).replace('"text":""', '"text":"second"')}]`,
+    ],
+  ])("%s", (_, text, expected) => {
+    expect(nextSave(text)).toBe(expected);
+  });
+
+  it.each([
+    [
+      "control characters",
+      '"\\u0000\\u0001\\b\\t\\n\\u000b\\f\\r\\u001f"',
+      '"\\u0000\\u0001\\b\\t\\n\\u000b\\f\\r\\u001f"',
+    ],
+    ["quotation mark and backslash", '"\\"\\\\"', '"\\"\\\\"'],
+    ["an escaped solidus", '"a\\/b"', '"a/b"'],
+    ["a lone surrogate, either half", '"\\uD800 \\uDFFF"', '"\\ud800 \\udfff"'],
+    ["non-ASCII text, escaped or not", '"T\\u00e2che ✓ 📋 \\ud83d\\udccb"', '"Tâche ✓ 📋 📋"'],
+  ])("escapes %s as JSON.stringify does", (_, value, expected) => {
+    const text = `[{${minimal(a)},"text":${value},"extra":${value}}]`;
+    expect(nextSave(text)).toBe(
+      `[${written(minimal(a)).replace('"text":""', `"text":${expected}`).slice(0, -1)},"extra":${expected}}]`,
+    );
+  });
+
+  it("writes a pool made in memory with its stamps in UTC, to the millisecond", () => {
+    vi.useFakeTimers({ now: new Date(Date.UTC(2025, 2, 1, 9, 15, 2, 123)) });
+    try {
+      const store = createStore();
+      const [item] = addItems(store, { id: a, position: "a0", text: "Milk" });
+      vi.setSystemTime(new Date(Date.UTC(2025, 2, 1, 23, 59, 59, 999)));
+      store.transactions.transaction(() => item.updateFinished(true), commandMap.ToggleFinishedWithKeyboard);
+      expect(store.pool.poolToJSON()).toBe(
+        `[{${minimal(a)},"text":"Milk","finished":true,"finishedAt":"2025-03-01T23:59:59.999Z","trashed":false,` +
+          `"trashedAt":null,"createdAt":"2025-03-01T09:15:02.123Z","updatedAt":"2025-03-01T23:59:59.999Z"}]`,
+      );
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  it("reads back what it wrote: the same text and the same items", () => {
+    const extras = fc.dictionary(
+      fc.string().filter((key) => !(ITEM_FIELDS as readonly string[]).includes(key)),
+      fc.jsonValue({ stringUnit: "binary" }),
+      { maxKeys: 4 },
+    );
+    const record = fc.record({
+      text: fc.string({ unit: "binary" }),
+      position: fc.string(),
+      finished: fc.boolean(),
+      trashed: fc.boolean(),
+      finishedAt: fc.option(
+        fc.date({ min: new Date(0), max: new Date(Date.UTC(9999, 11, 31)), noInvalidDate: true }),
+      ),
+      extras,
+    });
+    fc.assert(
+      fc.property(fc.array(record, { minLength: 1, maxLength: 6 }), (records) => {
+        const store = createStore();
+        const items = addItems(
+          store,
+          ...records.map(({ extras, ...fields }, n) => ({ ...extras, ...fields, id: testId("r", n) })),
+        );
+        const text = store.pool.poolToJSON();
+        const reopened = createStore();
+        reopened.pool.JSONToPool(text);
+        expect(reopened.pool.poolToJSON()).toBe(text);
+        const fields = (item: Item) => ITEM_FIELDS.map((field) => item[field]);
+        expect(reopened.pool.items.map(fields)).toEqual(items.map(fields));
+      }),
+    );
+  });
+});
+
+const schemaFailure = "The encoded value does not match the expected schema: ";
+
+describe("a document that breaks a rule", () => {
+  it.each([
+    ["a 0-byte file", "", "Unexpected end of JSON input"],
+    ["text that is not JSON", "not a list", /^Unexpected token n in JSON at position 0$/],
+    ["a document cut short", `[{${minimal(a)}`, "Unexpected end of JSON input"],
+    ["text after the document", "[] []", /^Unexpected token \[ in JSON at position 3$/],
+    ["an object instead of a list", `{${minimal(a)}}`, schemaFailure + '[{"path":"","value":{'],
+    ["an element that is no record", "[1]", schemaFailure + '[{"path":"/0","value":1,'],
+    ["text null", `[{${minimal(a)},"text":null}]`, schemaFailure + '[{"path":"/0/text","value":null,'],
+    ["finished as a text", `[{${minimal(a)},"finished":"true"}]`, '[{"path":"/0/finished","value":"true",'],
+    ["an id of 23 characters", `[{${minimal(a.slice(1))}}]`, `[{"path":"/0/id","value":"${a.slice(1)}",`],
+    ["an id with a capital letter", `[{${minimal("A" + a.slice(1))}}]`, '[{"path":"/0/id","value":"Aaaa'],
+    ["an unknown parent word", `[{${minimal(a, "Root")}}]`, '[{"path":"/0/parent_id","value":"Root",'],
+    ["a record without position", `[{"id":"${a}","parent_id":"root"}]`, '[{"path":"/0/position",'],
+    [
+      "a date text that is no date",
+      `[{${minimal(a)},"createdAt":"nope"}]`,
+      '[{"path":"/0/createdAt","value":"nope",',
+    ],
+    ["an impossible date", `[{${minimal(a)},"createdAt":"2025-13-01"}]`, '"value":"2025-13-01",'],
+    ["a date beyond the year 9999", `[{${minimal(a)},"updatedAt":8.64e15}]`, '"value":8640000000000000,'],
+    [
+      "a date that is a boolean",
+      `[{${minimal(a)},"trashedAt":true}]`,
+      '[{"path":"/0/trashedAt","value":true,',
+    ],
+    ["a date that is a sentence", `[{${minimal(a)},"trashedAt":"Task 12"}]`, '"value":"Task 12",'],
+    [
+      "two items with one id",
+      `[{${minimal(a)}},{${minimal(b)}},{${minimal(a, b)}}]`,
+      "two items with the id " + a,
+    ],
+    ["an item that is its own parent", `[{${minimal(b)}},{${minimal(a, a)}}]`, `the item ${a} form a loop`],
+    [
+      "parent links in a loop",
+      `[{${minimal(c)}},{${minimal(a, b)}},{${minimal(b, a)}}]`,
+      `The parent links of the item ${a} form a loop`,
+    ],
+  ])("is refused: %s, and nothing changes", (_, text, error) => {
+    const store = createStore();
+    const [kept] = addItems(store, { id: c });
+    expect(() => store.pool.JSONToPool(text)).toThrow(error);
+    expect(store.pool.items.slice()).toEqual([kept]);
+    expect(store.transactions.undoStack).toHaveLength(1);
+    expect(store.transactions.redoStack).toHaveLength(0);
+  });
+});

@@ -1,0 +1,294 @@
+import { runInAction } from "mobx";
+import type { RootStore } from "../core/commands/root-store";
+import { commandMap } from "../core/commands/trigger-table";
+import { addItems, createStore, documentPath, settle, testId } from "../core/testing/store";
+import { setHostTransport } from "../host/bridge";
+import { CloseCurrentFileCommand, NewFileCommand, OpenFileCommand } from "./file-commands";
+import { FakeHost } from "./testing/fake-host";
+
+const a = testId("a");
+const b = testId("b");
+const listPath = "/home/me/lists/home.tvl";
+const otherPath = "/home/me/lists/work.tvl";
+const record = (id: string, parent = "root") => ({ id, parent_id: parent, position: "a0" });
+const documentOf = (...records: object[]) => JSON.stringify(records);
+
+let host: FakeHost;
+let errors: unknown[][];
+
+beforeEach(() => {
+  host = new FakeHost();
+  errors = [];
+  vi.spyOn(console, "log").mockImplementation(() => {});
+  vi.spyOn(console, "info").mockImplementation(() => {});
+  vi.spyOn(console, "warn").mockImplementation(() => {});
+  vi.spyOn(console, "error").mockImplementation((...args) => void errors.push(args));
+});
+
+afterEach(() => {
+  setHostTransport(undefined);
+  vi.restoreAllMocks();
+});
+
+const newFile = () => new NewFileCommand(commandMap.NewFileWithMouse);
+const openFile = (path?: string) =>
+  new OpenFileCommand(path ? commandMap.OpenRecentFileWithCli : commandMap.OpenFileWithMouse, { path });
+const closeFile = () => new CloseCurrentFileCommand(commandMap.CloseCurrentFileWithMouse);
+
+/** A store with `documentPath` open, holding items, with something to undo and to redo. */
+async function storeWithDocument(): Promise<RootStore> {
+  const store = createStore();
+  const [item] = addItems(store, record(a), record(b));
+  store.transactions.transaction(() => item.updateText("x"), commandMap.ExitEditWithKeyboard);
+  store.transactions.undo();
+  runInAction(() => store.ui.selection.replace([a]));
+  await settle();
+  host.calls.length = 0;
+  return store;
+}
+
+async function run(store: RootStore, command: Parameters<RootStore["commands"]["executeCommand"]>[0]) {
+  store.commands.executeCommand(command);
+  await settle();
+}
+
+function closedState(store: RootStore) {
+  return {
+    currentFile: store.file.currentFile,
+    lastUpdateDate: store.file.lastUpdateDate,
+    items: store.pool.items.length,
+    undo: store.transactions.undoStack.length,
+    redo: store.transactions.redoStack.length,
+  };
+}
+
+const closed = { currentFile: null, lastUpdateDate: null, items: 0, undo: 0, redo: 0 };
+
+describe("new, open and close", () => {
+  it('New writes "[]" to the chosen path directly, over an existing file, and opens it', async () => {
+    const store = await storeWithDocument();
+    host.files.set(listPath, documentOf(record(b)));
+    host.dialogAnswers.push(listPath);
+    await run(store, newFile());
+    expect(host.files.get(listPath)).toBe("[]");
+    expect(host.callsOf("plugin:dialog|save")[0].args).toEqual({
+      filters: [{ name: "Tavelin files", extensions: ["tvl"] }],
+    });
+    expect(host.callsOf("atomic_write")).toHaveLength(0);
+    expect(closedState(store)).toEqual({ ...closed, currentFile: listPath });
+    expect([store.ui.selection.length, store.ui.path.length]).toEqual([0, 0]);
+    expect(store.configuration.recentFiles).toEqual([listPath]);
+  });
+
+  it("opens a document without writing to it; the first edit saves it and stamps the time", async () => {
+    const store = createStore({ open: false });
+    host.files.set(listPath, documentOf(record(a), record(b, a)));
+    await run(store, openFile(listPath));
+    expect(closedState(store)).toEqual({ ...closed, currentFile: listPath, items: 2 });
+    expect(store.pool.getItemsByParentId(a).map((item) => item.id)).toEqual([b]);
+    expect(host.callsOf("atomic_write")).toHaveLength(0);
+    expect(store.configuration.recentFiles).toEqual([listPath]);
+
+    store.transactions.transaction(
+      () => store.pool.getItemById(a)!.updateText("Groceries"),
+      commandMap.ExitEditWithKeyboard,
+    );
+    await settle();
+    expect(host.callsOf("atomic_write").map((call) => call.args)).toEqual([
+      { filePath: listPath, content: store.pool.poolToJSON() },
+    ]);
+    expect(store.file.lastUpdateDate).toBeInstanceOf(Date);
+  });
+
+  it("opens from the open dialog when no path is given, and an empty document as such", async () => {
+    const store = createStore({ open: false });
+    host.files.set(listPath, "[]");
+    host.dialogAnswers.push(listPath);
+    await run(store, openFile());
+    expect(host.callsOf("plugin:dialog|open")[0].args).toEqual({
+      filters: [{ name: "Tavelin files", extensions: ["tvl"] }],
+      multiple: false,
+      directory: false,
+    });
+    expect(closedState(store)).toEqual({ ...closed, currentFile: listPath });
+  });
+
+  it.each([
+    ["New", newFile, "plugin:dialog|save"],
+    ["Open", () => openFile(), "plugin:dialog|open"],
+  ])(
+    "cancelling the dialog of %s leaves the earlier document closed and none open",
+    async (_, make, dialog) => {
+      const store = await storeWithDocument();
+      host.dialogAnswers.push(null);
+      await run(store, make());
+      expect(host.callsOf(dialog)).toHaveLength(1);
+      expect(closedState(store)).toEqual(closed);
+      expect(store.configuration.recentFiles).toEqual([]);
+      expect(host.calls.filter((call) => call.name !== dialog)).toEqual([]);
+    },
+  );
+
+  it.each([
+    ["a missing file", undefined, "failed to read " + listPath + ": No such file or directory"],
+    ["a 0-byte file", "", "Unexpected end of JSON input"],
+    ["text that is not JSON", "not json", "Unexpected token n in JSON at position 0"],
+    ["a record that breaks the rules", documentOf({ ...record(a), text: null }), '"path":"/0/text"'],
+    ["two items with one id", documentOf(record(a), record(b), record(a)), "two items with the id " + a],
+    ["parent links in a loop", documentOf(record(a, b), record(b, a)), "the item " + a + " form a loop"],
+  ])("refuses %s: no document open, the file and the recent files untouched", async (_, text, error) => {
+    const store = await storeWithDocument();
+    if (text !== undefined) host.files.set(listPath, text);
+    await run(store, openFile(listPath));
+    expect(closedState(store)).toEqual(closed);
+    expect(store.configuration.recentFiles).toEqual([]);
+    expect(host.files.get(listPath)).toBe(text);
+    expect(errors).toHaveLength(1);
+    expect(errors[0][0]).toBe("Error during command execution:");
+    expect(String(errors[0][1] instanceof Error ? errors[0][1].message : errors[0][1])).toContain(error);
+
+    // A commit while no document is open saves nothing.
+    addItems(store, record(b));
+    await settle();
+    expect(host.callsOf("atomic_write")).toHaveLength(0);
+  });
+
+  it("closes the document: no file, an empty pool, nothing to undo or redo, and nothing saved", async () => {
+    const store = await storeWithDocument();
+    await run(store, closeFile());
+    expect(closedState(store)).toEqual(closed);
+    expect(host.callsOf("atomic_write")).toHaveLength(0);
+    expect(closeFile().canExecute(store)).toBe(false);
+  });
+
+  it.each([
+    ["none", true, (store: RootStore) => runInAction(() => store.ui.selection.clear())],
+    ["selection", true, () => {}],
+    ["dialog", true, (store: RootStore) => store.ui.setPrintDialog({ isOpen: true, firstLevelItemIds: [a] })],
+    ["edition", false, (store: RootStore) => store.ui.setEditingItemId(a)],
+    [
+      "contextmenu",
+      false,
+      (store: RootStore) =>
+        runInAction(
+          () => (store.ui.contextMenu = { isOpen: true, columnId: "root", itemId: null, x: 0, y: 0 }),
+        ),
+    ],
+  ])("New and Open in the context %s are allowed: %s", async (context, allowed, enter) => {
+    const store = await storeWithDocument();
+    enter(store);
+    expect(store.ui.context).toBe(context);
+    expect([newFile().canExecute(store), openFile(listPath).canExecute(store)]).toEqual([allowed, allowed]);
+    host.files.set(listPath, "[]");
+    await run(store, openFile(listPath));
+    expect(store.file.currentFile).toBe(allowed ? listPath : documentPath);
+  });
+
+  it("carries out open requests one after another, in arrival order", async () => {
+    const store = createStore({ open: false });
+    host.files.set(listPath, documentOf(record(a)));
+    host.files.set(otherPath, documentOf(record(b)));
+    host.hold("plugin:fs|read_text_file");
+    store.commands.executeCommand(openFile(listPath));
+    store.commands.executeCommand(openFile(otherPath));
+    await settle();
+    // The second starts only once the first has ended.
+    expect(host.pending("plugin:fs|read_text_file")).toBe(1);
+    host.release("plugin:fs|read_text_file");
+    await settle();
+    expect(store.configuration.recentFiles).toEqual([listPath]);
+    expect(host.pending("plugin:fs|read_text_file")).toBe(1);
+    host.release("plugin:fs|read_text_file");
+    await settle();
+    expect(store.file.currentFile).toBe(otherPath);
+    expect(store.pool.items.map((item) => item.id)).toEqual([b]);
+    expect(store.configuration.recentFiles).toEqual([otherPath, listPath]);
+    expect(errors).toEqual([]);
+  });
+
+  it("waits for a transaction that is still open before emptying the pool", async () => {
+    const store = await storeWithDocument();
+    let finishEdit!: () => void;
+    void store.transactions.transactionAsync(async () => {
+      await new Promise<void>((resolve) => (finishEdit = resolve));
+      store.pool.getItemById(a)!.updateText("late");
+    }, commandMap.PasteWithKeyboard);
+    host.files.set(listPath, documentOf(record(b)));
+    await run(store, openFile(listPath));
+    expect(store.file.currentFile).toBe(documentPath);
+    finishEdit();
+    await settle();
+    await settle();
+    expect(closedState(store)).toEqual({ ...closed, currentFile: listPath, items: 1 });
+    expect(store.pool.items[0].id).toBe(b);
+  });
+});
+
+describe("saving after commits", () => {
+  it("keeps one save in flight per document; the newest waiting text is the next written", async () => {
+    const store = createStore();
+    host.hold("atomic_write");
+    const [item] = addItems(store, record(a));
+    for (const text of ["one", "two", "three"]) {
+      store.transactions.transaction(() => item.updateText(text), commandMap.ExitEditWithKeyboard);
+    }
+    await settle();
+    expect(host.callsOf("atomic_write")).toHaveLength(1);
+    host.release("atomic_write");
+    await settle();
+    // "one" and "two" were overtaken by "three" while the first write ran.
+    expect(host.callsOf("atomic_write")).toHaveLength(2);
+    host.release("atomic_write");
+    await settle();
+    expect(JSON.parse(host.files.get(documentPath)!)[0].text).toBe("three");
+    expect(host.files.get(documentPath)).toBe(store.pool.poolToJSON());
+  });
+
+  it("a failed save is logged and not retried; the text waiting behind it is still written", async () => {
+    const store = createStore();
+    host.hold("atomic_write");
+    const [item] = addItems(store, record(a));
+    store.transactions.transaction(() => item.updateText("later"), commandMap.ExitEditWithKeyboard);
+    await settle();
+    host.refuse("atomic_write", "No space left on device (os error 28)");
+    await settle();
+    expect(store.file.lastUpdateDate).toBeNull();
+    expect(errors.map((args) => args[0])).toEqual([
+      "execute: failed to save file " + documentPath + ": No space left on device (os error 28)",
+      "Error during command execution:",
+    ]);
+    host.release("atomic_write");
+    await settle();
+    expect(host.callsOf("atomic_write")).toHaveLength(2);
+    expect(JSON.parse(host.files.get(documentPath)!)[0].text).toBe("later");
+    expect(store.file.lastUpdateDate).toBeInstanceOf(Date);
+  });
+
+  it("undo and redo save too", async () => {
+    const store = createStore();
+    const [item] = addItems(store, record(a));
+    store.transactions.transaction(() => item.updateText("edited"), commandMap.ExitEditWithKeyboard);
+    await settle();
+    const texts = () =>
+      host.callsOf("atomic_write").map((call) => JSON.parse(call.args.content as string)[0].text);
+    store.transactions.undo();
+    await settle();
+    store.transactions.redo();
+    await settle();
+    expect(texts()).toEqual(["", "edited", "", "edited"]);
+  });
+
+  it("a save that ends after another document was opened leaves that one's save time alone", async () => {
+    const store = createStore();
+    host.hold("atomic_write");
+    addItems(store, record(a));
+    await settle();
+    host.files.set(listPath, documentOf(record(b)));
+    await run(store, openFile(listPath));
+    expect(store.file.currentFile).toBe(listPath);
+    host.release("atomic_write");
+    await settle();
+    expect(host.files.get(documentPath)).toContain(a);
+    expect(store.file.lastUpdateDate).toBeNull();
+  });
+});

@@ -1,0 +1,139 @@
+import { runInAction } from "mobx";
+import { AsyncCommand, Command } from "../core/commands/command";
+import type { RootStore } from "../core/commands/root-store";
+import type { InteractionContext } from "../core/state/interaction-state";
+import {
+  readTextFile,
+  showOpenDialog,
+  showSaveDialog,
+  writeTextFile,
+  type DialogFilter,
+} from "../host/files";
+
+const documentFilters: readonly DialogFilter[] = [{ name: "Tavelin files", extensions: ["tvl"] }];
+
+// New and Open may run while the print dialog is open ("dialog"), but not while an item is
+// edited or dragged or the context menu is open.
+const fileRequestContexts: readonly InteractionContext[] = ["none", "selection", "dialog"];
+
+/** Closes the open document, if any: no file, an empty pool, nothing to undo or redo. */
+export class CloseCurrentFileCommand extends Command {
+  override readonly inTransaction = false;
+
+  canExecute(store: RootStore): boolean {
+    return store.file.currentFile !== null;
+  }
+
+  execute(store: RootStore): void {
+    // Waits for a transaction still open (one that waits for the host), then closes at once.
+    store.transactions.whenIdle(() => emptyDocument(store, false));
+  }
+}
+
+/** Asks for a path, writes an empty document there and opens it. */
+export class NewFileCommand extends AsyncCommand {
+  override readonly inTransaction = false;
+
+  canExecute(store: RootStore): boolean {
+    return fileRequestContexts.includes(store.ui.context);
+  }
+
+  execute(store: RootStore): Promise<void> {
+    return inArrivalOrder(store, async () => {
+      await whenIdle(store, () => emptyDocument(store, true));
+      const path = await showSaveDialog({ filters: documentFilters });
+      if (!path) return;
+      // A new document's first content goes straight to the file; every later save is atomic.
+      await writeTextFile(path, store.pool.poolToJSON());
+      runInAction(() => {
+        store.file.currentFile = path;
+        store.file.lastUpdateDate = null;
+      });
+      addRecentFile(store, path);
+    });
+  }
+}
+
+/** Opens the document at `path`, or at the path the open dialog gives when there is none. */
+export class OpenFileCommand extends AsyncCommand {
+  override readonly inTransaction = false;
+
+  canExecute(store: RootStore): boolean {
+    return fileRequestContexts.includes(store.ui.context);
+  }
+
+  execute(store: RootStore): Promise<void> {
+    const asked = this.params?.path;
+    return inArrivalOrder(store, async () => {
+      await whenIdle(store, () => emptyDocument(store, false));
+      const path = asked || (await showOpenDialog({ filters: documentFilters }));
+      if (!path) return;
+      const text = await readTextFile(path);
+      await whenIdle(store, () =>
+        runInAction(() => {
+          store.ui.selection.clear();
+          store.ui.path.clear();
+          // The document becomes current only once it is loaded: a refused text leaves no
+          // document open, so no later save can write over the file.
+          store.pool.JSONToPool(text);
+          store.file.currentFile = path;
+          store.file.lastUpdateDate = null;
+        }),
+      );
+      addRecentFile(store, path);
+    });
+  }
+}
+
+// One "file" transaction empties the pool and closes the document, so that the save its commit
+// starts is refused; then undo and redo are forgotten.
+function emptyDocument(store: RootStore, clearSelectionAndPath: boolean): void {
+  const { transactions, ui, file, pool } = store;
+  transactions.transaction(
+    () => {
+      if (clearSelectionAndPath) {
+        ui.selection.clear();
+        ui.path.clear();
+      }
+      file.currentFile = null;
+      file.lastUpdateDate = null;
+      pool.clear();
+    },
+    store.triggers.clearPool,
+    "file",
+  );
+  transactions.clearStacks();
+}
+
+/** Runs `turn` when no transaction is open, in the order asked; settles with its outcome. */
+function whenIdle(store: RootStore, turn: () => void): Promise<void> {
+  return new Promise((resolve, reject) =>
+    store.transactions.whenIdle(() => {
+      try {
+        turn();
+        resolve();
+      } catch (error) {
+        reject(error);
+      }
+    }),
+  );
+}
+
+const requestQueues = new WeakMap<RootStore, Promise<void>>();
+
+// New and Open requests run one after another, in the order they arrived: opening relies on
+// the pool that its own first step emptied.
+function inArrivalOrder(store: RootStore, request: () => Promise<void>): Promise<void> {
+  const run = (requestQueues.get(store) ?? Promise.resolve()).then(request);
+  requestQueues.set(
+    store,
+    run.catch(() => {}),
+  );
+  return run;
+}
+
+function addRecentFile(store: RootStore, path: string): void {
+  store.configuration
+    .addRecentFile(path)
+    .catch((error: unknown) => console.error("Failed to add " + path + " to the recent files:", error));
+}

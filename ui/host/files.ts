@@ -1,0 +1,35 @@
+import { invoke } from "./bridge";
+
+// The host's file services: native open and save dialogs, and whole text files.
+
+export interface DialogFilter {
+  readonly name: string;
+  /** Extensions without the dot. */
+  readonly extensions: readonly string[];
+}
+
+export interface DialogOptions {
+  readonly filters?: readonly DialogFilter[];
+  readonly title?: string;
+  readonly defaultPath?: string;
+}
+
+/** The host's save dialog: the chosen path, or null when the user cancelled. */
+export function showSaveDialog(options: DialogOptions = {}): Promise<string | null> {
+  return invoke<string | null>("plugin:dialog|save", { ...options });
+}
+
+/** The host's open dialog for one file (no folder): the chosen path, or null when cancelled. */
+export function showOpenDialog(options: DialogOptions = {}): Promise<string | null> {
+  return invoke<string | null>("plugin:dialog|open", { ...options, multiple: false, directory: false });
+}
+
+/** The whole file as UTF-8 text, a leading byte order mark left out. */
+export function readTextFile(path: string): Promise<string> {
+  return invoke<string>("plugin:fs|read_text_file", { path });
+}
+
+/** Writes the text's UTF-8 bytes to the path, creating the file or replacing its content. */
+export async function writeTextFile(path: string, contents: string): Promise<void> {
+  await invoke("plugin:fs|write_text_file", { path, contents });
+}
