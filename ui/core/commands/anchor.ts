@@ -1,3 +1,5 @@
+import type { Item } from "../model/item";
+import { sortByPosition } from "../model/position-keys";
 import type { Column } from "../state/columns";
 import type { InteractionContext } from "../state/interaction-state";
 import type { RootStore } from "./root-store";
@@ -13,6 +15,11 @@ export function anchorOf(store: RootStore): string | undefined {
 export function anchorColumn(store: RootStore): Column | undefined {
   const anchor = anchorOf(store);
   return anchor === undefined ? undefined : store.columns.getColumnByChildId(anchor);
+}
+
+/** The selected items that are in the pool, in position order. */
+export function selectedItemsByPosition(store: RootStore): Item[] {
+  return sortByPosition(store.ui.selection.flatMap((id): Item | [] => store.pool.getItemById(id) ?? []));
 }
 
 /** The selection becomes exactly this item, and the path its ancestor chain down to it. */

@@ -1,10 +1,19 @@
 import { createStore } from "../testing/store";
 import { buildTree, enterContext, idOf } from "../testing/tree";
 import type { InteractionContext } from "../state/interaction-state";
+import { CopyCommand, CutCommand, PasteCommand } from "./clipboard";
 import type { Command } from "./command";
 import { CreateChildCommand, CreateItemCommand } from "./creation";
 import { DeleteCommand } from "./deletion";
 import { DuplicateSelectionCommand } from "./duplication";
+import {
+  ChangeEditCaretCommand,
+  ChangeEditCaretDownCommand,
+  ChangeEditCaretUpCommand,
+  ChangeTextCommand,
+  EnterEditCommand,
+  ExitEditCommand,
+} from "./editing";
 import { ChangeFinishedCommand, ToggleFinishedCommand } from "./finishing";
 import { ToggleHelpCommand } from "./help";
 import { OpenPrintDialogCommand } from "./print";
@@ -45,6 +54,8 @@ const item = { itemId: idOf("A") };
 const mouse: Situation[] = ["none", "selection"];
 const keys: Situation[] = ["selection"];
 const moves: Situation[] = ["selection", "contextmenu"];
+const editing: Situation[] = ["edition"];
+const caret = { itemId: idOf("A"), caretPosition: 0 };
 
 describe("which contexts each command runs in", () => {
   it.each<[string, () => Command, Situation[]]>([
@@ -122,6 +133,44 @@ describe("which contexts each command runs in", () => {
       "OpenPrintDialogCommand",
       () => new OpenPrintDialogCommand(commandMap.OpenPrintDialogWithKeyboard, {}),
       ["none", "selection", "contextmenu"],
+    ],
+    [
+      "EnterEditCommand",
+      () => new EnterEditCommand(commandMap.EnterEditWithKeyboard, { trigger: "ENTER_SELECTED_ITEM" }),
+      ["none", "selection", "contextmenu"],
+    ],
+    ["ExitEditCommand", () => new ExitEditCommand(commandMap.ExitEditWithKeyboard), editing],
+    [
+      "ChangeTextCommand",
+      () => new ChangeTextCommand(commandMap.ChangeTextWithKeyboard, { ...item, value: "x" }),
+      editing,
+    ],
+    [
+      "ChangeEditCaretUpCommand",
+      () => new ChangeEditCaretUpCommand(commandMap.ChangeEditCaretUpWithKeyboard, caret),
+      editing,
+    ],
+    [
+      "ChangeEditCaretDownCommand",
+      () => new ChangeEditCaretDownCommand(commandMap.ChangeEditCaretDownWithKeyboard, caret),
+      editing,
+    ],
+    [
+      "ChangeEditCaretCommand",
+      () => new ChangeEditCaretCommand(commandMap.ChangeEditCaretWithMouse, item),
+      editing,
+    ],
+    ["CopyCommand", () => new CopyCommand(commandMap.CopyWithKeyboard), moves],
+    ["CutCommand", () => new CutCommand(commandMap.CutWithKeyboard), moves],
+    [
+      "PasteCommand",
+      () => new PasteCommand(commandMap.PasteWithKeyboard, {}),
+      ["selection", "edition", "contextmenu"],
+    ],
+    [
+      "PasteCommand into a named column",
+      () => new PasteCommand(commandMap.PasteWithMouse, { columnId: "root" }),
+      situations,
     ],
     [
       "ToggleHelpCommand",

@@ -1,8 +1,7 @@
 import { createId } from "../model/ids";
 import type { Item, ItemData } from "../model/item";
 import type { Pool } from "../model/pool";
-import { sortByPosition } from "../model/position-keys";
-import { anchorColumn, contextIsOneOf } from "./anchor";
+import { anchorColumn, contextIsOneOf, selectedItemsByPosition } from "./anchor";
 import { freshKeys, keysAfterLastOf } from "./column-keys";
 import { Command } from "./command";
 import type { RootStore } from "./root-store";
@@ -21,7 +20,7 @@ export class DuplicateSelectionCommand extends Command {
     const selection = store.ui.selection.slice();
     const column = anchorColumn(store);
     if (column === undefined) return;
-    const sources = sortByPosition(selection.flatMap((id): Item | [] => pool.getItemById(id) ?? []));
+    const sources = selectedItemsByPosition(store);
     const keys = keysAfterLastOf(column, selection, sources.length);
     // The whole copy, keys included, is planned before the first item is added.
     const copies: ItemData[] = [];

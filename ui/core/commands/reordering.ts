@@ -1,12 +1,6 @@
-import {
-  generateKeysAfter,
-  generateKeysBefore,
-  generateKeysBetween,
-  sortByPosition,
-} from "../model/position-keys";
-import type { Item } from "../model/item";
+import { generateKeysAfter, generateKeysBefore, generateKeysBetween } from "../model/position-keys";
 import type { Column } from "../state/columns";
-import { anchorColumn, contextIsOneOf } from "./anchor";
+import { anchorColumn, contextIsOneOf, selectedItemsByPosition } from "./anchor";
 import { Command } from "./command";
 import type { RootStore } from "./root-store";
 
@@ -30,7 +24,7 @@ abstract class MoveSelectionCommand extends Command {
     const selection = store.ui.selection.slice();
     const column = anchorColumn(store);
     if (column === undefined) return;
-    const items = sortByPosition(selection.flatMap((id): Item | [] => store.pool.getItemById(id) ?? []));
+    const items = selectedItemsByPosition(store);
     // Every key is made before the first item moves.
     const keys = this.keysFor(column, selection, items.length);
     if (keys === undefined) return;

@@ -1,0 +1,65 @@
+// Items as an indented check list: "- [x] text" for a finished item, "- [ ] text" for an open
+// one, two blanks more for each level, lines joined by line feeds.
+import type { Item } from "../model/item";
+import type { Pool } from "../model/pool";
+
+/** One item read from check-list text. */
+export interface ParsedItem {
+  text: string;
+  finished: boolean;
+  children: ParsedItem[];
+}
+
+/** One matching line before nesting; depths are only compared with each other. */
+export interface ParsedLine {
+  depth: number;
+  item: ParsedItem;
+}
+
+interface PoolHolder {
+  readonly pool: Pool;
+}
+
+/** The lines of the items in the given order, each followed by its descendants. */
+export function checkListText(items: readonly Item[], store: PoolHolder): string {
+  return items.map((item) => checkListLines(item, store, 0)).join("\n");
+}
+
+/** The item's own line at `depth`, then its children's lines one level deeper, in position order. */
+export function checkListLines(item: Item, store: PoolHolder, depth: number): string {
+  const line = "  ".repeat(depth) + "- " + (item.finished ? "[x]" : "[ ]") + " " + item.text;
+  const children = store.pool.getItemsByParentId(item.id);
+  if (children.length === 0) return line;
+  return [line, ...children.map((child) => checkListLines(child, store, depth + 1))].join("\n");
+}
+
+const CHECK_LIST_LINE = /^(\s*)- \[(x| )\] (.+)$/i;
+
+/** The top-level items of any text; lines that are not check-list lines are skipped. */
+export function parseCheckList(text: string): ParsedItem[] {
+  const lines: ParsedLine[] = [];
+  // Windows programs end clipboard lines with CR LF; the CR is part of the line end.
+  for (const line of text.split(/\r?\n/)) {
+    if (line.trim() === "") continue;
+    const match = CHECK_LIST_LINE.exec(line);
+    if (match === null) continue;
+    lines.push({
+      depth: match[1].length / 2,
+      item: { text: match[3].trim(), finished: match[2] !== " ", children: [] },
+    });
+  }
+  return nestParsedLines(lines);
+}
+
+/** Nests lines by depth: a line becomes a child of the nearest shallower line above it. */
+export function nestParsedLines(lines: readonly ParsedLine[]): ParsedItem[] {
+  const topLevel: ParsedItem[] = [];
+  const open: ParsedLine[] = [];
+  for (const line of lines) {
+    while (open.length > 0 && open[open.length - 1].depth >= line.depth) open.pop();
+    if (open.length === 0) topLevel.push(line.item);
+    else open[open.length - 1].item.children.push(line.item);
+    open.push(line);
+  }
+  return topLevel;
+}

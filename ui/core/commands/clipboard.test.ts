@@ -1,0 +1,305 @@
+import { runInAction } from "mobx";
+import { setHostTransport } from "../../host/bridge";
+import { createStore, deferred, settle } from "../testing/store";
+import { arrange, buildTree, childNames, idOf, idsOf, selectionAndPath } from "../testing/tree";
+import { CopyCommand, CutCommand, PasteCommand } from "./clipboard";
+import type { RootStore } from "./root-store";
+import { commandMap } from "./trigger-table";
+
+const asyncFailure = "Erreur lors de l'exécution de la commande asynchrone en transaction:";
+
+/** Rows A, B, C at the top; B holds B1 (finished, holding B1a) and B2. No undo step yet. */
+function fixture() {
+  const store = createStore();
+  const items = buildTree(store, { A: {}, B: { B1: { B1a: {} }, B2: {} }, C: {} });
+  store.transactions.transaction(() => items.B1.updateFinished(true), commandMap.ChangeFinishedWithMouse);
+  store.transactions.clearStacks();
+  return store;
+}
+
+const bText = "- [ ] B\n  - [x] B1\n    - [ ] B1a\n  - [ ] B2";
+
+interface HostOptions {
+  read?: () => Promise<string | null>;
+  write?: (text: string) => Promise<void>;
+}
+
+/** A host whose clipboard answers as told; records clipboard writes and saves. */
+function clipboardHost({ read = async () => "", write = async () => {} }: HostOptions = {}) {
+  const writes: string[] = [];
+  const saves: string[] = [];
+  setHostTransport({
+    platform: "linux",
+    invoke: async (name, args) => {
+      if (name === "plugin:clipboard-manager|write_text") {
+        writes.push(args!.text as string);
+        return write(args!.text as string);
+      }
+      if (name === "plugin:clipboard-manager|read_text") return read();
+      if (name === "atomic_write") return void saves.push(args!.content as string);
+      throw new Error("unexpected host command " + name);
+    },
+    listen: async () => () => {},
+  });
+  return { writes, saves };
+}
+
+const itemIds = (store: RootStore) => store.pool.items.map((item) => item.id);
+
+function consoleErrors() {
+  vi.spyOn(console, "log").mockImplementation(() => {});
+  return vi.spyOn(console, "error").mockImplementation(() => {});
+}
+
+async function run(store: RootStore, command: CopyCommand | CutCommand | PasteCommand) {
+  store.commands.executeCommand(command);
+  await settle();
+}
+
+const copy = () => new CopyCommand(commandMap.CopyWithKeyboard);
+const cut = () => new CutCommand(commandMap.CutWithKeyboard);
+const paste = (columnId?: string) =>
+  new PasteCommand(commandMap.PasteWithKeyboard, columnId === undefined ? {} : { columnId });
+
+afterEach(() => {
+  setHostTransport(undefined);
+  vi.restoreAllMocks();
+});
+
+it("refuses a cut without a selection, also in the context menu", () => {
+  const store = fixture();
+  runInAction(() => store.ui.updateContextMenu({ isOpen: true, columnId: "root", itemId: null, x: 0, y: 0 }));
+  expect(cut().canExecute(store)).toBe(false);
+});
+
+describe("CopyCommand", () => {
+  it("writes the selection top-down with descendants, and changes nothing", async () => {
+    const store = fixture();
+    const host = clipboardHost();
+    arrange(store, { selection: ["C", "B"], path: ["B"] });
+    await run(store, copy());
+    expect(host.writes).toEqual([bText + "\n- [ ] C"]);
+    expect(store.transactions.undoStack).toHaveLength(0);
+    expect(host.saves).toEqual([]);
+    expect(selectionAndPath(store)).toEqual({ selection: ["C", "B"], path: ["B"] });
+  });
+
+  it("writes a lone surrogate of a stored text as U+FFFD, which the host can carry", async () => {
+    const store = fixture();
+    const host = clipboardHost();
+    store.transactions.transaction(
+      () => store.pool.getItemById(idOf("A"))!.updateText("half \ud83d"),
+      commandMap.ChangeTextWithKeyboard,
+    );
+    arrange(store, { selection: ["A"] });
+    await run(store, copy());
+    expect(host.writes).toEqual(["- [ ] half \ufffd"]);
+    expect(store.pool.getItemById(idOf("A"))!.text).toBe("half \ud83d");
+  });
+
+  it("logs a failed write and changes nothing", async () => {
+    const store = fixture();
+    clipboardHost({ write: () => Promise.reject("clipboard busy") });
+    const error = consoleErrors();
+    arrange(store, { selection: ["A"] });
+    await run(store, copy());
+    expect(error.mock.calls).toEqual([["Failed to copy to clipboard:", "clipboard busy"]]);
+  });
+});
+
+describe("CutCommand", () => {
+  it("writes the text, then removes the items and their subtrees in one undo step", async () => {
+    const store = fixture();
+    const host = clipboardHost();
+    const before = itemIds(store);
+    arrange(store, { selection: ["B"], path: ["B"] });
+    await run(store, cut());
+    expect(host.writes).toEqual([bText]);
+    expect(itemIds(store)).toEqual(idsOf(["A", "C"]));
+    expect(store.transactions.undoStack).toHaveLength(1);
+    expect(host.saves).toHaveLength(1);
+    store.transactions.undo();
+    expect(childNames(store, "root")).toEqual(["A", "B", "C"]);
+    expect(new Set(itemIds(store))).toEqual(new Set(before));
+    expect(store.pool.getItemById(idOf("B1"))).toMatchObject({
+      parent_id: idOf("B"),
+      position: "a0",
+      finished: true,
+    });
+  });
+
+  it.each([
+    ["the topmost row: nothing stays selected", ["A"], ["A"], [], []],
+    ["lower rows: the row above the topmost is selected and opened", ["C", "B"], ["B"], ["A"], ["A"]],
+    ["a folder on the path: it and its descendants leave the path", ["B1"], ["B", "B1", "B1a"], [], ["B"]],
+  ])("after a cut of %s", async (_, selection, path, selectionAfter, pathAfter) => {
+    const store = fixture();
+    clipboardHost();
+    arrange(store, { selection, path });
+    await run(store, cut());
+    expect(selectionAndPath(store)).toEqual({ selection: selectionAfter, path: pathAfter });
+  });
+
+  it("removes nothing when the clipboard refuses the text", async () => {
+    const store = fixture();
+    const host = clipboardHost({ write: () => Promise.reject("clipboard busy") });
+    const error = consoleErrors();
+    arrange(store, { selection: ["B"], path: ["B"] });
+    await run(store, cut());
+    expect(store.pool.items).toHaveLength(6);
+    expect(selectionAndPath(store)).toEqual({ selection: ["B"], path: ["B"] });
+    expect(store.transactions.undoStack).toHaveLength(0);
+    expect(store.transactions.transactionType).toBe("none");
+    expect(host.saves).toEqual([]);
+    expect(error.mock.calls).toEqual([
+      ["Failed to cut items:", "clipboard busy"],
+      [asyncFailure, "clipboard busy"],
+    ]);
+  });
+});
+
+describe("PasteCommand", () => {
+  const three = "- [ ] x\n- [ ] y\n- [ ] z";
+
+  it.each([
+    ["after the selected middle row", { selection: ["B"] }, undefined, ["A", "B", "x", "y", "z", "C"]],
+    [
+      "after the last of the first and last rows",
+      { selection: ["C", "A"] },
+      undefined,
+      ["A", "B", "C", "x", "y", "z"],
+    ],
+    ["at the end of the column named", { selection: ["A"] }, "root", ["A", "B", "C", "x", "y", "z"]],
+    [
+      "while editing, after the edited row",
+      { selection: ["A"], editing: "A" },
+      undefined,
+      ["A", "x", "y", "z", "B", "C"],
+    ],
+  ])("places the top-level items %s", async (_, arrangement, columnId, expected) => {
+    const store = fixture();
+    clipboardHost({ read: async () => three });
+    arrange(store, arrangement);
+    await run(store, paste(columnId));
+    expect(childNames(store, "root")).toEqual(expected);
+  });
+
+  it("gives the first keys to items pasted into an empty column from its menu", async () => {
+    const store = fixture();
+    clipboardHost({ read: async () => three });
+    arrange(store, { path: ["B", "B1", "B1a"] });
+    await run(store, paste(idOf("B1a")));
+    expect(store.pool.getItemsByParentId(idOf("B1a")).map(({ text, position }) => [text, position])).toEqual([
+      ["x", "a0"],
+      ["y", "a1"],
+      ["z", "a2"],
+    ]);
+  });
+
+  it("builds the tree with fresh ids and keys, unselected, in one undo step", async () => {
+    const store = fixture();
+    const host = clipboardHost({ read: async () => "- [X] top\n  - [ ] one\n    - [x] deep\n  - [ ] two" });
+    arrange(store, { selection: ["C"] });
+    await run(store, paste());
+    const [top] = store.pool.getItemsByParentId("root").slice(3);
+    expect(top).toMatchObject({ text: "top", finished: true, finishedAt: null, parent_id: "root" });
+    expect(top.createdAt).toEqual(top.updatedAt);
+    const children = store.pool.getItemsByParentId(top.id);
+    expect(children.map(({ text, position }) => [text, position])).toEqual([
+      ["one", "a0"],
+      ["two", "a1"],
+    ]);
+    expect(store.pool.getItemsByParentId(children[0].id)).toMatchObject([
+      { text: "deep", finished: true, finishedAt: null, position: "a0" },
+    ]);
+    expect(selectionAndPath(store)).toEqual({ selection: ["C"], path: [] });
+    expect(store.transactions.undoStack).toHaveLength(1);
+    expect(host.saves).toHaveLength(1);
+    store.transactions.undo();
+    expect(store.pool.items).toHaveLength(6);
+  });
+
+  it("pastes back what a cut took, as the same tree", async () => {
+    const store = fixture();
+    let clipboard = "";
+    clipboardHost({ read: async () => clipboard, write: async (text) => void (clipboard = text) });
+    arrange(store, { selection: ["B"] });
+    await run(store, cut());
+    await run(store, paste());
+    const [, pasted] = store.pool.getItemsByParentId("root");
+    expect(pasted.text).toBe("B");
+    expect(store.pool.getItemsByParentId(pasted.id).map((item) => [item.text, item.finished])).toEqual([
+      ["B1", true],
+      ["B2", false],
+    ]);
+    expect(clipboard).toBe(bText);
+  });
+
+  it("replaces a lone surrogate, so that the document still saves", async () => {
+    const store = fixture();
+    const host = clipboardHost({ read: async () => "- [ ] broken \ud83d here" });
+    arrange(store, { selection: ["C"] });
+    await run(store, paste());
+    expect(childNames(store, "root")[3]).toBe("broken \ufffd here");
+    expect(JSON.parse(host.saves[0])).toHaveLength(7);
+  });
+
+  it.each([
+    ["an empty clipboard", async () => "", [], "Failed to commit transaction"],
+    ["a clipboard without text", async () => null, [], "Failed to commit transaction"],
+    [
+      "text without a check-list line",
+      async () => "milk\neggs",
+      ["A"],
+      "No operations to commit, trigger: PasteWithKeyboard",
+    ],
+    ["no place to paste", async () => three, [], "No operations to commit, trigger: PasteWithKeyboard"],
+  ])("inserts nothing and records nothing for %s", async (_, read, selection, failure) => {
+    const store = fixture();
+    const host = clipboardHost({ read });
+    const error = consoleErrors();
+    arrange(store, { selection });
+    // With nothing selected the keyboard's paste is refused; the column menu names a missing column.
+    await run(store, selection.length > 0 ? paste() : paste(idOf("Z")));
+    expect(store.pool.items).toHaveLength(6);
+    expect(store.transactions.undoStack).toHaveLength(0);
+    expect(host.saves).toEqual([]);
+    expect(error.mock.calls).toEqual([[asyncFailure, new Error(failure)]]);
+  });
+
+  it("logs a failed read and inserts nothing", async () => {
+    const store = fixture();
+    clipboardHost({ read: () => Promise.reject("no access") });
+    const error = consoleErrors();
+    arrange(store, { selection: ["A"] });
+    await run(store, paste());
+    expect(store.pool.items).toHaveLength(6);
+    expect(store.transactions.transactionType).toBe("none");
+    expect(error.mock.calls).toEqual([
+      ["Failed to paste:", "no access"],
+      [asyncFailure, "no access"],
+    ]);
+  });
+
+  it("keeps its transaction open while it waits; a later change waits its turn", async () => {
+    const store = fixture();
+    const reading = deferred<string | null>();
+    clipboardHost({ read: () => reading.promise });
+    arrange(store, { selection: ["A"] });
+    store.commands.executeCommand(paste());
+    await settle();
+    expect(store.transactions.transactionType).toBe("transaction");
+    store.transactions.transaction(
+      () => store.pool.getItemById(idOf("C"))!.updateText("C changed"),
+      commandMap.ChangeTextWithKeyboard,
+    );
+    expect(childNames(store, "root")).toEqual(["A", "B", "C"]);
+    reading.resolve("- [ ] pasted");
+    await settle();
+    expect(childNames(store, "root")).toEqual(["A", "pasted", "B", "C changed"]);
+    expect(store.transactions.undoStack.map((record) => record.trigger?.name)).toEqual([
+      "PasteWithKeyboard",
+      "ChangeTextWithKeyboard",
+    ]);
+  });
+});

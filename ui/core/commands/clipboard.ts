@@ -1,0 +1,168 @@
+// Copy, cut and paste of items through the system clipboard, as check-list text.
+import { runInAction } from "mobx";
+import { readClipboardText, writeClipboardText } from "../../host/clipboard";
+import { createId } from "../model/ids";
+import type { Item } from "../model/item";
+import { toWellFormedText } from "../model/well-formed-text";
+import type { Column, ColumnItem } from "../state/columns";
+import { anchorColumn, anchorOf, contextIsOneOf, selectAndOpen, selectedItemsByPosition } from "./anchor";
+import { checkListText, parseCheckList, type ParsedItem } from "./check-list";
+import { freshKeys, keysAfterLastOf, keysAtColumnEnd } from "./column-keys";
+import { AsyncCommand, type CommandParams } from "./command";
+import type { RootStore } from "./root-store";
+
+/**
+ * The check-list text of the items as the clipboard can carry it: a lone surrogate (possible in a
+ * document from elsewhere) has no UTF-8 form and would make the host refuse the whole text.
+ */
+function clipboardText(items: readonly Item[], store: RootStore): string {
+  return toWellFormedText(checkListText(items, store));
+}
+
+/** Logs a failure under the command's own text and lets it go on, so the transaction rolls back. */
+async function loggedAs<T>(text: string, step: () => Promise<T> | T): Promise<T> {
+  try {
+    return await step();
+  } catch (error) {
+    console.error(text, error);
+    throw error;
+  }
+}
+
+export class CopyCommand extends AsyncCommand {
+  override readonly inTransaction = false;
+
+  canExecute(store: RootStore): boolean {
+    return contextIsOneOf(store, ["selection", "contextmenu"]);
+  }
+
+  async execute(store: RootStore): Promise<void> {
+    // The text is taken before the wait: changes made meanwhile do not reach it.
+    const items = selectedItemsByPosition(store);
+    if (items.length === 0) return;
+    try {
+      await writeClipboardText(clipboardText(items, store));
+    } catch (error) {
+      console.error("Failed to copy to clipboard:", error);
+    }
+  }
+}
+
+export class CutCommand extends AsyncCommand {
+  canExecute(store: RootStore): boolean {
+    return store.ui.selection.length > 0 && contextIsOneOf(store, ["selection", "contextmenu"]);
+  }
+
+  async execute(store: RootStore): Promise<void> {
+    const failure = "Failed to cut items:";
+    const items = selectedItemsByPosition(store);
+    if (items.length === 0) return;
+    const column = anchorColumn(store);
+    if (column === undefined) return;
+    const rowAbove = column.getPreviousItemFromList(store.ui.selection.slice());
+    // Nothing is removed unless the clipboard holds the text.
+    await loggedAs(failure, () => writeClipboardText(clipboardText(items, store)));
+    await loggedAs(failure, () =>
+      runInAction(() => {
+        this.removeItemsRecursively(items, store);
+        this.updateSelectionAfterCut(store, rowAbove);
+      }),
+    );
+  }
+
+  removeItemsRecursively(items: readonly Item[], store: RootStore): void {
+    for (const item of items) this.removeItemAndChildren(item.id, store);
+  }
+
+  /** Removes the item after its descendants, children in pool order, and takes it off the path. */
+  removeItemAndChildren(id: string, store: RootStore): void {
+    const children = store.pool.items.filter((item) => item.parent_id === id);
+    for (const child of children) this.removeItemAndChildren(child.id, store);
+    store.ui.path.remove(id);
+    store.pool.removeItemById(id);
+  }
+
+  updateSelectionAfterCut(store: RootStore, rowAbove: ColumnItem | undefined): void {
+    store.ui.selection.clear();
+    if (rowAbove === undefined) return;
+    selectAndOpen(store, rowAbove.item.id);
+  }
+}
+
+/** Where a paste goes: after the selection, or at the end of a named column. */
+export interface InsertionContext {
+  readonly targetColumn: Column;
+  /** The first selected item; absent for a paste at a column's end. */
+  readonly referenceItem?: Item;
+  readonly parentId: string;
+  readonly useColumnInsertion: boolean;
+}
+
+export interface PasteParams extends CommandParams {
+  /** Paste at the end of this column ("root" or an item id) instead of after the selection. */
+  readonly columnId?: string;
+}
+
+export class PasteCommand extends AsyncCommand<PasteParams> {
+  canExecute(store: RootStore): boolean {
+    return Boolean(this.params?.columnId) || contextIsOneOf(store, ["selection", "edition", "contextmenu"]);
+  }
+
+  async execute(store: RootStore): Promise<void> {
+    const failure = "Failed to paste:";
+    const text = await loggedAs(failure, readClipboardText);
+    if (!text) {
+      store.transactions.cancelCurrentTransactionFromExecution();
+      return;
+    }
+    await loggedAs(failure, () =>
+      runInAction(() => {
+        const parsed = parseCheckList(text);
+        if (parsed.length === 0) return;
+        const context = this.getInsertionContext(store);
+        if (context !== undefined) this.insertParsedItems(parsed, context, store);
+      }),
+    );
+  }
+
+  getInsertionContext(store: RootStore): InsertionContext | undefined {
+    const columnId = this.params?.columnId;
+    if (columnId) {
+      const targetColumn = store.columns.getColumnById(columnId);
+      return targetColumn && { targetColumn, parentId: columnId, useColumnInsertion: true };
+    }
+    const firstId = anchorOf(store);
+    if (firstId === undefined) return undefined;
+    const referenceItem = store.pool.getItemById(firstId);
+    if (referenceItem === undefined) return undefined;
+    const targetColumn = store.columns.getColumnByChildId(firstId);
+    if (targetColumn === undefined) return undefined;
+    return { targetColumn, referenceItem, parentId: referenceItem.parent_id, useColumnInsertion: false };
+  }
+
+  insertParsedItems(parsed: readonly ParsedItem[], context: InsertionContext, store: RootStore): void {
+    const keys = context.useColumnInsertion
+      ? keysAtColumnEnd(context.targetColumn, parsed.length)
+      : keysAfterLastOf(context.targetColumn, store.ui.selection.slice(), parsed.length);
+    parsed.forEach((item, at) => this.insertParsedItemRecursively(item, context.parentId, keys[at], store));
+  }
+
+  /** Adds the item, then its children under it with fresh keys, depth first in text order. */
+  insertParsedItemRecursively(
+    parsed: ParsedItem,
+    parentId: string,
+    position: string,
+    store: RootStore,
+  ): void {
+    const item = store.pool.addItem({
+      id: createId(),
+      text: toWellFormedText(parsed.text),
+      parent_id: parentId,
+      position,
+      finished: parsed.finished,
+      finishedAt: null,
+    });
+    const keys = freshKeys(parsed.children.length);
+    parsed.children.forEach((child, at) => this.insertParsedItemRecursively(child, item.id, keys[at], store));
+  }
+}

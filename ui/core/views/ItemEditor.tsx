@@ -1,0 +1,186 @@
+import { observer } from "mobx-react-lite";
+import {
+  useCallback,
+  useEffect,
+  useLayoutEffect,
+  useRef,
+  useState,
+  type ClipboardEvent,
+  type CSSProperties,
+  type KeyboardEvent,
+} from "react";
+import { CreateItemCommand } from "../commands/creation";
+import {
+  ChangeEditCaretDownCommand,
+  ChangeEditCaretUpCommand,
+  ChangeTextCommand,
+  ExitEditCommand,
+} from "../commands/editing";
+import { commandMap } from "../commands/trigger-table";
+import { onUiEvent, type UiEvents } from "../commands/ui-events";
+import {
+  getCaretColumn,
+  isCaretOnFirstLine,
+  isCaretOnLastLine,
+  placeCaretAtEnd,
+  placeCaretAtOffset,
+  placeCaretOnLastLine,
+} from "./editor-caret";
+import { normalizeText, PASTE_MAX_LENGTH, pastedPart } from "./editor-text";
+import { useStore } from "./store-context";
+
+export interface ItemEditorProps {
+  /** The row's item. */
+  itemId: string;
+  /** The item's stored text; missing counts as empty. */
+  text: string | undefined;
+}
+
+const editorStyle: CSSProperties = {
+  userSelect: "text",
+  wordBreak: "break-word",
+  outline: "none",
+  width: "100%",
+};
+
+/**
+ * An item's text, edited in place. Typing stays in the element; the text reaches the item once,
+ * when the editing of this row ends or the element loses the focus, as one `ChangeTextCommand`.
+ */
+export const ItemEditor = observer(function ItemEditor({ itemId, text }: ItemEditorProps) {
+  const store = useStore();
+  const element = useRef<HTMLDivElement>(null);
+  // Set until a "startEditing" for this row arrives, and again by every commit: keys and pastes
+  // are then left alone.
+  const readOnly = useRef(true);
+  const storedText = useRef(text ?? "");
+  const pendingText = useRef(text ?? "");
+  const [title, setTitle] = useState(text ?? "");
+
+  const setPendingText = (value: string) => {
+    pendingText.current = value;
+    setTitle(value);
+  };
+
+  // React never renders the text: the editor writes it, so typing is not overwritten by renders.
+  useLayoutEffect(() => {
+    storedText.current = text ?? "";
+    setPendingText(storedText.current);
+    if (element.current !== null) element.current.innerText = storedText.current;
+  }, [text]);
+
+  // Reads only references, so the event subscriptions below may keep it.
+  const commit = useCallback(() => {
+    try {
+      if (pendingText.current !== storedText.current) {
+        store.commands.executeCommand(
+          new ChangeTextCommand(commandMap.ChangeTextWithKeyboard, { itemId, value: pendingText.current }),
+        );
+      }
+    } finally {
+      readOnly.current = true;
+    }
+  }, [store, itemId]);
+
+  useEffect(() => {
+    const startEditing = (event: UiEvents["startEditing"]) => {
+      const editor = element.current;
+      if (event.itemId !== itemId || editor === null) return;
+      readOnly.current = false;
+      editor.focus();
+      const { trigger, caretPosition } = event;
+      if (trigger === "DOUBLE_CLICK" || trigger === "ENTER_SELECTED_ITEM" || trigger === "ENTER_NEW_ITEM") {
+        placeCaretAtEnd(editor);
+      } else if (trigger === "ARROW_UP" && caretPosition !== undefined) {
+        placeCaretOnLastLine(editor, caretPosition);
+      } else if (trigger === "ARROW_DOWN" && caretPosition !== undefined) {
+        placeCaretAtOffset(editor, caretPosition);
+      }
+    };
+    const endEditing = (event: UiEvents["endEditing"]) => {
+      if (event.itemId === itemId && element.current !== null) commit();
+    };
+    const stopStart = onUiEvent("startEditing", startEditing);
+    const stopEnd = onUiEvent("endEditing", endEditing);
+    return () => {
+      stopStart();
+      stopEnd();
+    };
+  }, [itemId, commit]);
+
+  const onKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
+    const editor = element.current;
+    // A key that confirms an input method's composition belongs to the composition.
+    if (editor === null || readOnly.current || event.nativeEvent.isComposing) return;
+    const { key, shiftKey, ctrlKey, altKey, metaKey } = event;
+    const run = (command: Parameters<typeof store.commands.executeCommand>[0]) => {
+      event.preventDefault();
+      store.commands.executeCommand(command);
+    };
+    if (key === "Enter" && shiftKey) {
+      event.preventDefault();
+    } else if (key === "Enter" && !ctrlKey && !altKey && !metaKey) {
+      run(new CreateItemCommand(commandMap.CreateItemFromEditWithKeyboard, { afterItemId: itemId }));
+    } else if (key === "Escape") {
+      run(new ExitEditCommand(commandMap.ExitEditWithKeyboard));
+    } else if (key === "ArrowUp" && isCaretOnFirstLine(editor)) {
+      const caretPosition = getCaretColumn(editor);
+      run(new ChangeEditCaretUpCommand(commandMap.ChangeEditCaretUpWithKeyboard, { itemId, caretPosition }));
+    } else if (key === "ArrowDown" && isCaretOnLastLine(editor)) {
+      const caretPosition = getCaretColumn(editor);
+      run(
+        new ChangeEditCaretDownCommand(commandMap.ChangeEditCaretDownWithKeyboard, { itemId, caretPosition }),
+      );
+    }
+  };
+
+  const onInput = () => {
+    if (element.current !== null) setPendingText(normalizeText(element.current.innerText));
+  };
+
+  // Plain text only, capped so that a paste never makes the text longer than the limit.
+  const onPaste = (event: ClipboardEvent<HTMLDivElement>) => {
+    const editor = element.current;
+    if (editor === null || readOnly.current) return;
+    event.preventDefault();
+    const pasted = event.clipboardData.getData("text/plain");
+    const current = editor.innerText;
+    const selection = editor.ownerDocument.getSelection();
+    const range = selection !== null && selection.rangeCount > 0 ? selection.getRangeAt(0) : undefined;
+    const inEditor = range !== undefined && editor.contains(range.commonAncestorContainer);
+    // Without a selection in the element, the pasted text goes in front of the text.
+    const replaced = inEditor ? range.toString().length : 0;
+    const part = pastedPart(pasted, PASTE_MAX_LENGTH - (current.length - replaced));
+    if (part === "") return;
+    const node = editor.ownerDocument.createTextNode(part);
+    if (inEditor) {
+      range.deleteContents();
+      range.insertNode(node);
+    } else {
+      editor.insertBefore(node, editor.firstChild);
+    }
+    const caret = editor.ownerDocument.createRange();
+    caret.setStartAfter(node);
+    caret.collapse(true);
+    selection?.removeAllRanges();
+    selection?.addRange(caret);
+    setPendingText(editor.innerText);
+  };
+
+  return (
+    <div
+      ref={element}
+      className="editor"
+      tabIndex={0}
+      role="textbox"
+      dir="auto"
+      title={title}
+      contentEditable={store.ui.context === "edition"}
+      style={editorStyle}
+      onKeyDown={onKeyDown}
+      onInput={onInput}
+      onPaste={onPaste}
+      onBlur={commit}
+    />
+  );
+});

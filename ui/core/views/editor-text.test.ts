@@ -1,0 +1,29 @@
+import { normalizeText, pastedPart } from "./editor-text";
+
+describe("normalizeText", () => {
+  it.each([
+    ["blanks at both ends and three between words", "  two   words  ", "two words"],
+    ["only blanks", " \t  \u00a0 ", ""],
+    ["line breaks of any kind", "one\r\ntwo\nthree\rfour", "one two three four"],
+    ["a blank beside a line break", "one \n two", "one two"],
+    ["a single tab and a single no-break space", "a\tb\u00a0c", "a\tb\u00a0c"],
+    ["other white space in runs", "a\u2003\u3000b\ufeff", "a b"],
+    ["plain text", "keep me", "keep me"],
+  ])("%s", (_, text, expected) => {
+    expect(normalizeText(text)).toBe(expected);
+  });
+});
+
+describe("pastedPart", () => {
+  const emoji = "\ud83d\ude00";
+  it.each([
+    ["all of a text that fits", "abc", 5, "abc"],
+    ["the first characters of a longer text", "abcdef", 4, "abcd"],
+    ["nothing without room", "abc", 0, ""],
+    ["nothing with negative room", "abc", -3, ""],
+    ["a pair whole when it fits", "a" + emoji + "b", 3, "a" + emoji],
+    ["no half of a pair at the cut", "a" + emoji + "b", 2, "a"],
+  ])("%s", (_, text, room, expected) => {
+    expect(pastedPart(text, room)).toBe(expected);
+  });
+});

@@ -1,0 +1,23 @@
+// Text rules of the item editor. Lengths count UTF-16 code units.
+
+/** A paste never makes the editor's text longer than this. Typed text has no limit. */
+export const PASTE_MAX_LENGTH = 1000;
+
+/** Line breaks become blanks, runs of white space one blank, and both ends are trimmed. */
+export function normalizeText(text: string): string {
+  return text
+    .replace(/[\r\n]+/g, " ")
+    .replace(/\s{2,}/g, " ")
+    .trim();
+}
+
+/**
+ * The part of a pasted text that fits in `room` characters. A cut that would fall between the
+ * two halves of a surrogate pair keeps the pair out, so no half character is inserted.
+ */
+export function pastedPart(text: string, room: number): string {
+  if (room <= 0) return "";
+  if (text.length <= room) return text;
+  const cut = /[\uD800-\uDBFF]/.test(text[room - 1]) && /[\uDC00-\uDFFF]/.test(text[room]) ? room - 1 : room;
+  return text.slice(0, cut);
+}
