@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "logging.h"
 #include "settings_store.h"
 #include "settings_store_service.h"
 
@@ -228,21 +229,25 @@ TEST_F(SettingsFolder, KeysUnknownToTheProgramSurviveEveryWrite) {
             json::parse(R"({"windowState": {"value": {"x": [1, 2], "y": "é"}}, "lastPrinter": {"value": "B"}})"));
 }
 
-TEST_F(SettingsFolder, AFailedWriteIsTriedAgainAtExit) {
-  write(folder, "a file where the folder should be");
-  {
-    SettingsService blocked(folder / "sub", clock.scheduling());
-    auto store = blocked.open("configuration.json", true);
-    ASSERT_TRUE(store.ok());
-    store.value()->set("lastPrinter", {{"value", "A"}});
-    auto saved = store.value()->save_changes();
-    ASSERT_FALSE(saved.ok());
-    EXPECT_NE(saved.error().find("cannot create"), std::string::npos) << saved.error();
-    fs::remove(folder);
-    blocked.save_all();
-    EXPECT_EQ(json::parse(read(folder / "sub" / "configuration.json")),
-              json::parse(R"({"lastPrinter":{"value":"A"}})"));
-  }
+TEST_F(SettingsFolder, AFailedExitWriteIsLoggedAndTheChangeStaysPending) {
+  const fs::path log_file = folder / "test.log";
+  fs::create_directories(folder);
+  install_logger(Logger::open({log_file}, false));
+  write(folder / "blocked", "a file where the folder should be");
+  SettingsService blocked(folder / "blocked", clock.scheduling());
+  auto store = blocked.open("configuration.json", true);
+  ASSERT_TRUE(store.ok()) << store.error();
+  store.value()->set("lastPrinter", {{"value", "A"}});
+  blocked.save_all();
+  install_logger(nullptr);
+  const std::string path = (folder / "blocked" / "configuration.json").string();
+  EXPECT_NE(read(log_file).find("[tavelin_lib::settings_store][ERROR] failed to save store " + path +
+                                " with error cannot create " + (folder / "blocked").string()),
+            std::string::npos)
+      << read(log_file);
+  fs::remove(folder / "blocked");
+  blocked.save_all();
+  EXPECT_EQ(json::parse(read(path)), json::parse(R"({"lastPrinter":{"value":"A"}})"));
 }
 
 TEST_F(SettingsFolder, OneStorePerFileSharedByEveryOpener) {

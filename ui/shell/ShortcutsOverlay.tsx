@@ -33,7 +33,7 @@ export const ShortcutsOverlay = observer(function ShortcutsOverlay() {
   const context = ui.context;
   const rows = triggerRows.filter((row) => row.context === context && row.showInContextualHelp);
   return (
-    <div className="shortcuts-overlay" role="dialog" aria-label="Shortcuts">
+    <div className="shortcuts-overlay" role="region" aria-label="Shortcuts">
       <div className="shortcuts-overlay-head">
         <div className="shortcuts-overlay-title">
           <span>{"Shortcuts - " + contextTitles[context]}</span>
