@@ -27,8 +27,17 @@ function styleSheet(weight: number, file: string, className: string): string {
   --fa-font-${className}: normal ${weight} 1em/1 "Font Awesome 6 Pro";
 }
 .fa-${className} {
+  -webkit-font-smoothing: antialiased;
+  display: var(--fa-display, inline-block);
+  font-style: normal;
+  font-variant: normal;
+  line-height: 1;
+  text-rendering: auto;
   font-family: "Font Awesome 6 Pro";
   font-weight: ${weight};
+}
+.fa-${className}::before {
+  content: var(--fa);
 }
 `;
 }

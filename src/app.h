@@ -10,11 +10,15 @@
 
 namespace tv {
 
+class SettingsService;
+
 // The running application as commands and services reach it.
 struct AppHandle {
   WindowService* main_window = nullptr;
   AppState app_state;
   PendingUpdate pending_update;
+  // The settings stores, shared with the interface; the host reads "configuration.json" through it.
+  SettingsService* settings = nullptr;
   // Sends a named event to every listener of every window; nothing waits for later listeners.
   std::function<void(const std::string& event, const nlohmann::json& payload)> emit_event;
   // The process arguments as the program was started, its own path first.

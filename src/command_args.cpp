@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <limits>
 
 namespace tv {
 
@@ -126,6 +127,37 @@ Expected<std::vector<std::uint8_t>> read_byte_list(const CommandRequest& request
     }
   }
   return bytes;
+}
+
+Expected<std::uint32_t> read_u32(const CommandRequest& request, const std::string& key) {
+  using Result = Expected<std::uint32_t>;
+  auto found = lookup(request, key, true);
+  if (!found) return Result::failure(found.error());
+  const nlohmann::json& value = *found.value();
+  if (!value.is_number_integer()) return Result::failure(rejection(request, key, invalid_type(value, "u32")));
+  constexpr auto most = std::numeric_limits<std::uint32_t>::max();
+  const bool in_range = value.is_number_unsigned()
+                            ? value.get<std::uint64_t>() <= most
+                            : value.get<std::int64_t>() >= 0 && value.get<std::int64_t>() <= std::int64_t{most};
+  if (!in_range)
+    return Result::failure(rejection(request, key, "invalid value: " + describe_json_value(value) + ", expected u32"));
+  return static_cast<std::uint32_t>(value.get<std::uint64_t>());
+}
+
+Expected<std::optional<bool>> read_optional_bool(const CommandRequest& request, const std::string& key) {
+  using Result = Expected<std::optional<bool>>;
+  auto found = lookup(request, key, false);
+  if (!found) return Result::failure(found.error());
+  const nlohmann::json* value = found.value();
+  if (value == nullptr || value->is_null()) return std::optional<bool>{};
+  if (!value->is_boolean()) return Result::failure(rejection(request, key, invalid_type(*value, "a boolean")));
+  return std::optional<bool>(value->get<bool>());
+}
+
+Expected<nlohmann::json> read_value(const CommandRequest& request, const std::string& key) {
+  auto found = lookup(request, key, true);
+  if (!found) return Expected<nlohmann::json>::failure(found.error());
+  return *found.value();
 }
 
 }  // namespace tv

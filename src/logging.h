@@ -64,6 +64,7 @@ inline constexpr std::string_view sentry = "tavelin_lib::sentry";
 inline constexpr std::string_view file_operations = "tavelin_lib::commands::file_operations";
 inline constexpr std::string_view printing = "tavelin_lib::commands::printing";
 inline constexpr std::string_view updater = "tavelin_lib::commands::updater";
+inline constexpr std::string_view settings_store = "tavelin_lib::settings_store";
 }  // namespace target
 
 inline void log_error(std::string_view target, std::string_view message) {

@@ -1,23 +1,5 @@
-import { configure } from "mobx";
-import { createRoot } from "react-dom/client";
-import { rootStore } from "./core/commands/root-store";
-import { hotkeysTracker } from "./core/input/hotkeysTracker";
-import { HotkeysProvider } from "./core/input/HotkeysProvider";
-import { registerFormats } from "./core/model/schemas";
-import { StoreProvider } from "./core/views/store-context";
-import { App } from "./shell/App";
-import { offerToTestHarness } from "./shell/test-harness";
+import "./shell/theme.css";
+import "./shell/shell.css";
+import { startInterface } from "./shell/bootstrap";
 
-registerFormats();
-configure({ enforceActions: "always" });
-// Held keys are followed from the start, before the store or any view exists.
-hotkeysTracker.listen(window);
-offerToTestHarness(rootStore());
-
-createRoot(document.getElementById("root")!).render(
-  <StoreProvider>
-    <HotkeysProvider>
-      <App />
-    </HotkeysProvider>
-  </StoreProvider>,
-);
+startInterface(document.getElementById("root")!);

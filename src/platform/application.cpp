@@ -19,9 +19,12 @@
 #include "panic.h"
 #include "paths.h"
 #include "platform/desktop_services.h"
+#include "platform/qt_save_timer.h"
 #include "platform/web_bridge.h"
 #include "platform/web_view.h"
+#include "platform/window_fallback.h"
 #include "service_registry.h"
+#include "settings_store_service.h"
 
 namespace tv::platform {
 
@@ -81,6 +84,7 @@ int run(int argc, char** argv, std::vector<std::string> arguments, TestHooks hoo
   // Services in start order. The logging service is registered with its defaults and again with
   // the program's options; the second entry replaces the first.
   const AppContext* context_ptr = nullptr;
+  std::unique_ptr<SettingsService> settings;
   ServiceRegistry services;
   services.add("single-instance", [] {});
   services.add("process", [] {});
@@ -88,7 +92,10 @@ int run(int argc, char** argv, std::vector<std::string> arguments, TestHooks hoo
   services.add("log", [] {});
   services.add("log", [&context_ptr] { start_logging(*context_ptr); });
   services.add("os", [] {});
-  services.add("store", [] {});
+  services.add("store", [&settings, &app] {
+    settings = std::make_unique<SettingsService>(app_data_dir(), qt_save_scheduling());
+    app.settings = settings.get();
+  });
   services.add("fs", [] {});
   services.add("dialog", [] {});
   services.add("clipboard-manager", [] {});
@@ -121,6 +128,9 @@ int run(int argc, char** argv, std::vector<std::string> arguments, TestHooks hoo
   };
 
   install_file_system_service(router);
+  install_settings_store_service(router, *settings);
+  // A change made just before the window closes still reaches the file.
+  QObject::connect(&qt_app, &QCoreApplication::aboutToQuit, [&settings] { settings->save_all(); });
   install_desktop_services(router, DesktopServices{
                                        .context = *context,
                                        .app = app,
@@ -151,6 +161,7 @@ int run(int argc, char** argv, std::vector<std::string> arguments, TestHooks hoo
     bridge = new WebBridge(router, window->page(), window);
     bridge->attach(QStringLiteral("linux"));
     setup_app(app);
+    show_window_unless_asked(*window, *window_service);
     window->page()->load(QUrl(QString(page_origin) + "/" + QString::fromStdString(context->window.url)));
   });
 

@@ -1,11 +1,18 @@
 import { useEffect } from "react";
-import { useKeyboardBindings } from "../core/input/keyboard-bindings";
-import { invoke, runsInHost } from "../host/bridge";
+import { runsInHost } from "../host/bridge";
+import { showWindow } from "../host/window";
+import { MainView } from "./MainView";
+import { ToastProvider } from "./toasts";
 
+/** The root view: the toast provider around the main view. */
 export function App() {
-  useKeyboardBindings();
+  // After every child's mount actions; a failure is left to the error reporter.
   useEffect(() => {
-    if (runsInHost()) void invoke("show_window").catch((error) => console.error(error));
+    if (runsInHost()) void showWindow();
   }, []);
-  return <div className="app" />;
+  return (
+    <ToastProvider duration={5000} visibleToasts={3}>
+      <MainView />
+    </ToastProvider>
+  );
 }

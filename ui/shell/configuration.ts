@@ -1,5 +1,13 @@
-import { actionBound, makeObservable, observableRef } from "mobx";
+import { Type, type TSchema } from "@sinclair/typebox";
+import { TypeCompiler } from "@sinclair/typebox/compiler";
+import { actionBound, makeObservable, observableRef, runInAction } from "mobx";
 import type { RootStore } from "../core/commands/root-store";
+import {
+  openSettingsStore,
+  readSetting,
+  writeSetting,
+  type SettingsStoreHandle,
+} from "../host/settings-store";
 
 export type PrintOption =
   "individual" | "individual_recursive" | "folder_or_task" | "folder_or_task_recursive";
@@ -14,31 +22,92 @@ export interface Settings {
   updateChannel: UpdateChannel;
 }
 
+type SettingKey = keyof Settings;
+
+export const settingsFileName = "configuration.json";
 const maxRecentFiles = 10;
 
+const settingDefaults: Readonly<Settings> = Object.freeze({
+  lastPrinter: "",
+  printBreadcrumb: true,
+  printOption: "individual",
+  recentFiles: Object.freeze([]),
+  userAcceptedErrorReporting: false,
+  updateChannel: "stable",
+});
+
+const settingSchemas: { readonly [K in SettingKey]: TSchema } = {
+  lastPrinter: Type.String(),
+  printBreadcrumb: Type.Boolean(),
+  printOption: Type.Union([
+    Type.Literal("individual"),
+    Type.Literal("individual_recursive"),
+    Type.Literal("folder_or_task"),
+    Type.Literal("folder_or_task_recursive"),
+  ]),
+  recentFiles: Type.Array(Type.String()),
+  userAcceptedErrorReporting: Type.Boolean(),
+  updateChannel: Type.Union([Type.Literal("stable"), Type.Literal("beta")]),
+};
+
+const settingKeys = Object.keys(settingDefaults) as SettingKey[];
+
+const settingCheckers = Object.fromEntries(
+  settingKeys.map((key) => [key, TypeCompiler.Compile(settingSchemas[key])]),
+) as { readonly [K in SettingKey]: ReturnType<typeof TypeCompiler.Compile> };
+
 /**
- * The user's settings as observable fields, each starting at its default. For now they live
- * in memory only: nothing is read from or written to the settings file.
+ * A setting as the file holds it: the member "value" of its wrapper. A bare value, a null, or a
+ * value of the wrong type (a text where a list is expected) counts as absent, so no view meets it.
+ */
+function storedSetting<K extends SettingKey>(key: K, stored: unknown): Settings[K] {
+  if (typeof stored !== "object" || stored === null || Array.isArray(stored)) return settingDefaults[key];
+  const value = (stored as { value?: unknown }).value;
+  if (value === null || value === undefined || !settingCheckers[key].Check(value))
+    return settingDefaults[key];
+  return value as Settings[K];
+}
+
+/** A change waiting for the load: applied again on top of the stored settings once they are in. */
+interface PendingChange {
+  readonly key: SettingKey;
+  readonly next: (current: never) => unknown;
+  resolve(): void;
+  reject(error: unknown): void;
+}
+
+/**
+ * The user's settings as observable fields, loaded once from "configuration.json" at start and
+ * written back through the host's settings store on every change. A change made before the load
+ * has ended is merged onto the stored values, never replacing them with ones computed from the
+ * defaults.
  */
 export class Configuration implements Settings {
   readonly store: RootStore;
-  lastPrinter = "";
-  printBreadcrumb = true;
-  printOption: PrintOption = "individual";
-  /** Newest first, no duplicates, at most ten; replaced as a whole on every change. */
-  recentFiles: readonly string[] = [];
-  userAcceptedErrorReporting = false;
-  updateChannel: UpdateChannel = "stable";
+  /** The open settings store; while none, changes live in memory only. */
+  settingsFile: SettingsStoreHandle | null = null;
+  lastPrinter = settingDefaults.lastPrinter;
+  printBreadcrumb = settingDefaults.printBreadcrumb;
+  printOption: PrintOption = settingDefaults.printOption;
+  /** Newest first, no duplicates, at most ten when added to; replaced as a whole on every change. */
+  recentFiles: readonly string[] = settingDefaults.recentFiles;
+  userAcceptedErrorReporting = settingDefaults.userAcceptedErrorReporting;
+  updateChannel: UpdateChannel = settingDefaults.updateChannel;
+
+  private loading: Promise<void> | null = null;
+  private pendingChanges: PendingChange[] = [];
 
   constructor(store: RootStore) {
     this.store = store;
-    makeObservable(this, {
+    makeObservable<Configuration, "applyChange">(this, {
+      settingsFile: observableRef,
       lastPrinter: observableRef,
       printBreadcrumb: observableRef,
       printOption: observableRef,
       recentFiles: observableRef,
       userAcceptedErrorReporting: observableRef,
       updateChannel: observableRef,
+      fetchConfig: actionBound,
       updateConfigValue: actionBound,
       updateLastPrinter: actionBound,
       updatePrintBreadcrumb: actionBound,
@@ -46,12 +115,20 @@ export class Configuration implements Settings {
       updateUserAcceptedErrorReporting: actionBound,
       addRecentFile: actionBound,
       clearRecentFiles: actionBound,
+      applyChange: actionBound,
     });
+    void this.fetchConfig();
   }
 
-  /** Sets a setting; completes once the settings have taken the value. */
-  async updateConfigValue<K extends keyof Settings>(key: K, value: Settings[K]): Promise<void> {
-    (this as Settings)[key] = value;
+  /** Loads the settings; completes when the load has ended, and never fails. */
+  fetchConfig(): Promise<void> {
+    this.loading ??= this.load();
+    return this.loading;
+  }
+
+  /** Sets a setting and writes it; completes once the store holds it, rejects when that write fails. */
+  updateConfigValue<K extends SettingKey>(key: K, value: Settings[K]): Promise<void> {
+    return this.applyChange(key, () => value);
   }
 
   updateLastPrinter(printer: string): Promise<void> {
@@ -72,11 +149,51 @@ export class Configuration implements Settings {
 
   /** Puts the path first; an equal entry (exact text) moves rather than repeats. */
   addRecentFile(path: string): Promise<void> {
-    const rest = this.recentFiles.filter((entry) => entry !== path);
-    return this.updateConfigValue("recentFiles", [path, ...rest].slice(0, maxRecentFiles));
+    return this.applyChange("recentFiles", (current) =>
+      [path, ...current.filter((entry) => entry !== path)].slice(0, maxRecentFiles),
+    );
   }
 
   clearRecentFiles(): Promise<void> {
-    return this.updateConfigValue("recentFiles", []);
+    return this.applyChange("recentFiles", () => []);
+  }
+
+  private applyChange<K extends SettingKey>(
+    key: K,
+    next: (current: Settings[K]) => Settings[K],
+  ): Promise<void> {
+    (this as Settings)[key] = next(this[key]);
+    if (!this.loading) return this.writeKey(key);
+    return new Promise((resolve, reject) => this.pendingChanges.push({ key, next, resolve, reject }));
+  }
+
+  /** Writes the setting's present value; read now, before anything waits. */
+  private writeKey(key: SettingKey): Promise<void> {
+    const handle = this.settingsFile;
+    if (handle === null) return Promise.resolve();
+    return writeSetting(handle, key, { value: this[key] });
+  }
+
+  private async load(): Promise<void> {
+    let loaded: Settings = settingDefaults;
+    try {
+      const handle = await openSettingsStore(settingsFileName, true);
+      runInAction(() => (this.settingsFile = handle));
+      const stored = await Promise.all(settingKeys.map((key) => readSetting(handle, key)));
+      loaded = Object.fromEntries(
+        settingKeys.map((key, index) => [key, storedSetting(key, stored[index])]),
+      ) as unknown as Settings;
+    } catch {
+      // A store that cannot be opened or read leaves every setting at its default, silently.
+    }
+    const writes = runInAction(() => {
+      Object.assign(this, loaded);
+      this.loading = null;
+      const changes = this.pendingChanges.splice(0);
+      for (const { key, next } of changes)
+        (this as Settings)[key] = (next as (current: unknown) => never)(this[key]);
+      return changes.map((change) => ({ change, write: this.writeKey(change.key) }));
+    });
+    for (const { change, write } of writes) write.then(change.resolve, change.reject);
   }
 }

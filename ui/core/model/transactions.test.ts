@@ -259,6 +259,7 @@ describe("the automatic save", () => {
   it("is refused while no document is open, and never tried outside the host", () => {
     const calls = fakeHost();
     const closed = createStore({ open: false });
+    calls.length = 0; // the settings load
     addItems(closed, { id: a });
     setHostTransport(undefined);
     const open = createStore();

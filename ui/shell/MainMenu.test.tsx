@@ -1,0 +1,103 @@
+// @vitest-environment jsdom
+import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { rootStore } from "../core/commands/root-store";
+import { commandMap } from "../core/commands/trigger-table";
+import type { Command } from "../core/commands/command";
+import { settle } from "../core/testing/store";
+import { CloseCurrentFileCommand, NewFileCommand, OpenFileCommand } from "../documents/file-commands";
+import { MainMenu } from "./MainMenu";
+
+const store = rootStore();
+
+afterEach(() => {
+  cleanup();
+  vi.restoreAllMocks();
+});
+
+async function openMenu() {
+  const executed = vi.spyOn(store.commands, "executeCommand").mockImplementation(() => {});
+  render(<MainMenu />);
+  fireEvent.click(screen.getByRole("button", { name: "Main menu" }));
+  await act(settle);
+  return executed;
+}
+
+const entryTexts = () => screen.queryAllByRole("menuitem").map((item) => item.textContent);
+
+describe("the main menu", () => {
+  it("lists its entries in order, with their icons and two separators", async () => {
+    await openMenu();
+    const menu = screen.getByRole("menu");
+    expect(
+      [...menu.children]
+        .filter((child) => child.tagName !== "svg")
+        .map((child) =>
+          child.getAttribute("role") === "separator"
+            ? "—"
+            : child.textContent + " " + child.querySelector("i")!.className,
+        ),
+    ).toEqual([
+      "New file fa-light fa-file fa-fw main-menu-item-icon",
+      "Open file fa-light fa-folder fa-fw main-menu-item-icon",
+      "—",
+      "Close file fa-light fa-file-circle-xmark fa-fw main-menu-item-icon",
+      "—",
+      "Settings fa-light fa-cog fa-fw main-menu-item-icon",
+    ]);
+    expect(screen.getByRole("button", { name: "Main menu" }).querySelector("i")!.className).toBe(
+      "fa-light fa-bars fa-fw main-menu-button-icon",
+    );
+  });
+
+  it.each([
+    ["New file", NewFileCommand, commandMap.NewFileWithMouse, undefined],
+    ["Open file", OpenFileCommand, commandMap.OpenFileWithMouse, {}],
+    ["Close file", CloseCurrentFileCommand, commandMap.CloseCurrentFileWithMouse, undefined],
+  ])("%s closes the menu and runs its command", async (text, kind, trigger, params) => {
+    const executed = await openMenu();
+    fireEvent.click(screen.getByText(text));
+    expect(entryTexts()).toEqual([]);
+    expect(executed).toHaveBeenCalledTimes(1);
+    const command = executed.mock.calls[0][0] as Command;
+    expect(command).toBeInstanceOf(kind);
+    expect([command.trigger, command.params]).toEqual([trigger, params]);
+  });
+
+  it("Settings only writes to the console", async () => {
+    const executed = await openMenu();
+    const log = vi.spyOn(console, "log").mockImplementation(() => {});
+    fireEvent.click(screen.getByText("Settings"));
+    expect(log.mock.calls).toEqual([["Settings clicked"]]);
+    expect(executed).not.toHaveBeenCalled();
+    expect(entryTexts()).toEqual([]);
+  });
+
+  it("closes without running anything on a click outside or Escape", async () => {
+    const executed = await openMenu();
+    fireEvent.pointerDown(document.body);
+    fireEvent.mouseDown(document.body);
+    await act(settle);
+    expect(entryTexts()).toEqual([]);
+    fireEvent.click(screen.getByRole("button", { name: "Main menu" }));
+    await act(settle);
+    fireEvent.keyDown(screen.getByRole("menu"), { key: "Escape" });
+    await act(settle);
+    expect(entryTexts()).toEqual([]);
+    expect(executed).not.toHaveBeenCalled();
+  });
+
+  it("moves the highlight with the arrow keys, wrapping at both ends", async () => {
+    await openMenu();
+    const press = async (key: string) => {
+      fireEvent.keyDown(document.activeElement!, { key });
+      await act(settle);
+      return document.activeElement?.textContent;
+    };
+    act(() => screen.getByText("Settings").focus());
+    expect(await press("ArrowDown")).toBe("New file");
+    expect(await press("ArrowDown")).toBe("Open file");
+    expect(await press("ArrowUp")).toBe("New file");
+    expect(await press("ArrowUp")).toBe("Settings");
+    expect(await press("ArrowUp")).toBe("Close file");
+  });
+});

@@ -1,0 +1,200 @@
+import {
+  FloatingFocusManager,
+  FloatingPortal,
+  arrow,
+  autoUpdate,
+  flip,
+  offset,
+  shift,
+  useClick,
+  useDismiss,
+  useFloating,
+  useInteractions,
+  useListNavigation,
+  useRole,
+  type Placement,
+} from "@floating-ui/react";
+import { Fragment, useRef, useState, type ButtonHTMLAttributes, type CSSProperties, type Ref } from "react";
+import type { RootStore } from "../core/commands/root-store";
+import { commandMap } from "../core/commands/trigger-table";
+import { Icon } from "../core/views/Icon";
+import { useStore } from "../core/views/store-context";
+import { CloseCurrentFileCommand, NewFileCommand, OpenFileCommand } from "../documents/file-commands";
+
+interface MenuEntry {
+  readonly text: string;
+  readonly iconName: string;
+  readonly run: (store: RootStore) => void;
+  /** A separator line stands above the entry. */
+  readonly separated?: boolean;
+}
+
+const entries: readonly MenuEntry[] = [
+  {
+    text: "New file",
+    iconName: "file",
+    run: (store) => store.commands.executeCommand(new NewFileCommand(commandMap.NewFileWithMouse)),
+  },
+  {
+    text: "Open file",
+    iconName: "folder",
+    // Empty parameters: the command asks for the file with the open dialog.
+    run: (store) => store.commands.executeCommand(new OpenFileCommand(commandMap.OpenFileWithMouse, {})),
+  },
+  {
+    text: "Close file",
+    iconName: "file-circle-xmark",
+    separated: true,
+    run: (store) =>
+      store.commands.executeCommand(new CloseCurrentFileCommand(commandMap.CloseCurrentFileWithMouse)),
+  },
+  // There is no settings screen; the entry only says it was chosen.
+  { text: "Settings", iconName: "cog", separated: true, run: () => console.log("Settings clicked") },
+];
+
+const popupGap = 8;
+const edgeMargin = 5;
+// How far the arrow's peak stands beyond the popup's edge; a side arrow is turned a quarter round,
+// which moves its box 5 px further out.
+const arrowBeyondEdge = { top: 8, bottom: 8, left: 13, right: 13 } as const;
+const arrowTurn = { bottom: 0, top: 180, right: -90, left: 90 } as const;
+const facingEdge = { top: "bottom", bottom: "top", left: "right", right: "left" } as const;
+
+export interface MainMenuItemProps extends Omit<ButtonHTMLAttributes<HTMLButtonElement>, "onClick"> {
+  text: string;
+  iconName?: string;
+  onClick?: () => void;
+  className?: string;
+  ref?: Ref<HTMLButtonElement>;
+}
+
+/** One entry of the main menu. */
+export function MainMenuItem({ text, iconName, onClick, className = "", ...rest }: MainMenuItemProps) {
+  return (
+    <button
+      type="button"
+      role="menuitem"
+      className={("main-menu-item " + className).trim()}
+      onClick={onClick}
+      {...rest}
+    >
+      {iconName && <Icon name={iconName} fixedWidth className="main-menu-item-icon" />}
+      {text}
+    </button>
+  );
+}
+
+/** The popup's arrow: a peak with rounded shoulders that continues the popup's border. */
+function MenuArrow({
+  placement,
+  x,
+  y,
+  ref,
+}: {
+  placement: Placement;
+  x?: number;
+  y?: number;
+  ref: Ref<SVGSVGElement>;
+}) {
+  const side = placement.split("-")[0] as keyof typeof facingEdge;
+  const style: CSSProperties = {
+    position: "absolute",
+    left: x,
+    top: y,
+    [facingEdge[side]]: -arrowBeyondEdge[side],
+    transform: `rotate(${arrowTurn[side]}deg)`,
+  };
+  return (
+    <svg
+      ref={ref}
+      className="main-menu-arrow"
+      width={20}
+      height={10}
+      viewBox="0 0 20 10"
+      style={style}
+      aria-hidden
+    >
+      <path d="M0 10C3.5 10 5 8.6 7 6.2L8.8 3.4Q10 1.8 11.2 3.4L13 6.2C15 8.6 16.5 10 20 10Z" />
+      <path
+        className="main-menu-arrow-outline"
+        d="M0 10C3.5 10 5 8.6 7 6.2L8.8 3.4Q10 1.8 11.2 3.4L13 6.2C15 8.6 16.5 10 20 10"
+      />
+    </svg>
+  );
+}
+
+/** The "bars" button of the root column's header and its menu of file commands. */
+export function MainMenu() {
+  const store = useStore();
+  const [open, setOpen] = useState(false);
+  const [activeIndex, setActiveIndex] = useState<number | null>(null);
+  const arrowRef = useRef<SVGSVGElement>(null);
+  const itemRefs = useRef<(HTMLElement | null)[]>([]);
+  const { refs, floatingStyles, context, middlewareData, placement } = useFloating({
+    open,
+    onOpenChange: setOpen,
+    placement: "bottom",
+    whileElementsMounted: autoUpdate,
+    middleware: [
+      offset(popupGap),
+      flip({ padding: edgeMargin }),
+      shift({ padding: edgeMargin }),
+      arrow({ element: arrowRef }),
+    ],
+  });
+  const { getReferenceProps, getFloatingProps, getItemProps } = useInteractions([
+    useClick(context),
+    useDismiss(context),
+    useRole(context, { role: "menu" }),
+    useListNavigation(context, { listRef: itemRefs, activeIndex, onNavigate: setActiveIndex, loop: true }),
+  ]);
+
+  const choose = (entry: MenuEntry) => {
+    setOpen(false);
+    entry.run(store);
+  };
+
+  return (
+    <>
+      <button
+        type="button"
+        ref={refs.setReference}
+        className={"main-menu-button" + (open ? " main-menu-button-open" : "")}
+        aria-label="Main menu"
+        {...getReferenceProps()}
+      >
+        <Icon name="bars" fixedWidth className="main-menu-button-icon" />
+      </button>
+      {open && (
+        <FloatingPortal>
+          <FloatingFocusManager context={context} modal={false}>
+            <div ref={refs.setFloating} className="main-menu" style={floatingStyles} {...getFloatingProps()}>
+              <MenuArrow
+                ref={arrowRef}
+                placement={placement}
+                x={middlewareData.arrow?.x}
+                y={middlewareData.arrow?.y}
+              />
+              {entries.map((entry, index) => (
+                <Fragment key={entry.text}>
+                  {entry.separated && <div className="main-menu-separator" role="separator" />}
+                  <MainMenuItem
+                    text={entry.text}
+                    iconName={entry.iconName}
+                    tabIndex={activeIndex === index ? 0 : -1}
+                    {...getItemProps({
+                      ref: (node: HTMLButtonElement | null) => {
+                        itemRefs.current[index] = node;
+                      },
+                      onClick: () => choose(entry),
+                    })}
+                  />
+                </Fragment>
+              ))}
+            </div>
+          </FloatingFocusManager>
+        </FloatingPortal>
+      )}
+    </>
+  );
+}

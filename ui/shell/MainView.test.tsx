@@ -1,0 +1,91 @@
+// @vitest-environment jsdom
+import { act, cleanup, render, screen } from "@testing-library/react";
+import { runInAction } from "mobx";
+import { rootStore } from "../core/commands/root-store";
+import { HotkeysProvider } from "../core/input/HotkeysProvider";
+import type { DragState } from "../core/state/interaction-state";
+import { deferred, settle } from "../core/testing/store";
+import { StoreProvider } from "../core/views/store-context";
+import { setHostTransport } from "../host/bridge";
+import { App } from "./App";
+import { appAnswers, installFakeHost } from "./fake-host";
+import { MainView } from "./MainView";
+
+const store = rootStore();
+
+afterEach(() => {
+  cleanup();
+  setHostTransport(undefined);
+  runInAction(() => {
+    store.file.currentFile = null;
+    store.ui.dragging = null;
+  });
+});
+
+const drag = (status: DragState["status"]): DragState => ({
+  status,
+  isCopy: false,
+  itemId: "a",
+  mouseDownX: 0,
+  mouseDownY: 0,
+  cloneOffsetX: 0,
+  cloneOffsetY: 0,
+  cloneWidth: 0,
+  cloneHeight: 0,
+  selection: [],
+});
+
+describe("the interface's views at start", () => {
+  it("mount children first: the version label asks, then the main view and the root show the window", async () => {
+    const calls = installFakeHost();
+    render(
+      <StoreProvider>
+        <HotkeysProvider>
+          <App />
+        </HotkeysProvider>
+      </StoreProvider>,
+    );
+    await act(settle);
+    expect(calls).toEqual(["plugin:app|version", "plugin:app|name", "show_window", "show_window"]);
+    expect(screen.getByText("No File Open")).toBeDefined();
+    expect(screen.getByText("Create a new file or open an existing one")).toBeDefined();
+    expect(screen.getByText("Tavelin v0.1.39 linux")).toBeDefined();
+  });
+
+  it("shows the columns while a document is open, and a fresh start screen after it closes", async () => {
+    const version = deferred<string>();
+    installFakeHost({ ...appAnswers, "plugin:app|version": () => version.promise });
+    render(
+      <HotkeysProvider>
+        <MainView />
+      </HotkeysProvider>,
+    );
+    expect(screen.getByText("Chargement...")).toBeDefined();
+    act(() => runInAction(() => (store.file.currentFile = "/home/me/lists/home.tvl")));
+    expect(screen.queryByText("No File Open")).toBeNull();
+    expect(screen.getByRole("button", { name: "Main menu" })).toBeDefined();
+    version.resolve("0.1.39");
+    await act(settle);
+    act(() => runInAction(() => (store.file.currentFile = null)));
+    expect(screen.getByText("Chargement...")).toBeDefined();
+    await act(settle);
+    expect(screen.getByText("Tavelin v0.1.39 linux")).toBeDefined();
+  });
+
+  it("shows the grabbing cursor while items are dragged, and the arrow again after", async () => {
+    installFakeHost();
+    const view = render(
+      <HotkeysProvider>
+        <MainView />
+      </HotkeysProvider>,
+    );
+    await act(settle);
+    const main = view.container.querySelector("main")!;
+    const cursors = [];
+    for (const dragging of [drag("start"), drag("drag"), null]) {
+      act(() => runInAction(() => (store.ui.dragging = dragging)));
+      cursors.push(main.style.cursor);
+    }
+    expect(cursors).toEqual(["", "grabbing", ""]);
+  });
+});

@@ -1,0 +1,35 @@
+import { configure } from "mobx";
+import { createRoot } from "react-dom/client";
+import { rootStore } from "../core/commands/root-store";
+import { HotkeysProvider } from "../core/input/HotkeysProvider";
+import { hotkeysTracker } from "../core/input/hotkeysTracker";
+import { registerFormats } from "../core/model/schemas";
+import { StoreProvider } from "../core/views/store-context";
+import { App } from "./App";
+import { offerToTestHarness } from "./test-harness";
+
+/**
+ * Sets the interface up, each step once and in this order, and renders it into `rootElement`.
+ * No StrictMode: it would run every mount action twice.
+ */
+export function startInterface(rootElement: HTMLElement): void {
+  registerFormats();
+  configure({
+    enforceActions: "always",
+    computedRequiresReaction: true,
+    observableRequiresReaction: true,
+    reactionRequiresObservable: true,
+    // An exception in a derived value or a reaction reaches the code that caused the evaluation.
+    disableErrorBoundaries: true,
+  });
+  // Held keys are followed from the start, before the store or any view exists.
+  hotkeysTracker.listen(window);
+  offerToTestHarness(rootStore());
+  createRoot(rootElement).render(
+    <StoreProvider>
+      <HotkeysProvider>
+        <App />
+      </HotkeysProvider>
+    </StoreProvider>,
+  );
+}

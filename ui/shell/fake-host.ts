@@ -1,0 +1,29 @@
+// A host for the shell's tests: answers by command name and records every call in order.
+import { setHostTransport } from "../host/bridge";
+
+export type Answers = Record<string, (args: Record<string, unknown>) => unknown>;
+
+export const appAnswers: Answers = {
+  "plugin:app|version": () => "0.1.39",
+  "plugin:app|name": () => "Tavelin",
+  "plugin:store|load": () => 1,
+  "plugin:store|get": () => ({ exists: false }),
+  "plugin:store|set": () => null,
+  show_window: () => null,
+};
+
+/** Installs the host; an answer that throws or returns a rejected promise rejects the call. */
+export function installFakeHost(answers: Answers = appAnswers, platform = "linux") {
+  const calls: string[] = [];
+  setHostTransport({
+    platform,
+    listen: async () => () => {},
+    invoke: async (name, args = {}) => {
+      calls.push(name);
+      const answer = answers[name];
+      if (!answer) throw `Command ${name} not found`;
+      return answer(args);
+    },
+  });
+  return calls;
+}
