@@ -127,14 +127,7 @@ const reachedBy = new Map<string, string | null>([
   ...unbound,
 ]);
 
-const expectedPending = [
-  "CancelDragWithEsc",
-  "EnterEditWithKeyboard",
-  "EnterEditWithKeyboardAlt",
-  "CopyWithKeyboard",
-  "PasteWithKeyboard",
-  "CutWithKeyboard",
-];
+const expectedPending = ["CancelDragWithEsc"];
 
 /** A key-down as the web view sends it for a hotkey string, on the focused element. */
 function keyDown(hotkey: string, repeat = false): KeyboardEvent {

@@ -2,10 +2,12 @@
 // command and hands it to the executor; whether it runs is the command's own `canExecute`.
 import { useEffect, useMemo } from "react";
 import type { Command } from "../commands/command";
+import { CopyCommand, CutCommand, PasteCommand } from "../commands/clipboard";
 import { CreateChildCommand, CreateItemCommand } from "../commands/creation";
 import { DeleteCommand } from "../commands/deletion";
 import { DuplicateSelectionCommand } from "../commands/duplication";
 import type { CommandExecutor } from "../commands/executor";
+import { EnterEditCommand } from "../commands/editing";
 import { ToggleFinishedCommand } from "../commands/finishing";
 import { ToggleHelpCommand } from "../commands/help";
 import { RedoCommand, UndoCommand } from "../commands/history";
@@ -91,14 +93,7 @@ type BoundRowName = (typeof bindingTable)[number][0];
  *   PasteWithKeyboard        → new PasteCommand(commandMap.PasteWithKeyboard, {})
  *   CutWithKeyboard          → new CutCommand(commandMap.CutWithKeyboard)
  */
-export const pendingBindings = [
-  "CancelDragWithEsc",
-  "EnterEditWithKeyboard",
-  "EnterEditWithKeyboardAlt",
-  "CopyWithKeyboard",
-  "PasteWithKeyboard",
-  "CutWithKeyboard",
-] as const satisfies readonly BoundRowName[];
+export const pendingBindings = ["CancelDragWithEsc"] as const satisfies readonly BoundRowName[];
 
 type WiredRowName = Exclude<BoundRowName, (typeof pendingBindings)[number]>;
 
@@ -129,6 +124,14 @@ const commandFactories: { readonly [Name in WiredRowName]: () => Command } = {
     new DuplicateSelectionCommand(commandMap.DuplicateSelectionWithKeyboard),
   OpenPrintDialogWithKeyboard: () => new OpenPrintDialogCommand(commandMap.OpenPrintDialogWithKeyboard, {}),
   ToggleHelpWithKeyboard: () => new ToggleHelpCommand(commandMap.ToggleHelpWithKeyboard),
+  // F2 builds the same command as Enter, under Enter's row.
+  EnterEditWithKeyboard: () =>
+    new EnterEditCommand(commandMap.EnterEditWithKeyboard, { trigger: "ENTER_SELECTED_ITEM" }),
+  EnterEditWithKeyboardAlt: () =>
+    new EnterEditCommand(commandMap.EnterEditWithKeyboard, { trigger: "ENTER_SELECTED_ITEM" }),
+  CopyWithKeyboard: () => new CopyCommand(commandMap.CopyWithKeyboard),
+  PasteWithKeyboard: () => new PasteCommand(commandMap.PasteWithKeyboard, {}),
+  CutWithKeyboard: () => new CutCommand(commandMap.CutWithKeyboard),
 };
 
 export interface KeyboardBinding {
