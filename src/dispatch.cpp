@@ -32,7 +32,10 @@ void install_dispatch_command(CommandRouter& router, AppHandle& app) {
   });
 
   router.add_command("get_all_printers", RunsOn::MainThread, not_built);
-  router.add_command("get_startup_file", RunsOn::MainThread, not_built);
+  router.add_command("get_startup_file", RunsOn::MainThread, [&app](const CommandRequest&) -> Answer {
+    const auto path = get_startup_file(app.app_state);
+    return path ? nlohmann::json(*path) : nlohmann::json(nullptr);
+  });
 
   router.add_command("atomic_write", RunsOn::Worker, [](const CommandRequest& request) -> Answer {
     auto path = read_text(request, "filePath");

@@ -19,6 +19,7 @@
 #include "logging.h"
 #include "paths.h"
 #include "platform/desktop_services.h"
+#include "platform/single_instance_service.h"
 #include "platform/web_bridge.h"
 #include "platform/web_view.h"
 #include "service_registry.h"
@@ -89,7 +90,8 @@ int run(int argc, char** argv, std::vector<std::string> arguments) {
   // the program's options; the second entry replaces the first.
   const AppContext* context_ptr = nullptr;
   ServiceRegistry services;
-  services.add("single-instance", [] {});
+  SingleInstanceService single_instance;
+  services.add("single-instance", [&] { single_instance.start(context_ptr->identifier, app.arguments); });
   services.add("process", [] {});
   services.add("updater", [] {});
   services.add("log", [] {});
@@ -123,6 +125,10 @@ int run(int argc, char** argv, std::vector<std::string> arguments) {
   QCoreApplication::setOrganizationDomain(QString::fromStdString(context->identifier));
   Application qt_app(argc, argv);
   qt_app.setQuitOnLastWindowClosed(true);
+  single_instance.listen([&app](const std::vector<std::string>& arguments, const std::string& working_directory) {
+    on_second_instance(app, arguments, working_directory);
+  });
+  QObject::connect(&qt_app, &QCoreApplication::aboutToQuit, [&single_instance] { single_instance.release(); });
 
   CommandRouter router(context->permissions, CommandRouter::thread_pool_runner(), CommandRouter::event_loop_post());
   install_dispatch_command(router, app);
@@ -140,8 +146,9 @@ int run(int argc, char** argv, std::vector<std::string> arguments) {
                                        .app = app,
                                        .main_window = [&window]() -> QWidget* { return window.data(); },
                                        .quit =
-                                           [&app](int code, bool relaunch) {
+                                           [&app, &single_instance](int code, bool relaunch) {
                                              if (relaunch) {
+                                               single_instance.release();
                                                QStringList rest;
                                                for (size_t i = 1; i < app.arguments.size(); ++i)
                                                  rest << QString::fromStdString(app.arguments[i]);

@@ -84,6 +84,11 @@ Status QtWindowService::show() {
   return success();
 }
 
+void QtWindowService::request_focus() {
+  // Activating a hidden or minimized window would map or restore it on most window managers.
+  if (window_ && window_->isVisible() && !window_->isMinimized()) window_->activateWindow();
+}
+
 Status QtWindowService::focus() {
   if (!window_) return Status::failure("the window no longer exists");
   window_->raise();
