@@ -1,6 +1,6 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
+import { spawn, execFileSync } from "node:child_process";
 import {
   mkdtempSync,
   mkdirSync,
@@ -14,7 +14,17 @@ import {
 import { createConnection } from "node:net";
 import { tmpdir } from "node:os";
 import { join, relative } from "node:path";
-import { launch, invoke, logDir, makeHome, programPath, readText, waitFor } from "./harness.mjs";
+import {
+  ensureDisplay,
+  launch,
+  invoke,
+  logDir,
+  makeHome,
+  programPath,
+  readText,
+  waitFor,
+  xWindowState,
+} from "./harness.mjs";
 
 // One runtime folder shared by every launch of this file, as the session's would be.
 let runtime;
@@ -185,6 +195,24 @@ test("frames with another marker or over the size limit are answered and dropped
   const added = readText(join(logDir(app.home), "Tavelin.log")).slice(before.length);
   assert.equal(added.match(/Single-instance plugin activated/g)?.length, 1);
   assert.doesNotMatch(added, /wrong\.tvl/);
+});
+
+test("a second launch while the window is minimized announces its document and leaves it minimized", async () => {
+  const displayName = await ensureDisplay();
+  const shown = await waitFor(() => xWindowState(displayName).viewable && xWindowState(displayName), {
+    what: "the window to be shown",
+  });
+  execFileSync("wmctrl", ["-i", "-r", shown.id, "-b", "add,hidden"], {
+    env: { ...process.env, DISPLAY: displayName },
+  });
+  await waitFor(() => !xWindowState(displayName).viewable, { what: "the window to be minimized" });
+  const count = (await opened(app.page)).length;
+  const second = await secondLaunch({ cwd: runtime, args: ["/srv/while-minimized.tvl"] });
+  assert.equal(second.code, 0);
+  await waitFor(async () => (await opened(app.page)).length === count + 1, { what: "the file-opened event" });
+  // The focus request has been made by now; give the window manager a moment to act on it.
+  await new Promise((resolve) => setTimeout(resolve, 300));
+  assert.equal(xWindowState(displayName).viewable, false);
 });
 
 test("a relaunch lets go of the instance first, so the new process is the first one", async () => {

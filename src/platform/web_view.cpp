@@ -85,7 +85,8 @@ Status QtWindowService::show() {
 }
 
 void QtWindowService::request_focus() {
-  // Activating a hidden or minimized window would map or restore it on most window managers.
+  // A hidden or minimized window is left alone: Qt would keep the request and act on it when the
+  // window is next shown, long after the second launch asked.
   if (window_ && window_->isVisible() && !window_->isMinimized()) window_->activateWindow();
 }
 
