@@ -32,4 +32,9 @@ inline const std::vector<std::string> service_order = {
 // The set-up step, run once on the main thread after the main window exists.
 void setup_app(AppHandle& app);
 
+// A later launch handed over its arguments (its program path first) and its working directory:
+// announces every argument ending in ".tvl" and asks for the main window's focus.
+void on_second_instance(AppHandle& app, const std::vector<std::string>& arguments,
+                        const std::string& working_directory);
+
 }  // namespace tv

@@ -33,7 +33,10 @@ void install_dispatch_command(CommandRouter& router, AppHandle& app) {
   });
 
   router.add_command("get_all_printers", RunsOn::MainThread, not_built);
-  router.add_command("get_startup_file", RunsOn::MainThread, not_built);
+  router.add_command("get_startup_file", RunsOn::MainThread, [&app](const CommandRequest&) -> Answer {
+    const auto path = get_startup_file(app.app_state);
+    return path ? nlohmann::json(*path) : nlohmann::json(nullptr);
+  });
 
   // Saves of one document run one after another, in the order they were asked for.
   router.add_serial_command("atomic_write", target_path_of, [](const CommandRequest& request) -> Answer {

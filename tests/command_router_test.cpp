@@ -28,6 +28,7 @@ struct RecordingWindow : WindowService {
     ++focuses;
     return focus_error.empty() ? success() : Status::failure(focus_error);
   }
+  void request_focus() override {}
 };
 
 int argc = 1;

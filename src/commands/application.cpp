@@ -1,5 +1,6 @@
 #include "commands/application.h"
 
+#include "debug_form.h"
 #include "logging.h"
 
 namespace tv {
@@ -22,6 +23,27 @@ Status show_window(WindowService& window) {
   log_info(target::application, "✅ APPLICATION - Focus set on window");
   log_info(target::application, "🎯 APPLICATION - Window shown and focused successfully");
   return success();
+}
+
+std::optional<std::string> get_startup_file(AppState& state) {
+  log_debug(target::application, "🔍 APPLICATION - Retrieving startup file");
+  std::optional<std::string> pending;
+  {
+    std::lock_guard lock(state.mutex);
+    pending = state.startup_file;
+  }
+  log_debug(target::application, "📄 APPLICATION - File found: " + debug_option(pending, DebugForm::Text));
+  if (!pending) {
+    log_debug(target::application, "ℹ️ APPLICATION - No startup file pending");
+    return std::nullopt;
+  }
+  {
+    std::lock_guard lock(state.mutex);
+    state.startup_file.reset();
+  }
+  log_debug(target::application, "🗑️ APPLICATION - File removed from state after retrieval");
+  log_info(target::application, "✅ APPLICATION - Startup file processed successfully");
+  return pending;
 }
 
 }  // namespace tv

@@ -20,6 +20,7 @@
 #include "paths.h"
 #include "platform/desktop_services.h"
 #include "platform/qt_save_timer.h"
+#include "platform/single_instance_service.h"
 #include "platform/web_bridge.h"
 #include "platform/web_view.h"
 #include "platform/window_fallback.h"
@@ -86,7 +87,8 @@ int run(int argc, char** argv, std::vector<std::string> arguments, TestHooks hoo
   const AppContext* context_ptr = nullptr;
   std::unique_ptr<SettingsService> settings;
   ServiceRegistry services;
-  services.add("single-instance", [] {});
+  SingleInstanceService single_instance;
+  services.add("single-instance", [&] { single_instance.start(context_ptr->identifier, app.arguments); });
   services.add("process", [] {});
   services.add("updater", [] {});
   services.add("log", [] {});
@@ -116,6 +118,10 @@ int run(int argc, char** argv, std::vector<std::string> arguments, TestHooks hoo
   QCoreApplication::setOrganizationDomain(QString::fromStdString(context->identifier));
   Application qt_app(argc, argv);
   qt_app.setQuitOnLastWindowClosed(true);
+  single_instance.listen([&app](const std::vector<std::string>& arguments, const std::string& working_directory) {
+    on_second_instance(app, arguments, working_directory);
+  });
+  QObject::connect(&qt_app, &QCoreApplication::aboutToQuit, [&single_instance] { single_instance.release(); });
 
   CommandRouter router(context->permissions, CommandRouter::thread_pool_runner(), CommandRouter::event_loop_post());
   install_dispatch_command(router, app);
@@ -136,8 +142,9 @@ int run(int argc, char** argv, std::vector<std::string> arguments, TestHooks hoo
                                        .app = app,
                                        .main_window = [&window]() -> QWidget* { return window.data(); },
                                        .quit =
-                                           [&app](int code, bool relaunch) {
+                                           [&app, &single_instance](int code, bool relaunch) {
                                              if (relaunch) {
+                                               single_instance.release();
                                                QStringList rest;
                                                for (size_t i = 1; i < app.arguments.size(); ++i)
                                                  rest << QString::fromStdString(app.arguments[i]);

@@ -84,6 +84,12 @@ Status QtWindowService::show() {
   return success();
 }
 
+void QtWindowService::request_focus() {
+  // A hidden or minimized window is left alone: Qt would keep the request and act on it when the
+  // window is next shown, long after the second launch asked.
+  if (window_ && window_->isVisible() && !window_->isMinimized()) window_->activateWindow();
+}
+
 Status QtWindowService::focus() {
   if (!window_) return Status::failure("the window no longer exists");
   window_->raise();

@@ -61,6 +61,7 @@ class QtWindowService : public WindowService {
   explicit QtWindowService(QWidget* window) : window_(window) {}
   Status show() override;
   Status focus() override;
+  void request_focus() override;
 
  private:
   QPointer<QWidget> window_;

@@ -1,0 +1,71 @@
+#include "platform/single_instance_service.h"
+
+#include <unistd.h>
+
+#include <QLocalSocket>
+#include <cstdlib>
+
+#include "logging.h"
+
+namespace tv::platform {
+
+void SingleInstanceService::start(std::string_view identifier, const std::vector<std::string>& arguments) {
+  instance_ = SingleInstance::check(runtime_folder(), identifier, arguments);
+  if (instance_.outcome() == SingleInstance::Outcome::HandedOver) std::exit(0);
+}
+
+void SingleInstanceService::listen(SecondInstance on_second_instance) {
+  if (!instance_.problem().empty())
+    log_warn(target::app, "⚠️ APP - Single instance unavailable: " + instance_.problem());
+  if (instance_.outcome() != SingleInstance::Outcome::First) return;
+  on_second_instance_ = std::move(on_second_instance);
+  server_ = std::make_unique<QLocalServer>();
+  server_->setSocketOptions(QLocalServer::UserAccessOption);
+  const QString path = QString::fromStdString(instance_.socket().string());
+  QLocalServer::removeServer(path);
+  if (!server_->listen(path)) {
+    log_warn(target::app, "⚠️ APP - Single instance unavailable: cannot listen on " + instance_.socket().string() +
+                              ": " + server_->errorString().toStdString());
+    server_.reset();
+    return;
+  }
+  QObject::connect(server_.get(), &QLocalServer::newConnection, server_.get(), [this] { accept(); });
+}
+
+void SingleInstanceService::accept() {
+  while (QLocalSocket* socket = server_->nextPendingConnection()) {
+    QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    // Only the user's own launches may hand over; anyone else is cut off before a byte is read.
+    if (peer_uid(static_cast<int>(socket->socketDescriptor())) != getuid()) {
+      socket->abort();
+      socket->deleteLater();
+      continue;
+    }
+    auto reader = std::make_shared<HandOverReader>();
+    QObject::connect(socket, &QLocalSocket::readyRead, socket, [this, socket, reader] { read(socket, reader); });
+    read(socket, reader);
+  }
+}
+
+void SingleInstanceService::read(QLocalSocket* socket, const std::shared_ptr<HandOverReader>& reader) {
+  const QByteArray bytes = socket->readAll();
+  const auto state = reader->feed(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+  if (state == HandOverReader::State::Reading) return;
+  if (state == HandOverReader::State::Complete) {
+    const HandOver handover = decode_handover_data(reader->data());
+    on_second_instance_(handover.arguments, handover.working_directory);
+  }
+  // Every frame is answered once, also one with another marker or too large to read; the second
+  // launch waits for that answer before it ends. Whatever follows the frame is not read.
+  QObject::disconnect(socket, &QLocalSocket::readyRead, nullptr, nullptr);
+  socket->write("\x01", 1);
+  socket->flush();
+  socket->disconnectFromServer();
+}
+
+void SingleInstanceService::release() {
+  server_.reset();
+  instance_.release();
+}
+
+}  // namespace tv::platform
