@@ -6,6 +6,7 @@ import { HotkeysProvider } from "./core/input/HotkeysProvider";
 import { registerFormats } from "./core/model/schemas";
 import { StoreProvider } from "./core/views/store-context";
 import { App } from "./shell/App";
+import "./core/views/theme.css";
 
 registerFormats();
 configure({ enforceActions: "always" });
