@@ -1,4 +1,5 @@
-import "./shell/theme.css";
+import "./core/views/theme.css";
+import "./shell/base.css";
 import "./shell/shell.css";
 import { startInterface } from "./shell/bootstrap";
 

@@ -18,12 +18,13 @@ import { Fragment, useRef, useState, type ButtonHTMLAttributes, type CSSProperti
 import type { RootStore } from "../core/commands/root-store";
 import { commandMap } from "../core/commands/trigger-table";
 import { Icon } from "../core/views/Icon";
+import type { IconName } from "../core/views/icon-names";
 import { useStore } from "../core/views/store-context";
 import { CloseCurrentFileCommand, NewFileCommand, OpenFileCommand } from "../documents/file-commands";
 
 interface MenuEntry {
   readonly text: string;
-  readonly iconName: string;
+  readonly iconName: IconName;
   readonly run: (store: RootStore) => void;
   /** A separator line stands above the entry. */
   readonly separated?: boolean;
@@ -62,7 +63,7 @@ const facingEdge = { top: "bottom", bottom: "top", left: "right", right: "left" 
 
 export interface MainMenuItemProps extends Omit<ButtonHTMLAttributes<HTMLButtonElement>, "onClick"> {
   text: string;
-  iconName?: string;
+  iconName?: IconName;
   onClick?: () => void;
   className?: string;
   ref?: Ref<HTMLButtonElement>;

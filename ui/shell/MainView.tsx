@@ -1,11 +1,12 @@
 import { observer } from "mobx-react-lite";
 import { useEffect } from "react";
 import { useKeyboardBindings } from "../core/input/keyboard-bindings";
+import { ColumnsContainer } from "../core/views/ColumnsContainer";
 import { useStore } from "../core/views/store-context";
 import { runsInHost } from "../host/bridge";
 import { showWindow } from "../host/window";
 import { Updater } from "../updates/Updater";
-import { DocumentPlaceholder } from "./DocumentPlaceholder";
+import { MainMenu } from "./MainMenu";
 import { ShortcutsOverlay } from "./ShortcutsOverlay";
 import { StartScreen } from "./StartScreen";
 
@@ -22,7 +23,7 @@ export const MainView = observer(function MainView() {
   const dragging = store.ui.dragging?.status === "drag";
   return (
     <main className="main-view" style={dragging ? { cursor: "grabbing" } : undefined}>
-      {store.file.currentFile !== null ? <DocumentPlaceholder /> : <StartScreen />}
+      {store.file.currentFile !== null ? <ColumnsContainer mainMenu={<MainMenu />} /> : <StartScreen />}
       <Updater />
       <ShortcutsOverlay />
     </main>

@@ -65,6 +65,9 @@ export function copyRecord(data: { readonly [key: string]: unknown }): Record<st
   return keepKeyOrder(copy, keys);
 }
 
+/** Items whose `progression` is being computed, outermost first. */
+const progressionInFlight = new Set<Item>();
+
 export class Item implements ItemFields {
   id = "";
   parent_id = "root";
@@ -132,13 +135,26 @@ export class Item implements ItemFields {
     return this.store.pool.getItemsByParentId(this.id);
   }
 
-  /** 0 or 1 for a task; for a folder the mean of its children's, each child counting once. */
+  /**
+   * 0 or 1 for a task; for a folder the mean of its children's, each child counting once.
+   * A document read from a file may hold a parent loop (or an id twice, one below the other):
+   * a child whose progression is being worked out further up is left out, so the walk ends.
+   */
   get progression(): number {
-    const children = this.children;
-    if (children.length === 0) return this.finished ? 1 : 0;
-    let sum = 0;
-    for (const child of children) sum += child.progression;
-    return sum / children.length;
+    progressionInFlight.add(this);
+    try {
+      let sum = 0;
+      let count = 0;
+      for (const child of this.children) {
+        if (progressionInFlight.has(child)) continue;
+        sum += child.progression;
+        count++;
+      }
+      if (count === 0) return this.finished ? 1 : 0;
+      return sum / count;
+    } finally {
+      progressionInFlight.delete(this);
+    }
   }
 
   updateParentId(value: string): void {

@@ -245,6 +245,33 @@ describe("items", () => {
     change(store, () => store.pool.trashItemById(b));
     expect(folder.progression).toBe(1); // a task again: its own flag counts
   });
+
+  it.each([
+    ["an item that is its own parent", [{ id: a, parent_id: a, finished: true }], a, 1],
+    [
+      "two items that are each other's parent",
+      [
+        { id: a, parent_id: b },
+        { id: b, parent_id: a, finished: true },
+      ],
+      a,
+      1,
+    ],
+    [
+      "an id held twice, the second copy below the first",
+      [
+        { id: a, parent_id: "root" },
+        { id: a, parent_id: a, position: "a1" },
+        { id: b, parent_id: a, position: "a2", finished: true },
+      ],
+      a,
+      1,
+    ],
+  ])("ends the progression walk on %s", (_name, records, id, expected) => {
+    const store = createStore();
+    addItems(store, ...records);
+    expect(store.pool.getItemById(id)!.progression).toBe(expected);
+  });
 });
 
 describe("pool lookups", () => {

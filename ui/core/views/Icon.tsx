@@ -1,5 +1,5 @@
-// An icon of the interface's icon font by name: an `i` element whose classes name a style and a glyph.
 import type { CSSProperties, HTMLAttributes } from "react";
+import type { IconName } from "./icon-names";
 
 const styleClasses: ReadonlyMap<string, string> = new Map([
   ["light", "fa-light"],
@@ -10,21 +10,23 @@ const styleClasses: ReadonlyMap<string, string> = new Map([
 ]);
 
 export interface IconProps extends Omit<HTMLAttributes<HTMLElement>, "className" | "style"> {
-  name: string;
-  /** The style; every icon of the interface uses the default, "light". */
+  name: IconName;
+  /** The font's style; every icon of the interface uses the default. */
   library?: string;
-  /** All icons one width (1.25 em, centred). */
+  /** All glyphs in one width (1.25 em, centred). */
   fixedWidth?: boolean;
   className?: string;
   style?: CSSProperties;
-  rotate?: 90 | 180 | 270;
+  /** 90, 180 or 270 degrees. */
+  rotate?: number;
 }
 
+/** One glyph of the icon font, by name. */
 export function Icon({
   name,
   library = "light",
   fixedWidth = false,
-  className = "",
+  className,
   style,
   rotate,
   ...rest
@@ -33,5 +35,5 @@ export function Icon({
   if (fixedWidth) classes.push("fa-fw");
   if (rotate !== undefined) classes.push(`fa-rotate-${rotate}`);
   if (className) classes.push(className);
-  return <i className={classes.join(" ")} style={style} {...rest} />;
+  return <i {...rest} className={classes.join(" ")} style={style} />;
 }

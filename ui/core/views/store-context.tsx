@@ -3,9 +3,9 @@ import { rootStore, type RootStore } from "../commands/root-store";
 
 const StoreContext = createContext<RootStore | null>(null);
 
-/** Gives the single `RootStore` to every view below it. */
-export function StoreProvider({ children }: { children?: ReactNode }) {
-  return <StoreContext.Provider value={rootStore()}>{children}</StoreContext.Provider>;
+/** Gives the single `RootStore` to every view below it; tests hand in a store of their own. */
+export function StoreProvider({ children, store }: { children?: ReactNode; store?: RootStore }) {
+  return <StoreContext.Provider value={store ?? rootStore()}>{children}</StoreContext.Provider>;
 }
 
 /** The single `RootStore`, also for a view outside `StoreProvider`. */

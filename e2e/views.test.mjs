@@ -1,0 +1,224 @@
+// The interface's typefaces, theme and icon font as the real web view loads them.
+import { test, after, before } from "node:test";
+import assert from "node:assert/strict";
+import { mkdirSync } from "node:fs";
+import { join } from "node:path";
+import { launch, readText, repoRoot } from "./harness.mjs";
+
+const artifacts = join(repoRoot, "build", "e2e-artifacts");
+
+// The icon names the interface draws, as its own table lists them.
+function interfaceIconNames() {
+  const source = readText(join(repoRoot, "ui", "core", "views", "icon-names.ts"));
+  const substitutes = /iconSubstitutes = \{([^}]*)\}/.exec(source)[1];
+  const free = /freeIconNames = \[([^\]]*)\]/.exec(source)[1];
+  const names = [
+    ...[...substitutes.matchAll(/^\s*"?([a-z0-9-]+)"?:/gm)].map((match) => match[1]),
+    ...[...free.matchAll(/"([a-z0-9-]+)"/g)].map((match) => match[1]),
+  ];
+  assert.ok(names.length > 20, "the icon table was read");
+  return names;
+}
+
+let app;
+
+before(async () => {
+  app = await launch();
+});
+
+after(async () => {
+  await app?.stop();
+  app?.cleanup();
+});
+
+test("the theme's colours are the style sheet's custom properties, and its font is InterVariable", async () => {
+  const theme = await app.page.evaluate(() => {
+    const root = getComputedStyle(document.documentElement);
+    const names = [
+      "app-background1",
+      "app-background2",
+      "app-background-hover",
+      "app-border",
+      "app-icon",
+      "app-text1",
+      "app-text2",
+      "app-accent",
+      "blue-300",
+      "blue-500",
+      "neutral-400",
+      "neutral-600",
+    ];
+    return {
+      colours: Object.fromEntries(
+        names.map((name) => [name, root.getPropertyValue(`--color-${name}`).trim()]),
+      ),
+      font: getComputedStyle(document.body).fontFamily,
+    };
+  });
+  assert.deepEqual(theme.colours, {
+    "app-background1": "#222529",
+    "app-background2": "#1b1d21",
+    "app-background-hover": "#323337",
+    "app-border": "#323337",
+    "app-icon": "#a0a1a7",
+    "app-text1": "#eeeff1",
+    "app-text2": "#5c5e63",
+    "app-accent": "#0af",
+    "blue-300": "#8ec5ff",
+    "blue-500": "#2b7fff",
+    "neutral-400": "#a1a1a1",
+    "neutral-600": "#525252",
+  });
+  assert.equal(theme.font, "InterVariable, sans-serif");
+});
+
+test("every typeface and icon font face loads from the compiled-in table", async () => {
+  const faces = await app.page.evaluate(async () => {
+    const all = [...document.fonts];
+    await Promise.allSettled(all.map((face) => face.load()));
+    return all.map(({ family, style, weight, display, status }) => ({
+      family: family.replace(/"/g, ""),
+      style,
+      weight,
+      display,
+      status,
+    }));
+  });
+  const byFamily = (family) => faces.filter((face) => face.family === family);
+  for (const [family, count, display] of [
+    ["InterVariable", 2, "swap"],
+    ["Inter", 18, "swap"],
+    ["InterDisplay", 18, "swap"],
+  ]) {
+    const own = byFamily(family);
+    assert.equal(own.length, count, family);
+    assert.deepEqual(
+      own.filter((face) => face.status !== "loaded" || face.display !== display),
+      [],
+      `${family} faces that did not load with "${display}"`,
+    );
+  }
+  assert.deepEqual(
+    byFamily("InterVariable").map(({ style, weight }) => [style, weight]),
+    [
+      ["normal", "100 900"],
+      ["italic", "100 900"],
+    ],
+  );
+  const weights = byFamily("Inter").map((face) => `${face.weight} ${face.style}`);
+  assert.equal(new Set(weights).size, 18);
+  const light = byFamily("Font Awesome 6 Pro").filter((face) => face.weight === "300");
+  assert.deepEqual(
+    light.map(({ status, display }) => [status, display]),
+    [["loaded", "block"]],
+  );
+  assert.ok(byFamily("Font Awesome 6 Brands").some((face) => face.status === "loaded"));
+});
+
+// The glyph index of a code point in a TrueType font's character map; 0 when it has none.
+function glyphIndex(font, codePoint) {
+  const view = new DataView(font.buffer, font.byteOffset, font.byteLength);
+  const tables = view.getUint16(4);
+  let cmap = -1;
+  for (let at = 0; at < tables; at++) {
+    const record = 12 + at * 16;
+    if (String.fromCharCode(...font.subarray(record, record + 4)) === "cmap")
+      cmap = view.getUint32(record + 8);
+  }
+  assert.ok(cmap >= 0, "the font has a character map");
+  const subtables = [];
+  for (let at = 0; at < view.getUint16(cmap + 2); at++) {
+    const record = cmap + 4 + at * 8;
+    subtables.push(cmap + view.getUint32(record + 4));
+  }
+  for (const table of subtables) {
+    const format = view.getUint16(table);
+    if (format === 12) {
+      for (let group = 0; group < view.getUint32(table + 12); group++) {
+        const entry = table + 16 + group * 12;
+        const [first, last, glyph] = [
+          view.getUint32(entry),
+          view.getUint32(entry + 4),
+          view.getUint32(entry + 8),
+        ];
+        if (codePoint >= first && codePoint <= last) return glyph + codePoint - first;
+      }
+    } else if (format === 4 && codePoint <= 0xffff) {
+      const segments = view.getUint16(table + 6) / 2;
+      const ends = table + 14;
+      const starts = ends + segments * 2 + 2;
+      const deltas = starts + segments * 2;
+      const rangeOffsets = deltas + segments * 2;
+      for (let segment = 0; segment < segments; segment++) {
+        if (codePoint > view.getUint16(ends + segment * 2)) continue;
+        const start = view.getUint16(starts + segment * 2);
+        if (codePoint < start) break;
+        const delta = view.getUint16(deltas + segment * 2);
+        const rangeOffset = view.getUint16(rangeOffsets + segment * 2);
+        if (rangeOffset === 0) return (codePoint + delta) & 0xffff;
+        const glyph = view.getUint16(rangeOffsets + segment * 2 + rangeOffset + (codePoint - start) * 2);
+        return glyph === 0 ? 0 : (glyph + delta) & 0xffff;
+      }
+    }
+  }
+  return 0;
+}
+
+test("every icon the interface uses draws a glyph of the served light icon font", async () => {
+  const names = interfaceIconNames();
+  const { icons, font } = await app.page.evaluate(async (names) => {
+    await document.fonts.load('300 32px "Font Awesome 6 Pro"');
+    // The page's own scheme serves requests of XMLHttpRequest, not of fetch.
+    const served = await new Promise((resolve, reject) => {
+      const request = new XMLHttpRequest();
+      request.open("GET", "/fontawesome/webfonts/fa-light-300.ttf");
+      request.responseType = "arraybuffer";
+      request.onload = () => resolve(request.response);
+      request.onerror = () => reject(new Error("the icon font could not be read"));
+      request.send();
+    });
+    const sheet = document.createElement("div");
+    sheet.style.cssText =
+      "position:fixed;inset:0;z-index:100;display:flex;flex-wrap:wrap;align-content:flex-start;gap:16px;padding:16px;background:#1b1d21;color:#eeeff1";
+    document.body.append(sheet);
+    const canvas = document.createElement("canvas");
+    canvas.width = canvas.height = 48;
+    const context = canvas.getContext("2d", { willReadFrequently: true });
+    context.font = '300 32px "Font Awesome 6 Pro"';
+    const icons = names.map((name) => {
+      const icon = document.createElement("i");
+      icon.className = `fa-light fa-${name} fa-fw`;
+      icon.title = name;
+      icon.style.fontSize = "32px";
+      sheet.append(icon);
+      const style = getComputedStyle(icon);
+      const content = getComputedStyle(icon, "::before").content;
+      const text = content.startsWith('"') ? JSON.parse(content) : "";
+      context.clearRect(0, 0, 48, 48);
+      context.fillText(text, 4, 40);
+      const pixels = context.getImageData(0, 0, 48, 48).data;
+      return {
+        name,
+        family: style.fontFamily,
+        weight: style.fontWeight,
+        codePoints: [...text].map((character) => character.codePointAt(0)),
+        ink: pixels.some((value, at) => at % 4 === 3 && value > 0),
+      };
+    });
+    return { icons, font: [...new Uint8Array(served)] };
+  }, names);
+  const fontBytes = Uint8Array.from(font);
+  const faults = icons.filter(
+    (icon) =>
+      icon.family !== '"Font Awesome 6 Pro"' ||
+      icon.weight !== "300" ||
+      icon.codePoints.length !== 1 ||
+      glyphIndex(fontBytes, icon.codePoints[0]) === 0 ||
+      !icon.ink,
+  );
+  assert.deepEqual(faults, []);
+  // A code point outside the set finds no glyph, so the check can fail.
+  assert.equal(glyphIndex(fontBytes, 0xe9ff), 0);
+  mkdirSync(artifacts, { recursive: true });
+  await app.page.screenshot({ path: join(artifacts, "icons.png") });
+});

@@ -1,0 +1,9 @@
+import { render } from "@testing-library/react";
+import type { ReactNode } from "react";
+import type { RootStore } from "../commands/root-store";
+import { StoreProvider } from "../views/store-context";
+
+/** Renders views with `store` as the store they reach. */
+export function renderWithStore(store: RootStore, node: ReactNode) {
+  return render(<StoreProvider store={store}>{node}</StoreProvider>);
+}

@@ -1,0 +1,234 @@
+// @vitest-environment jsdom
+import { act, fireEvent } from "@testing-library/react";
+import { runInAction } from "mobx";
+import type { RootStore } from "../commands/root-store";
+import { renderWithStore } from "../testing/render";
+import { createStore } from "../testing/store";
+import { arrange, buildTree, idOf, namesOf, pressedRow, type Arrangement } from "../testing/tree";
+import { ColumnsContainer } from "./ColumnsContainer";
+
+// A, B (B1 finished, B2, B3), C finished
+const tree = { A: {}, B: { B1: {}, B2: {}, B3: {} }, C: {} };
+
+function setUp(arrangement: Arrangement = {}) {
+  const store = createStore();
+  const items = buildTree(store, tree);
+  store.transactions.transaction(() => {
+    items.B1.updateFinished(true);
+    items.C.updateFinished(true);
+  }, store.triggers.ChangeFinishedWithMouse);
+  runInAction(() => store.ui.setContainerSize(1400, 800));
+  arrange(store, arrangement);
+  const view = renderWithStore(store, <ColumnsContainer />);
+  return { store, items, ...view };
+}
+
+function rowOf(container: HTMLElement, name: string): HTMLElement {
+  const row = container.querySelector<HTMLElement>(`.item-container[data-id="${idOf(name)}"]`);
+  if (row === null) throw new Error(`no row for ${name}`);
+  return row;
+}
+
+const rowNames = (container: HTMLElement, columnId: string) =>
+  namesOf(
+    [
+      ...container.querySelectorAll<HTMLElement>(`.column-content[data-id="${columnId}"] .item-container`),
+    ].map((row) => row.dataset.id!),
+  );
+
+describe("an item row", () => {
+  it("carries the marks the window's handlers look for, in position order", () => {
+    const { container } = setUp();
+    expect(rowNames(container, "root")).toEqual(["A", "B", "C"]);
+    const row = rowOf(container, "B");
+    expect(row.dataset.state).toBe("none");
+    const box = row.querySelector<HTMLElement>(":scope > .item")!;
+    expect(box.dataset.id).toBe(idOf("B"));
+    // The editor writes its text through innerText, which jsdom keeps as a plain property.
+    expect((box.querySelector(".editor") as HTMLElement).innerText).toBe("B");
+  });
+
+  it("writes its row state and follows it", () => {
+    const { store, container } = setUp({ selection: ["B"], path: ["B"] });
+    expect(["A", "B"].map((name) => rowOf(container, name).dataset.state)).toEqual(["none", "selected"]);
+    act(() => arrange(store, { selection: ["B2"], path: ["B", "B2"] }));
+    expect(["B", "B2", "B1"].map((name) => rowOf(container, name).dataset.state)).toEqual([
+      "path",
+      "selected",
+      "none",
+    ]);
+    act(() => arrange(store, { selection: ["B2"], path: ["B", "B2"], editing: "B2" }));
+    expect(["B", "B2", "B1"].map((name) => rowOf(container, name).dataset.state)).toEqual([
+      "can-editing-and-path",
+      "editing",
+      "can-editing",
+    ]);
+  });
+
+  it("marks a task with a check box and a folder with a progress ring", () => {
+    const { container } = setUp();
+    const marker = (name: string) => rowOf(container, name).querySelector(".item-marker svg")!;
+    expect(marker("A").classList.contains("item-checkbox")).toBe(true);
+    expect(marker("B").classList.contains("item-checkbox")).toBe(false);
+    expect(marker("B").querySelector("circle")).not.toBeNull();
+    // One of three finished: a third of the pie.
+    expect(marker("B").querySelector("path")).not.toBeNull();
+  });
+
+  it.each<[string, Arrangement, string]>([
+    ["selected", { selection: ["B"], path: ["B"] }, "#ffffff"],
+    ["on the path", { selection: ["B1"], path: ["B", "B1"] }, "#ffffff"],
+    ["neither", {}, "#d1d5db"],
+  ])("draws a folder's ring in white only when selected or on the path: %s", (_case, arrangement, ring) => {
+    const { container } = setUp(arrangement);
+    expect(rowOf(container, "B").querySelector("circle")!.getAttribute("stroke")).toBe(ring);
+  });
+
+  it("strikes a finished task through until it becomes a folder", () => {
+    const { store, container } = setUp();
+    const text = () => rowOf(container, "C").querySelector(".item-text")!;
+    expect(text().classList.contains("item-text-finished")).toBe(true);
+    expect(rowOf(container, "C").querySelector(".item-checkbox")).not.toBeNull();
+    act(() => {
+      store.transactions.transaction(
+        () => store.pool.addItem({ id: idOf("C1"), parent_id: idOf("C"), position: "a0", text: "C1" }),
+        store.triggers.CreateItemWithKeyboard,
+      );
+    });
+    expect(text().classList.contains("item-text-finished")).toBe(false);
+    expect(rowOf(container, "C").querySelector(".item-checkbox")).toBeNull();
+  });
+
+  it("toggles a task from its check box without selecting the row or passing the click on", () => {
+    const { store, items, container } = setUp();
+    const seen = vi.fn();
+    window.addEventListener("click", seen);
+    try {
+      act(() => fireEvent.click(rowOf(container, "A").querySelector(".item-checkbox")!));
+      expect(items.A.finished).toBe(true);
+      expect(store.ui.selection).toEqual([]);
+      expect(seen).not.toHaveBeenCalled();
+      act(() => fireEvent.click(rowOf(container, "A").querySelector(".item-checkbox")!));
+      expect(items.A.finished).toBe(false);
+      expect(store.transactions.undoStack.length).toBe(3);
+    } finally {
+      window.removeEventListener("click", seen);
+    }
+  });
+
+  it.each<[string, Arrangement, boolean]>([
+    ["nothing is selected", {}, false],
+    ["an item is edited", { selection: ["A"], editing: "A" }, false],
+    ["items are selected", { selection: ["A"], path: ["A"] }, true],
+  ])("has an add button only in the selection context: %s", (_case, arrangement, present) => {
+    const { container } = setUp(arrangement);
+    expect(["A", "C"].map((name) => rowOf(container, name).querySelector(".add-button") !== null)).toEqual([
+      present,
+      present,
+    ]);
+  });
+
+  it("creates an item right after its row from the add button, then edits it", () => {
+    vi.useFakeTimers();
+    try {
+      const { store, container } = setUp({ selection: ["A"], path: ["A"] });
+      const seen = vi.fn();
+      window.addEventListener("click", seen);
+      act(() => fireEvent.click(rowOf(container, "A").querySelector(".add-button")!));
+      window.removeEventListener("click", seen);
+      expect(seen).not.toHaveBeenCalled();
+      const texts = store.pool.getItemsByParentId("root").map((item) => item.text);
+      expect(texts).toEqual(["A", "", "B", "C"]);
+      act(() => vi.runAllTimers());
+      const created = store.pool.getItemsByParentId("root")[1];
+      expect(store.ui.editingItemId).toBe(created.id);
+      expect(rowOf(container, "A").nextElementSibling!.getAttribute("data-state")).toBe("editing");
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  it("joins a run of selected rows into one block with rounded outer corners", () => {
+    const { container } = setUp({ selection: ["B1", "B2", "B3"], path: ["B", "B1"] });
+    expect(
+      ["B1", "B2", "B3"].map((name) => {
+        const classes = rowOf(container, name).classList;
+        return [classes.contains("joined-above"), classes.contains("joined-below")];
+      }),
+    ).toEqual([
+      [false, true],
+      [true, true],
+      [true, false],
+    ]);
+  });
+
+  it("pads the top of the list's first row and the bottom of its last", () => {
+    const { container } = setUp();
+    const paddings = ["A", "B", "C"].map((name) => {
+      const { paddingTop, paddingBottom } = rowOf(container, name).style;
+      return [paddingTop, paddingBottom];
+    });
+    expect(paddings).toEqual([
+      ["12px", ""],
+      ["", ""],
+      ["", "60px"],
+    ]);
+  });
+});
+
+function startDrag(store: RootStore, name: string, { isCopy = false } = {}) {
+  runInAction(() => {
+    store.ui.setDragging({
+      ...pressedRow(name),
+      cloneOffsetX: 5,
+      cloneOffsetY: 7,
+      cloneWidth: 200,
+      cloneHeight: 35,
+    });
+    store.ui.setMousePosition({ clientX: 300, clientY: 400, pageX: 300, pageY: 400 });
+    store.ui.setDragging({ ...store.ui.dragging!, status: "drag", isCopy });
+  });
+}
+
+describe("a dragged row", () => {
+  it("dims its ancestors' markers and texts and draws its picture at the pointer", () => {
+    const { store, container } = setUp({ selection: ["B2"], path: ["B", "B2"] });
+    act(() => startDrag(store, "B2"));
+    const parent = rowOf(container, "B");
+    expect(parent.querySelector<HTMLElement>(".item-marker")!.style.opacity).toBe("0.5");
+    expect(parent.querySelector<HTMLElement>(".item-text")!.style.cursor).toBe("not-allowed");
+    expect(rowOf(container, "A").querySelector<HTMLElement>(".item-marker")!.style.opacity).toBe("1");
+    expect(rowOf(container, "B2").dataset.state).toBe("picking");
+
+    const clones = container.querySelectorAll<HTMLElement>(".drag-clone");
+    expect(clones).toHaveLength(1);
+    const { top, left, width, height } = clones[0].style;
+    expect([top, left, width, height]).toEqual(["393px", "295px", "200px", "35px"]);
+    expect(clones[0].querySelector(".drag-clone-box > span")!.textContent).toBe("B2");
+    expect(clones[0].querySelector(".drag-clone-badge")).toBeNull();
+    expect(clones[0].querySelector(".fa-copy")).toBeNull();
+
+    act(() =>
+      runInAction(() => store.ui.setMousePosition({ clientX: 310, clientY: 420, pageX: 310, pageY: 420 })),
+    );
+    expect(container.querySelector<HTMLElement>(".drag-clone")!.style.top).toBe("413px");
+  });
+
+  it("counts two dragged items on its badge and shows the copy icon while copying", () => {
+    const { store, container } = setUp({ selection: ["B1", "B2"], path: ["B", "B1"] });
+    act(() => startDrag(store, "B2", { isCopy: true }));
+    const clone = container.querySelector(".drag-clone")!;
+    expect(clone.querySelector(".drag-clone-badge")!.textContent).toBe("2");
+    expect(clone.querySelector(".drag-clone-copy .fa-copy.fa-fw")).not.toBeNull();
+  });
+
+  it("has no picture before the drag has started or after it ends", () => {
+    const { store, container } = setUp({ selection: ["A"], path: ["A"] });
+    act(() => runInAction(() => store.ui.setDragging(pressedRow("A"))));
+    expect(container.querySelector(".drag-clone")).toBeNull();
+    act(() => startDrag(store, "A"));
+    expect(container.querySelector(".drag-clone")).not.toBeNull();
+    act(() => runInAction(() => store.ui.setDragging(null)));
+    expect(container.querySelector(".drag-clone")).toBeNull();
+  });
+});

@@ -1,0 +1,131 @@
+import { observer } from "mobx-react-lite";
+import type { MouseEvent } from "react";
+import { CreateItemCommand } from "../commands/creation";
+import { ChangeFinishedCommand } from "../commands/finishing";
+import { commandMap } from "../commands/trigger-table";
+import type { ColumnItem, RowState } from "../state/columns";
+import { CheckBox } from "./CheckBox";
+import { DragClone } from "./DragClone";
+import { Icon } from "./Icon";
+import { ItemEditor } from "./ItemEditor";
+import { ProgressRing } from "./ProgressRing";
+import { useStore } from "./store-context";
+import { useComputed } from "./use-computed";
+import "./item-row.css";
+
+/** Extra space above the first row of a list and below its last, in pixels. */
+export const LIST_TOP_PADDING = 12;
+export const LIST_BOTTOM_PADDING = 60;
+
+export interface ColumnItemViewProps {
+  columnItem: ColumnItem;
+  /** The rows just above and below in the column; absent at the list's ends. */
+  previous?: ColumnItem;
+  next?: ColumnItem;
+}
+
+/** Runs of these states read as one block. */
+function joins(state: RowState, neighbour: ColumnItem | undefined): boolean {
+  return (state === "selected" || state === "context-selection") && neighbour?.state === state;
+}
+
+/**
+ * One row of a column: its marker, its text, the drop and insertion marks and the add
+ * button. Selection, dragging and the context menu are the window's handlers', which find
+ * the row by its classes and `data-id`.
+ */
+export const ColumnItemView = observer(function ColumnItemView({
+  columnItem,
+  previous,
+  next,
+}: ColumnItemViewProps) {
+  const store = useStore();
+  const { ui } = store;
+  const { item, hasChildren, state } = columnItem;
+  const id = item.id;
+  const draggedHere = useComputed(
+    () => ui.dragging?.status === "drag" && ui.dragging.itemId === id,
+    [ui, id],
+  );
+  const dimmed = ui.draggingParents.includes(id);
+  const finishedTask = item.finished && !hasChildren;
+  const lit = state === "selected" || state === "path";
+
+  const toggleFinished = (event: MouseEvent) => {
+    event.stopPropagation();
+    store.commands.executeCommand(
+      new ChangeFinishedCommand(commandMap.ChangeFinishedWithMouse, { itemId: id, value: !item.finished }),
+    );
+  };
+  const createBelow = (event: MouseEvent) => {
+    event.stopPropagation();
+    store.commands.executeCommand(new CreateItemCommand(commandMap.CreateItemWithMenu, { afterItemId: id }));
+  };
+
+  const containerClasses = ["item-container", "hover-group"];
+  if (joins(state, previous)) containerClasses.push("joined-above");
+  if (joins(state, next)) containerClasses.push("joined-below");
+
+  return (
+    <>
+      <div
+        className={containerClasses.join(" ")}
+        data-state={state}
+        data-id={id}
+        style={{
+          paddingTop: previous === undefined ? LIST_TOP_PADDING : undefined,
+          paddingBottom: next === undefined ? LIST_BOTTOM_PADDING : undefined,
+        }}
+      >
+        <div className="item" data-id={id}>
+          {state === "dragover-before" && <div className="drop-indicator drop-indicator-before" />}
+          {state === "dragover-after" && <div className="drop-indicator drop-indicator-after" />}
+          {state === "context-indicator-after" && (
+            <div className="drop-indicator drop-indicator-after context-indicator" />
+          )}
+          {state === "dragover-in" && (
+            <>
+              <span className="drop-arrow drop-arrow-left">
+                <Icon name="angle-right" />
+              </span>
+              <span className="drop-arrow drop-arrow-right">
+                <Icon name="angle-left" />
+              </span>
+            </>
+          )}
+          {ui.context === "selection" && (
+            <button type="button" className="add-button" onClick={createBelow}>
+              <Icon name="plus" />
+            </button>
+          )}
+          <div className="item-marker" style={{ opacity: dimmed ? 0.5 : 1 }}>
+            {hasChildren ? (
+              <ProgressRing
+                progress={item.progression}
+                size={18}
+                strokeWidth={1.5}
+                progressColor={lit ? "#ffffff" : "#9ca3af"}
+                outerCircleColor={lit ? "#ffffff" : "#d1d5db"}
+              />
+            ) : (
+              <CheckBox
+                checked={item.finished}
+                onChange={toggleFinished}
+                size={18}
+                strokeWidth={1.5}
+                checkedColor="#fff"
+              />
+            )}
+          </div>
+          <div
+            className={finishedTask ? "item-text item-text-finished" : "item-text"}
+            style={dimmed ? { opacity: 0.5, cursor: "not-allowed" } : undefined}
+          >
+            <ItemEditor itemId={id} text={item.text} />
+          </div>
+        </div>
+      </div>
+      {draggedHere && <DragClone columnItem={columnItem} />}
+    </>
+  );
+});

@@ -1,0 +1,158 @@
+import { observer } from "mobx-react-lite";
+import { useEffect, useLayoutEffect, useRef, useState, type RefObject } from "react";
+import type { Column } from "../state/columns";
+import { ColumnItemView, LIST_BOTTOM_PADDING, LIST_TOP_PADDING } from "./ColumnItemView";
+import { listSegments } from "./row-window";
+import { useStore } from "./store-context";
+
+/** Height of a one-line row before it has been measured, in pixels. */
+export const ESTIMATED_ROW_HEIGHT = 35;
+/** Pixels of rows drawn beyond each end of the viewport. */
+export const ROW_OVERSCAN = 800;
+
+interface ViewportState {
+  readonly scrollTop: number;
+  readonly height: number;
+}
+
+/** Height of a row container without the list's end paddings, which depend on its place. */
+function rowHeightOf(element: HTMLElement): number {
+  const ends = (parseFloat(element.style.paddingTop) || 0) + (parseFloat(element.style.paddingBottom) || 0);
+  return element.getBoundingClientRect().height - ends;
+}
+
+/**
+ * The rows of a column inside its scrolling viewport. Only the rows near the viewport are
+ * drawn, so a column of thousands of rows costs what is visible; the rows of the open path,
+ * the anchor, the edited and the dragged row are drawn wherever they lie, for the path
+ * connectors, the editor and the drag picture. The anchor is kept in view when it changes.
+ */
+export const ColumnRows = observer(function ColumnRows({
+  column,
+  viewportRef,
+}: {
+  column: Column;
+  viewportRef: RefObject<HTMLDivElement | null>;
+}) {
+  const { ui } = useStore();
+  const rows = column.columnItems;
+  const list = useRef<HTMLDivElement>(null);
+  const [viewport, setViewport] = useState<ViewportState>({ scrollTop: 0, height: 0 });
+  const measured = useRef(new Map<string, number>());
+  const [, setMeasuredCount] = useState(0);
+
+  useEffect(() => {
+    const element = viewportRef.current;
+    if (element === null) return;
+    const read = () =>
+      setViewport((current) =>
+        current.scrollTop === element.scrollTop && current.height === element.clientHeight
+          ? current
+          : { scrollTop: element.scrollTop, height: element.clientHeight },
+      );
+    read();
+    element.addEventListener("scroll", read, { passive: true });
+    const sizes = new ResizeObserver(read);
+    sizes.observe(element);
+    return () => {
+      element.removeEventListener("scroll", read);
+      sizes.disconnect();
+    };
+  }, [viewportRef]);
+
+  // Drawn rows report their heights, which replace the estimate from then on.
+  const rowSizes = useRef<ResizeObserver | null>(null);
+  const observed = useRef(new Set<Element>());
+  useLayoutEffect(() => {
+    const sizes = new ResizeObserver((entries) => {
+      let changed = false;
+      for (const { target } of entries) {
+        const element = target as HTMLElement;
+        const id = element.dataset.id;
+        if (id === undefined || !element.isConnected) continue;
+        const height = rowHeightOf(element);
+        if (Math.abs((measured.current.get(id) ?? ESTIMATED_ROW_HEIGHT) - height) > 0.5) {
+          measured.current.set(id, height);
+          changed = true;
+        }
+      }
+      if (changed) setMeasuredCount((count) => count + 1);
+    });
+    rowSizes.current = sizes;
+    return () => {
+      sizes.disconnect();
+      rowSizes.current = null;
+      observed.current.clear();
+    };
+  }, []);
+  useLayoutEffect(() => {
+    const sizes = rowSizes.current;
+    if (sizes === null) return;
+    for (const element of observed.current) {
+      if (element.isConnected) continue;
+      sizes.unobserve(element);
+      observed.current.delete(element);
+    }
+    for (const element of list.current?.children ?? []) {
+      if (!element.classList.contains("item-container") || observed.current.has(element)) continue;
+      sizes.observe(element);
+      observed.current.add(element);
+    }
+  });
+
+  const anchor = ui.selection[0];
+  const pinnedIds = new Set<string>(ui.path);
+  if (anchor !== undefined) pinnedIds.add(anchor);
+  if (ui.editingItemId) pinnedIds.add(ui.editingItemId);
+  if (ui.dragging) pinnedIds.add(ui.dragging.itemId);
+  const pinned: number[] = [];
+  const heights = rows.map((row, at) => {
+    if (pinnedIds.has(row.item.id)) pinned.push(at);
+    const ends = (at === 0 ? LIST_TOP_PADDING : 0) + (at === rows.length - 1 ? LIST_BOTTOM_PADDING : 0);
+    return (measured.current.get(row.item.id) ?? ESTIMATED_ROW_HEIGHT) + ends;
+  });
+  const segments = listSegments({
+    heights,
+    scrollTop: viewport.scrollTop,
+    // Before the first measurement, the window's height is the best guess.
+    viewportHeight: viewport.height || window.innerHeight,
+    overscan: ROW_OVERSCAN,
+    pinned,
+  });
+
+  const anchorHere = anchor !== undefined && rows.some((row) => row.item.id === anchor) ? anchor : undefined;
+  useLayoutEffect(() => {
+    const element = viewportRef.current;
+    if (anchorHere === undefined || element === null) return;
+    const container = [...(list.current?.children ?? [])].find(
+      (child) =>
+        child.classList.contains("item-container") && (child as HTMLElement).dataset.id === anchorHere,
+    );
+    const row = container?.querySelector(".item");
+    if (!row) return;
+    const box = row.getBoundingClientRect();
+    const area = element.getBoundingClientRect();
+    if (box.top < area.top) element.scrollTop -= area.top - box.top;
+    else if (box.bottom > area.bottom)
+      element.scrollTop += Math.min(box.bottom - area.bottom, box.top - area.top);
+  }, [anchorHere, viewportRef]);
+
+  // One flat list, so that a row keeps its element when the gaps around it change.
+  const children = segments.flatMap((segment) => {
+    if (segment.kind === "gap")
+      return [
+        <div key={`gap-${segment.start}`} className="column-rows-gap" style={{ height: segment.height }} />,
+      ];
+    return rows
+      .slice(segment.start, segment.end)
+      .map((row, offset) => (
+        <ColumnItemView
+          key={row.item.id + row.item.position}
+          columnItem={row}
+          previous={rows[segment.start + offset - 1]}
+          next={rows[segment.start + offset + 1]}
+        />
+      ));
+  });
+  return <div ref={list}>{children}</div>;
+});

@@ -1,0 +1,284 @@
+// @vitest-environment jsdom
+import { act, fireEvent, render, screen } from "@testing-library/react";
+import { runInAction } from "mobx";
+import { useRef } from "react";
+import { generateKeys } from "../model/position-keys";
+import { renderWithStore } from "../testing/render";
+import { FakeResizeObserver } from "../testing/resize-observer";
+import { createStore } from "../testing/store";
+import { arrange, buildTree, idOf, namesOf, pressedRow, type Arrangement } from "../testing/tree";
+import { ColumnsContainer } from "./ColumnsContainer";
+import { StoreProvider } from "./store-context";
+import { useContainerSize } from "./useContainerSize";
+
+// A, B (B1, B2 (B2a (B2a1))), C (empty text children are added by tests)
+const tree = { A: {}, B: { B1: {}, B2: { B2a: { B2a1: {} } } }, C: {} };
+const deepPath = ["B", "B2", "B2a", "B2a1"];
+
+function setUp({ width = 1400, ...arrangement }: Arrangement & { width?: number } = {}) {
+  const store = createStore();
+  buildTree(store, tree);
+  runInAction(() => store.ui.setContainerSize(width, 800));
+  arrange(store, arrangement);
+  const view = renderWithStore(store, <ColumnsContainer mainMenu={<button>menu</button>} />);
+  return { store, ...view };
+}
+
+const drawnColumns = (container: HTMLElement) =>
+  namesOf([...container.querySelectorAll<HTMLElement>(".column")].map((column) => column.dataset.id!));
+const places = (container: HTMLElement) => [...container.querySelectorAll<HTMLElement>(".column-place")];
+const header = (container: HTMLElement, columnId: string) =>
+  container.querySelector(`.column[data-id="${columnId}"] .column-header`)!;
+
+describe("the columns container", () => {
+  it.each([
+    [0, 1],
+    [349, 1],
+    [350, 1],
+    [699, 1],
+    [700, 2],
+    [1049, 2],
+    [1050, 3],
+  ])("at %i px lays out %i column places", (width, count) => {
+    const { container } = setUp({ width, selection: ["B2a1"], path: deepPath });
+    expect(places(container)).toHaveLength(count);
+    expect(drawnColumns(container)).toEqual(["root", ...deepPath].slice(0, count));
+  });
+
+  it("holds the menu's mount point, then the connectors, then the places", () => {
+    const { container } = setUp();
+    const surface = container.querySelector(".columns-container")!;
+    expect(surface.firstElementChild!.id).toBe("context-menu-container");
+    expect(surface.querySelectorAll(":scope > .column-place")).toHaveLength(4);
+  });
+
+  it("draws the border after the last drawn column and none between empty places", () => {
+    const { container } = setUp({ width: 1750, selection: ["B"], path: ["B"] });
+    expect(places(container).map((place) => place.style.borderLeft)).toEqual([
+      "",
+      "1px solid var(--color-app-border)",
+      "1px solid var(--color-app-border)",
+      "1px solid var(--color-app-background2)",
+      "1px solid var(--color-app-background2)",
+    ]);
+    expect(drawnColumns(container)).toEqual(["root", "B"]);
+  });
+
+  it("hides the column of a dragged item for the drag, keeping its place", () => {
+    const { store, container } = setUp({ selection: ["B"], path: ["B"] });
+    act(() =>
+      runInAction(() => {
+        store.ui.setDragging(pressedRow("B"));
+        store.ui.setDragging({ ...pressedRow("B"), status: "drag" });
+      }),
+    );
+    expect(drawnColumns(container)).toEqual(["root"]);
+    expect(places(container)).toHaveLength(4);
+    act(() => runInAction(() => store.ui.setDragging(null)));
+    expect(drawnColumns(container)).toEqual(["root", "B"]);
+  });
+
+  it("follows the main element's width through useContainerSize", () => {
+    const store = createStore();
+    buildTree(store, tree);
+    arrange(store, { selection: ["B2"], path: ["B", "B2"] });
+    function Main() {
+      const main = useRef<HTMLDivElement>(null);
+      useContainerSize(main);
+      return (
+        <div ref={main} className="main">
+          <ColumnsContainer />
+        </div>
+      );
+    }
+    const { container, unmount } = render(
+      <StoreProvider store={store}>
+        <Main />
+      </StoreProvider>,
+    );
+    const main = container.querySelector(".main")!;
+    expect(drawnColumns(container)).toEqual(["root"]);
+    act(() => FakeResizeObserver.report(main, 1050.5, 700));
+    expect(store.ui.containerSize).toEqual({ width: 1050.5, height: 700 });
+    expect(drawnColumns(container)).toEqual(["root", "B", "B2"]);
+    act(() => FakeResizeObserver.report(main, 699, 700));
+    expect(drawnColumns(container)).toEqual(["root"]);
+    unmount();
+    expect(FakeResizeObserver.watching(main)).toBe(0);
+  });
+});
+
+describe("a column's header", () => {
+  it("shows the main menu, the document's name and the print button in the root column", () => {
+    const { container } = setUp();
+    const root = header(container, "root");
+    expect(root.firstElementChild!.textContent).toBe("menu");
+    expect(root.querySelector(".column-header-name")!.textContent).toBe("home");
+    expect(root.querySelector(".save-line")).toBeNull();
+    expect(root.lastElementChild!.querySelector(".fa-print.fa-fw")).not.toBeNull();
+  });
+
+  it("shows the last save from the first successful save on", () => {
+    vi.useFakeTimers({ toFake: ["Date"] });
+    try {
+      vi.setSystemTime(new Date(2025, 2, 9, 10, 0));
+      const { store, container } = setUp();
+      act(() => runInAction(() => (store.file.lastUpdateDate = new Date(2025, 2, 9, 9, 5))));
+      const line = header(container, "root").querySelector(".save-line")!;
+      expect(line.textContent).toBe(" Today, 09:05");
+      expect(line.querySelector(".fa-floppy-disk")).not.toBeNull();
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  it.each([
+    ["B", " B"],
+    ["an empty text", " "],
+  ])("shows a blank and the parent's text in a child column: %s", (text, shown) => {
+    const { store, container } = setUp({ selection: ["B"], path: ["B"] });
+    if (text !== "B")
+      act(() =>
+        store.transactions.transaction(
+          () => store.pool.getItemById(idOf("B"))!.updateText(""),
+          store.triggers.ChangeTextWithKeyboard,
+        ),
+      );
+    const child = header(container, idOf("B"));
+    expect(child.querySelector(".column-header-parent-text")!.textContent).toBe(shown);
+    expect(child.textContent).not.toContain("menu");
+  });
+
+  it("opens the print dialog with the column's children", () => {
+    const { store, container } = setUp({ selection: ["B"], path: ["B"] });
+    fireEvent.click(header(container, idOf("B")).querySelector("button")!);
+    expect(store.ui.printDialog).toEqual({ isOpen: true, firstLevelItemIds: [idOf("B1"), idOf("B2")] });
+  });
+});
+
+describe("a column's rows area", () => {
+  it("offers to create the first item of an empty column", () => {
+    const { store, container } = setUp({ selection: ["A"], path: ["A"] });
+    const area = container.querySelector(`.column-content[data-id="${idOf("A")}"]`)!;
+    expect(area.querySelector(".item-container")).toBeNull();
+    fireEvent.click(screen.getByText("Create a new item"));
+    expect(store.pool.getItemsByParentId(idOf("A"))).toHaveLength(1);
+  });
+
+  it("creates a top-level item from an empty root column", () => {
+    const store = createStore();
+    runInAction(() => store.ui.setContainerSize(1400, 800));
+    renderWithStore(store, <ColumnsContainer />);
+    fireEvent.click(screen.getByText("Create a new item"));
+    expect(store.pool.getItemsByParentId("root")).toHaveLength(1);
+  });
+
+  it("rebuilds a row whose item moved, and keeps the others", () => {
+    const { store, container } = setUp();
+    const before = ["A", "B", "C"].map((name) =>
+      container.querySelector(`.item-container[data-id="${idOf(name)}"]`),
+    );
+    act(() =>
+      store.transactions.transaction(
+        () => store.pool.getItemById(idOf("A"))!.updatePosition("a3"),
+        store.triggers.MoveSelectionLastWithKeyboard,
+      ),
+    );
+    const after = ["A", "B", "C"].map((name) =>
+      container.querySelector(`.item-container[data-id="${idOf(name)}"]`),
+    );
+    expect(after.map((row, at) => row === before[at])).toEqual([false, true, true]);
+    expect(after[0]!.previousElementSibling).toBe(after[2]);
+  });
+
+  it("frames the column of the open context menu while an entry acts on the whole column", () => {
+    const { store, container } = setUp({ selection: ["B"], path: ["B"] });
+    const framed = () =>
+      namesOf(
+        [...container.querySelectorAll(".column-context-frame")].map(
+          (frame) => frame.parentElement!.dataset.id!,
+        ),
+      );
+    act(() =>
+      runInAction(() => {
+        store.ui.updateContextMenu({ isOpen: true, columnId: idOf("B"), itemId: null, x: 0, y: 0 });
+        store.ui.updateContextHover("context-selection");
+      }),
+    );
+    expect(framed()).toEqual([]);
+    act(() => runInAction(() => store.ui.updateContextHover("context-column")));
+    expect(framed()).toEqual(["B"]);
+  });
+});
+
+describe("a long column", () => {
+  function longColumn(count: number, arrangement: Arrangement = {}) {
+    const store = createStore();
+    const keys = generateKeys(count);
+    store.transactions.transaction(() => {
+      keys.forEach((position, at) =>
+        store.pool.addItem({ id: idOf(`R${at}`), parent_id: "root", position, text: `R${at}` }),
+      );
+    }, store.triggers.CreateItemWithKeyboard);
+    runInAction(() => store.ui.setContainerSize(1400, 800));
+    arrange(store, arrangement);
+    const view = renderWithStore(store, <ColumnsContainer />);
+    const viewport = view.container.querySelector<HTMLElement>(".overscroll-contain")!;
+    return { store, viewport, ...view };
+  }
+
+  /** Gives the viewport a height and a scroll position, as the engine would. */
+  function scroll(viewport: HTMLElement, scrollTop: number, height = 700) {
+    let top = scrollTop;
+    Object.defineProperty(viewport, "clientHeight", { configurable: true, get: () => height });
+    Object.defineProperty(viewport, "scrollTop", {
+      configurable: true,
+      get: () => top,
+      set: (value: number) => (top = value),
+    });
+    act(() => fireEvent.scroll(viewport));
+  }
+
+  const drawnRows = (container: HTMLElement) =>
+    namesOf([...container.querySelectorAll<HTMLElement>(".item-container")].map((row) => row.dataset.id!));
+
+  it("draws the rows near the viewport and keeps the list's full height", () => {
+    const { container, viewport } = longColumn(1000);
+    scroll(viewport, 0);
+    const near = drawnRows(container);
+    expect(near[0]).toBe("R0");
+    expect(near.length).toBeGreaterThan(20);
+    expect(near.length).toBeLessThan(100);
+    const gaps = [...container.querySelectorAll<HTMLElement>(".column-rows-gap")];
+    const gapHeight = gaps.reduce((sum, gap) => sum + parseFloat(gap.style.height), 0);
+    // The drawn first row brings its own 12 px; the last row's 60 px lie in the gap after the drawn ones.
+    expect(gapHeight + near.length * 35 + 12).toBe(1000 * 35 + 12 + 60);
+
+    scroll(viewport, 20000);
+    const later = drawnRows(container);
+    expect(later).toContain("R571");
+    expect(later).not.toContain("R0");
+  });
+
+  it("draws the path's and the edited rows wherever they lie", () => {
+    const { container, viewport } = longColumn(1000, {
+      selection: ["R900"],
+      path: ["R900"],
+      editing: "R950",
+    });
+    scroll(viewport, 0);
+    expect(drawnRows(container)).toEqual(expect.arrayContaining(["R0", "R900", "R950"]));
+    const order = drawnRows(container).map((name) => Number(name.slice(1)));
+    expect(order).toEqual([...order].sort((a, b) => a - b));
+  });
+
+  it("brings the anchor into view when it changes", () => {
+    const { store, container, viewport } = longColumn(100);
+    scroll(viewport, 0, 500);
+    viewport.getBoundingClientRect = () => DOMRect.fromRect({ x: 0, y: 100, width: 300, height: 500 });
+    const row = container.querySelector(`.item-container[data-id="${idOf("R20")}"] > .item`)!;
+    row.getBoundingClientRect = () => DOMRect.fromRect({ x: 0, y: 800, width: 300, height: 35 });
+    act(() => arrange(store, { selection: ["R20"], path: ["R20"] }));
+    expect(viewport.scrollTop).toBe(235);
+  });
+});

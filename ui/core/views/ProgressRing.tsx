@@ -1,0 +1,95 @@
+import { useEffect, useRef, useState } from "react";
+import { clampProgress, pieSlicePath, pointsAttribute, tickPoints } from "./marker-geometry";
+import "./markers.css";
+
+export interface ProgressRingProps {
+  progress: number;
+  size?: number;
+  strokeWidth?: number;
+  padding?: number;
+  outerCircleColor?: string;
+  progressColor?: string;
+}
+
+/** Milliseconds a change of progress takes to show. */
+export const PROGRESS_ANIMATION_MS = 500;
+
+/**
+ * The value shown for a target: the target at first, then, on each change, a linear move
+ * from the value shown at the first frame to the new target.
+ */
+function useShownProgress(target: number): number {
+  const [shown, setShown] = useState(target);
+  const shownNow = useRef(target);
+  useEffect(() => {
+    if (shownNow.current === target) return;
+    let frame = 0;
+    let start: number | undefined;
+    let from = 0;
+    const step = (time: number) => {
+      if (start === undefined) {
+        start = time;
+        from = shownNow.current;
+      }
+      const fraction = Math.min((time - start) / PROGRESS_ANIMATION_MS, 1);
+      shownNow.current = from + (target - from) * fraction;
+      setShown(shownNow.current);
+      if (fraction < 1) frame = requestAnimationFrame(step);
+    };
+    frame = requestAnimationFrame(step);
+    return () => cancelAnimationFrame(frame);
+  }, [target]);
+  return shown;
+}
+
+/** A folder's marker: a ring filled clockwise with its progress, a tick when complete. */
+export function ProgressRing({
+  progress,
+  size = 20,
+  strokeWidth = 2,
+  padding = 3,
+  outerCircleColor = "#e6e6e6",
+  progressColor = "#00aaff",
+}: ProgressRingProps) {
+  const shown = useShownProgress(clampProgress(progress));
+  const side = size + 4;
+  const centre = { x: side / 2, y: side / 2 };
+  const radius = (size - strokeWidth) / 2;
+  const complete = shown === 1;
+  const ringColor = complete ? progressColor : outerCircleColor;
+  return (
+    <svg className="marker" width={side} height={side} viewBox={`0 0 ${side} ${side}`}>
+      <circle
+        cx={centre.x}
+        cy={centre.y}
+        r={radius}
+        fill="none"
+        stroke={ringColor}
+        strokeWidth={strokeWidth}
+      />
+      <circle
+        className="marker-hover"
+        cx={centre.x}
+        cy={centre.y}
+        r={radius + 2}
+        fill="none"
+        stroke={ringColor}
+        strokeWidth={3}
+        strokeOpacity={0.2}
+      />
+      {shown > 0 && shown < 1 && (
+        <path d={pieSlicePath(shown, centre, radius - padding)} fill={progressColor} />
+      )}
+      {complete && (
+        <polyline
+          points={pointsAttribute(tickPoints(side))}
+          fill="none"
+          stroke={progressColor}
+          strokeWidth={strokeWidth}
+          strokeLinecap="round"
+          strokeLinejoin="round"
+        />
+      )}
+    </svg>
+  );
+}
