@@ -4,3 +4,8 @@ import { invoke } from "./bridge";
 export function showWindow(): Promise<void> {
   return invoke<void>("show_window");
 }
+
+/** Asks the host to give the calling window the keyboard focus; rejects with the host's text. */
+export function focusWindow(): Promise<void> {
+  return invoke<void>("plugin:window|set_focus");
+}

@@ -24,13 +24,23 @@ export class DuplicateSelectionCommand extends Command {
     const keys = keysAfterLastOf(column, selection, sources.length);
     // The whole copy, keys included, is planned before the first item is added.
     const copies: ItemData[] = [];
-    sources.forEach((source, at) => planCopy(pool, source, source.parent_id, keys[at], copies));
+    sources.forEach((source, at) => planCopy(pool, source, source.parent_id, keys[at], "fresh", copies));
     for (const copy of copies) pool.addItem(copy);
   }
 }
 
+/** How the copies of descendants are keyed: fresh from "a0", or with the keys of the items they copy. */
+export type DescendantKeys = "fresh" | "kept";
+
 /** Appends the copy of `source` and then, depth first, the copies of its children. */
-function planCopy(pool: Pool, source: Item, parentId: string, position: string, copies: ItemData[]): void {
+export function planCopy(
+  pool: Pool,
+  source: Item,
+  parentId: string,
+  position: string,
+  descendantKeys: DescendantKeys,
+  copies: ItemData[],
+): void {
   const id = createId();
   copies.push({
     id,
@@ -41,6 +51,7 @@ function planCopy(pool: Pool, source: Item, parentId: string, position: string, 
     finishedAt: source.finishedAt === null ? null : new Date(source.finishedAt.getTime()),
   });
   const children = pool.getItemsByParentId(source.id);
-  const keys = freshKeys(children.length);
-  children.forEach((child, at) => planCopy(pool, child, id, keys[at], copies));
+  const keys =
+    descendantKeys === "fresh" ? freshKeys(children.length) : children.map((child) => child.position);
+  children.forEach((child, at) => planCopy(pool, child, id, keys[at], descendantKeys, copies));
 }

@@ -127,8 +127,6 @@ const reachedBy = new Map<string, string | null>([
   ...unbound,
 ]);
 
-const expectedPending = ["CancelDragWithEsc"];
-
 /** A key-down as the web view sends it for a hotkey string, on the focused element. */
 function keyDown(hotkey: string, repeat = false): KeyboardEvent {
   const { modifiers, key } = parseHotkey(hotkey);
@@ -167,15 +165,10 @@ interface Outcome {
   cancelled: boolean;
 }
 
-function expectedOutcome(
-  pressed: string,
-  situation: Situation,
-  focus: Focus,
-  pending: readonly string[],
-): Outcome {
+function expectedOutcome(pressed: string, situation: Situation, focus: Focus): Outcome {
   const name = reachedBy.get(pressed);
   if (name === undefined) throw new Error("no expectation for the keyboard row " + pressed);
-  const binding = name === null || pending.includes(name) ? undefined : bindingOf.get(name)!;
+  const binding = name === null ? undefined : bindingOf.get(name)!;
   if (binding === undefined || (focus === "editor" && !binding.whileEditing)) {
     return { built: [], cancelled: false };
   }
@@ -229,13 +222,9 @@ describe.each([
     loaded = await loadUnder(platform);
   });
 
-  it("binds the rows in table order, leaving out only the pending ones", () => {
+  it("binds the rows in table order", () => {
     const names = loaded.keyboardBindings({ executeCommand: () => {} }).map((binding) => binding.row.name);
-    expect(names).toEqual(bound.map(([name]) => name).filter((name) => !expectedPending.includes(name)));
-  });
-
-  it("knows exactly which bound rows still wait for their commands", () => {
-    expect([...loaded.pendingBindings]).toEqual(expectedPending);
+    expect(names).toEqual(bound.map(([name]) => name));
   });
 
   it("has an expectation for every keyboard row of the trigger table", () => {
@@ -255,7 +244,7 @@ describe.each([
         ),
       );
     expect(cells((situation, focus) => press(loaded, hotkey, situation, focus))).toEqual(
-      cells((situation, focus) => expectedOutcome(name, situation, focus, loaded.pendingBindings)),
+      cells((situation, focus) => expectedOutcome(name, situation, focus)),
     );
   });
 });

@@ -5,6 +5,7 @@ import type { Command } from "../commands/command";
 import { CopyCommand, CutCommand, PasteCommand } from "../commands/clipboard";
 import { CreateChildCommand, CreateItemCommand } from "../commands/creation";
 import { DeleteCommand } from "../commands/deletion";
+import { CancelDragCommand } from "../commands/drag-drop";
 import { DuplicateSelectionCommand } from "../commands/duplication";
 import type { CommandExecutor } from "../commands/executor";
 import { EnterEditCommand } from "../commands/editing";
@@ -82,23 +83,8 @@ const bindingTable = [
 
 type BoundRowName = (typeof bindingTable)[number][0];
 
-/**
- * PENDING: bound rows whose command classes are not in this build yet (the drag's cancel, entering
- * edit mode, the clipboard). Their keys stay unbound until the row's entry moves from here to
- * `commandFactories`:
- *   CancelDragWithEsc        → new CancelDragCommand(commandMap.CancelDragWithEsc)
- *   EnterEditWithKeyboard    → new EnterEditCommand(commandMap.EnterEditWithKeyboard, { trigger: "ENTER_SELECTED_ITEM" })
- *   EnterEditWithKeyboardAlt → the same command as EnterEditWithKeyboard, trigger row included
- *   CopyWithKeyboard         → new CopyCommand(commandMap.CopyWithKeyboard)
- *   PasteWithKeyboard        → new PasteCommand(commandMap.PasteWithKeyboard, {})
- *   CutWithKeyboard          → new CutCommand(commandMap.CutWithKeyboard)
- */
-export const pendingBindings = ["CancelDragWithEsc"] as const satisfies readonly BoundRowName[];
-
-type WiredRowName = Exclude<BoundRowName, (typeof pendingBindings)[number]>;
-
 /** The fresh command each key press of a bound row builds: its class, trigger row and parameters. */
-const commandFactories: { readonly [Name in WiredRowName]: () => Command } = {
+const commandFactories: { readonly [Name in BoundRowName]: () => Command } = {
   SelectAllWithKeyboard: () => new SelectAllCommand(commandMap.SelectAllWithKeyboard),
   UndoWithKeyboard: () => new UndoCommand(commandMap.UndoWithKeyboard),
   RedoWithKeyboard: () => new RedoCommand(commandMap.RedoWithKeyboard),
@@ -113,6 +99,7 @@ const commandFactories: { readonly [Name in WiredRowName]: () => Command } = {
   ExtendSelectionDownWithKeyboard: () =>
     new ExtendSelectionDownCommand(commandMap.ExtendSelectionDownWithKeyboard),
   ExtendSelectionUpWithKeyboard: () => new ExtendSelectionUpCommand(commandMap.ExtendSelectionUpWithKeyboard),
+  CancelDragWithEsc: () => new CancelDragCommand(commandMap.CancelDragWithEsc),
   MoveSelectionUpWithKeyboard: () => new MoveSelectionUpCommand(commandMap.MoveSelectionUpWithKeyboard),
   MoveSelectionDownWithKeyboard: () => new MoveSelectionDownCommand(commandMap.MoveSelectionDownWithKeyboard),
   MoveSelectionFirstWithKeyboard: () =>
@@ -142,10 +129,6 @@ export interface KeyboardBinding {
   readonly options: HotkeyOptions;
 }
 
-function isWired(name: BoundRowName): name is WiredRowName {
-  return name in commandFactories;
-}
-
 /**
  * The registrations of the bound rows, in table order, each running a fresh command of its row
  * through `executor`. Callbacks and options are made once here, so registering them again is
@@ -155,18 +138,15 @@ export function keyboardBindings(
   executor: Pick<CommandExecutor, "executeCommand">,
   keysOf: (row: KeyboardTrigger) => string = platformKeys,
 ): KeyboardBinding[] {
-  return bindingTable.flatMap(([name, preventDefault, enableOnContentEditable]) => {
-    if (!isWired(name)) return [];
+  return bindingTable.map(([name, preventDefault, enableOnContentEditable]) => {
     const createCommand = commandFactories[name];
     const row = commandMap[name];
-    return [
-      {
-        row,
-        keys: keysOf(row),
-        callback: () => executor.executeCommand(createCommand()),
-        options: { preventDefault, enableOnContentEditable },
-      },
-    ];
+    return {
+      row,
+      keys: keysOf(row),
+      callback: () => executor.executeCommand(createCommand()),
+      options: { preventDefault, enableOnContentEditable },
+    };
   });
 }
 

@@ -18,6 +18,7 @@ import {
 } from "../commands/editing";
 import { commandMap } from "../commands/trigger-table";
 import { onUiEvent, type UiEvents } from "../commands/ui-events";
+import { registerPendingTextCommit } from "../input/pendingText";
 import {
   getCaretColumn,
   isCaretOnFirstLine,
@@ -81,6 +82,9 @@ export const ItemEditor = observer(function ItemEditor({ itemId, text }: ItemEdi
       readOnly.current = true;
     }
   }, [store, itemId]);
+
+  // Handlers that take the focus while the editing goes on hand the pending text in first.
+  useEffect(() => registerPendingTextCommit(itemId, commit), [itemId, commit]);
 
   useEffect(() => {
     const startEditing = (event: UiEvents["startEditing"]) => {

@@ -1,0 +1,130 @@
+import type { Item, ItemData } from "../model/item";
+import {
+  generateKeys,
+  generateKeysAfter,
+  generateKeysBefore,
+  generateKeysBetween,
+} from "../model/position-keys";
+import { contextIsOneOf, selectedItemsByPosition } from "./anchor";
+import { Command } from "./command";
+import { planCopy } from "./duplication";
+import type { RootStore } from "./root-store";
+
+// The end of a drag: the selected items dropped before, after or into the hovered row, moved
+// or copied, and the drag record cleared.
+
+/** Where a drop puts the dragged items: their new parent and one key each, in position order. */
+export interface DropPlacement {
+  readonly parentId: string;
+  readonly items: readonly Item[];
+  readonly keys: readonly string[];
+}
+
+/**
+ * The new parent and keys of the selected items for a drop on the hovered row; none where no
+ * drop may land. Every key is made here, before anything moves: a dragged neighbour counts
+ * with the key it has now.
+ */
+export function dropPlacement(store: RootStore): DropPlacement | undefined {
+  const { ui } = store;
+  const hoveredId = ui.hoveredItemId;
+  if (hoveredId === null || !ui.isValidDrop()) return undefined;
+  const row = store.columns.getColumnItemByItemId(hoveredId);
+  if (row === undefined) return undefined;
+  const items = selectedItemsByPosition(store);
+  const count = items.length;
+  const hovered = row.item;
+  switch (ui.hoveredKind) {
+    case "in": {
+      const children = store.pool.getItemsByParentId(hovered.id);
+      const last = children[children.length - 1];
+      const keys = last === undefined ? generateKeys(count) : generateKeysAfter(last.position, count);
+      return { parentId: hovered.id, items, keys };
+    }
+    case "before": {
+      const above = row.getPreviousItem();
+      const keys =
+        above === undefined
+          ? generateKeysBefore(hovered.position, count)
+          : generateKeysBetween(above.item.position, hovered.position, count);
+      return { parentId: hovered.parent_id, items, keys };
+    }
+    case "after": {
+      const below = row.getNextItem();
+      const keys =
+        below === undefined
+          ? generateKeysAfter(hovered.position, count)
+          : generateKeysBetween(hovered.position, below.item.position, count);
+      return { parentId: hovered.parent_id, items, keys };
+    }
+    default:
+      return undefined;
+  }
+}
+
+/**
+ * Gives the selected items their new parent and keys. The fields are written as they are, so
+ * `updatedAt` keeps its value. The open path is cut at the first moved item: what followed it
+ * were the moved items' own columns, which no longer belong where they were shown.
+ */
+export class MoveSelectionWithDragCommand extends Command {
+  canExecute(store: RootStore): boolean {
+    return store.ui.context === "drag";
+  }
+
+  execute(store: RootStore): void {
+    const placement = dropPlacement(store);
+    if (placement === undefined) return;
+    const { parentId, items, keys } = placement;
+    items.forEach((item, at) => {
+      item.updateField("parent_id", parentId);
+      item.updateField("position", keys[at]);
+    });
+    const moved = new Set(items.map((item) => item.id));
+    const { path } = store.ui;
+    const cut = path.findIndex((id) => moved.has(id));
+    if (cut >= 0) path.replace(path.slice(0, cut));
+  }
+}
+
+/** Copies the selected items, with their subtrees, to the drop place. Selection and path stay. */
+export class DuplicateSelectionWithDragCommand extends Command {
+  canExecute(store: RootStore): boolean {
+    return store.ui.context === "drag";
+  }
+
+  execute(store: RootStore): void {
+    const placement = dropPlacement(store);
+    if (placement === undefined) return;
+    const { parentId, items, keys } = placement;
+    items.forEach((item, at) => duplicateItemAndChildren(item, parentId, keys[at], store));
+  }
+}
+
+/**
+ * Adds a copy of `source` under `parentId` at `position`, then copies of all its descendants,
+ * which keep the keys of the items they copy.
+ */
+export function duplicateItemAndChildren(
+  source: Item,
+  parentId: string,
+  position: string,
+  store: RootStore,
+): void {
+  const copies: ItemData[] = [];
+  planCopy(store.pool, source, parentId, position, "kept", copies);
+  for (const copy of copies) store.pool.addItem(copy);
+}
+
+/** Ends a drag, or forgets a pressed row that never became one. */
+export class CancelDragCommand extends Command {
+  override readonly inTransaction = false;
+
+  canExecute(store: RootStore): boolean {
+    return contextIsOneOf(store, ["drag", "selection"]);
+  }
+
+  execute(store: RootStore): void {
+    store.ui.setDragging(null);
+  }
+}

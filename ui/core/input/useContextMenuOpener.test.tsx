@@ -1,0 +1,120 @@
+// @vitest-environment jsdom
+import { act, cleanup, fireEvent, render } from "@testing-library/react";
+import type { RootStore } from "../commands/root-store";
+import { commandMap } from "../commands/trigger-table";
+import { columnPart, drawColumns, installMouseHandlers, mouse, rowPart } from "../testing/mouse";
+import { BodyCommand, createStore } from "../testing/store";
+import { arrange, buildTree, idOf, namesOf, type Arrangement } from "../testing/tree";
+import { ItemEditor } from "../views/ItemEditor";
+import { registerPendingTextCommit } from "./pendingText";
+
+const current = vi.hoisted(() => ({ store: undefined as unknown as RootStore }));
+vi.mock("../views/store-context", () => ({ useStore: () => current.store }));
+
+const tree = { A: {}, B: {}, F: { F1: {} } };
+
+function page(arrangement: Arrangement = {}) {
+  const store = createStore();
+  buildTree(store, tree);
+  arrange(store, arrangement);
+  current.store = store;
+  drawColumns(store);
+  installMouseHandlers();
+  return store;
+}
+
+const rightPress = (target: Element, at = { clientX: 120, clientY: 140 }) =>
+  mouse("mousedown", target, { button: 2, ...at });
+
+afterEach(cleanup);
+
+describe("the context-menu opener", () => {
+  it.each<[string, () => Element, string | null]>([
+    ["a row's body opens the item menu", () => rowPart("B", "editor"), "B"],
+    ["a row's side margin opens the column menu", () => rowPart("B", "item-container"), null],
+    ["the rows area below the rows opens the column menu", () => columnPart("root", "column-content"), null],
+  ])("a right press on %s", (_, target, item) => {
+    const store = page({ selection: ["A"], path: ["A"] });
+    rightPress(target());
+    expect(store.ui.contextMenu).toEqual({
+      isOpen: true,
+      columnId: "root",
+      itemId: item === null ? null : idOf(item),
+      x: 120,
+      y: 140,
+    });
+    expect([store.ui.context, namesOf(store.ui.selection)]).toEqual(["contextmenu", ["A"]]);
+  });
+
+  it.each<[string, () => Element]>([
+    ["a column header", () => columnPart("root", "column-header")],
+    ["the page beside the columns", () => document.body],
+  ])("a right press on %s opens nothing", (_, target) => {
+    const store = page();
+    rightPress(target());
+    expect(store.ui.contextMenu.isOpen).toBe(false);
+  });
+
+  it("moves an open menu to another column and row", () => {
+    const store = page({ selection: ["F"], path: ["F"] });
+    drawColumns(store);
+    rightPress(rowPart("A", "item"));
+    rightPress(rowPart("F1", "item"), { clientX: 500, clientY: 90 });
+    expect(store.ui.contextMenu).toEqual({
+      isOpen: true,
+      columnId: idOf("F"),
+      itemId: idOf("F1"),
+      x: 500,
+      y: 90,
+    });
+  });
+
+  it.each([0, 1, 2])(
+    "cancels the default action of a press of button %i and of every context-menu event",
+    (button) => {
+      page();
+      expect(mouse("mousedown", rowPart("A", "item"), { button }).defaultPrevented).toBe(true);
+      expect(mouse("contextmenu", document.body).defaultPrevented).toBe(true);
+    },
+  );
+
+  it("first commits the text being typed in the edited row, while the editing can still take it", () => {
+    const store = page({ selection: ["B"], path: ["B"], editing: "B" });
+    const seen: string[] = [];
+    const commit = () => {
+      seen.push(store.ui.context);
+      store.commands.executeCommand(
+        new BodyCommand(
+          commandMap.ChangeTextWithKeyboard,
+          (s) => s.pool.getItemById(idOf("B"))!.updateText("typed"),
+          { allowed: (s) => s.ui.context === "edition" },
+        ),
+      );
+    };
+    onTestFinished(registerPendingTextCommit(idOf("B"), commit));
+    rightPress(rowPart("A", "item"));
+    expect(seen).toEqual(["edition"]);
+    expect(store.pool.getItemById(idOf("B"))!.text).toBe("typed");
+    expect([store.ui.context, store.ui.editingItemId]).toEqual(["contextmenu", idOf("B")]);
+  });
+
+  it("hands in what was typed in the item editor before the menu takes the focus", () => {
+    const store = page({ selection: ["B"], path: ["B"], editing: "B" });
+    render(<ItemEditor itemId={idOf("B")} text="B" />);
+    const editor = document.querySelector<HTMLElement>(".editor[title]")!;
+    // The test DOM keeps no layout text: the typed text stands in its place.
+    editor.innerText = "B, typed";
+    fireEvent.input(editor);
+    act(() => void rightPress(rowPart("A", "item")));
+    expect(store.pool.getItemById(idOf("B"))!.text).toBe("B, typed");
+    expect(store.transactions.undoStack).toHaveLength(1);
+  });
+
+  it("commits nothing when no item is edited", () => {
+    page({ selection: ["B"], path: ["B"] });
+    const commit = vi.fn();
+    onTestFinished(registerPendingTextCommit(idOf("B"), commit));
+    rightPress(rowPart("A", "item"));
+    expect(commit).not.toHaveBeenCalled();
+  });
+});

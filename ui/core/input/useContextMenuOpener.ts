@@ -1,0 +1,30 @@
+import type { RootStore } from "../commands/root-store";
+import { useStore } from "../views/store-context";
+import { markedId, marks } from "./elementMarks";
+import { commitPendingText } from "./pendingText";
+import { useEventListener } from "./useEventListener";
+
+/**
+ * Opens the interface's own context menu on a right press in a column's rows area, and keeps
+ * the web view's menu from ever appearing. Every press has its default action cancelled, so a
+ * press moves no focus and starts no text selection: the mouse-down handler, installed before
+ * this one, lets presses into the edited text through.
+ */
+export function useContextMenuOpener(): void {
+  const store = useStore();
+  useEventListener("contextmenu", (event) => event.preventDefault());
+  useEventListener("mousedown", (event) => handlePress(store, event));
+}
+
+function handlePress(store: RootStore, event: MouseEvent): void {
+  event.preventDefault();
+  if (event.button !== 2) return;
+  const columnId = markedId(event.target, marks.columnContent);
+  if (columnId === null) return;
+  const itemId = markedId(event.target, marks.item);
+  const { ui } = store;
+  // The menu takes the focus from the editor; committed then, in the context "contextmenu",
+  // the typed text would be refused and lost.
+  if (ui.editingItemId) commitPendingText(ui.editingItemId);
+  ui.updateContextMenu({ isOpen: true, columnId, itemId, x: event.clientX, y: event.clientY });
+}
