@@ -72,7 +72,7 @@ describe("the interface's views at start", () => {
     expect(screen.getByText("Tavelin v0.1.39 linux")).toBeDefined();
   });
 
-  it("shows the grabbing cursor while items are dragged, and the arrow again after", async () => {
+  it("marks the view with the grabbing cursor only while items are dragged", async () => {
     installFakeHost();
     const view = render(
       <HotkeysProvider>
@@ -84,8 +84,8 @@ describe("the interface's views at start", () => {
     const cursors = [];
     for (const dragging of [drag("start"), drag("drag"), null]) {
       act(() => runInAction(() => (store.ui.dragging = dragging)));
-      cursors.push(main.style.cursor);
+      cursors.push(main.classList.contains("cursor-grabbing"));
     }
-    expect(cursors).toEqual(["", "grabbing", ""]);
+    expect(cursors).toEqual([false, true, false]);
   });
 });

@@ -56,6 +56,7 @@ import { isMacOS, platformKeys } from "../input/platformKeys";
 import type { ContextHoverType } from "../state/interaction-state";
 import "./context-menu.css";
 import { Icon } from "./Icon";
+import type { IconName } from "./icon-names";
 import { ShortcutLabel } from "./ShortcutLabel";
 import { useStore } from "./store-context";
 
@@ -432,7 +433,7 @@ function MainPopup({ anchorPoint, state, onClose, onOpen, children }: ContextMen
 
 export interface ContextMenuEntryProps {
   readonly label: string;
-  readonly iconName: string;
+  readonly iconName: IconName;
   /** The row whose keys the entry shows, when it is a keyboard row. */
   readonly trigger?: Trigger;
   /** Runs on the press of any mouse button on the entry, and on Enter or Space. */
@@ -518,7 +519,7 @@ function EntryParts({
 
 export interface ContextSubmenuProps {
   readonly label: string;
-  readonly iconName: string;
+  readonly iconName: IconName;
   readonly onMouseEnter?: () => void;
   readonly onMouseLeave?: () => void;
   readonly children?: ReactNode;
