@@ -1,5 +1,6 @@
 import "./shell/theme.css";
 import "./shell/shell.css";
+import "./documents/documents.css";
 import { startInterface } from "./shell/bootstrap";
 
 startInterface(document.getElementById("root")!);

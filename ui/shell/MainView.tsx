@@ -2,6 +2,8 @@ import { observer } from "mobx-react-lite";
 import { useEffect } from "react";
 import { useKeyboardBindings } from "../core/input/keyboard-bindings";
 import { useStore } from "../core/views/store-context";
+import { FilesDialog } from "../documents/FilesDialog";
+import { useStartupFile } from "../documents/use-startup-file";
 import { runsInHost } from "../host/bridge";
 import { showWindow } from "../host/window";
 import { Updater } from "../updates/Updater";
@@ -18,11 +20,14 @@ export const MainView = observer(function MainView() {
     if (runsInHost()) void showWindow();
   }, []);
   useKeyboardBindings();
+  // Last: the start-up document opens once the handlers above are in place.
+  useStartupFile();
 
   const dragging = store.ui.dragging?.status === "drag";
   return (
     <main className="main-view" style={dragging ? { cursor: "grabbing" } : undefined}>
       {store.file.currentFile !== null ? <DocumentPlaceholder /> : <StartScreen />}
+      <FilesDialog />
       <Updater />
       <ShortcutsOverlay />
     </main>
