@@ -36,7 +36,7 @@ const drag = (status: DragState["status"]): DragState => ({
 });
 
 describe("the interface's views at start", () => {
-  it("mount children first: the version label asks, then the main view and the root show the window", async () => {
+  it("mount children first: the version label asks, then the main view shows the window and asks for the start-up document, then the root shows the window", async () => {
     const calls = installFakeHost();
     render(
       <StoreProvider>
@@ -46,7 +46,13 @@ describe("the interface's views at start", () => {
       </StoreProvider>,
     );
     await act(settle);
-    expect(calls).toEqual(["plugin:app|version", "plugin:app|name", "show_window", "show_window"]);
+    expect(calls).toEqual([
+      "plugin:app|version",
+      "plugin:app|name",
+      "show_window",
+      "get_startup_file",
+      "show_window",
+    ]);
     expect(screen.getByText("No File Open")).toBeDefined();
     expect(screen.getByText("Create a new file or open an existing one")).toBeDefined();
     expect(screen.getByText("Tavelin v0.1.39 linux")).toBeDefined();
@@ -70,6 +76,30 @@ describe("the interface's views at start", () => {
     expect(screen.getByText("Chargement...")).toBeDefined();
     await act(settle);
     expect(screen.getByText("Tavelin v0.1.39 linux")).toBeDefined();
+  });
+
+  it("comes up with the start screen, which gives way to the start-up document once it is read", async () => {
+    const text = deferred<string>();
+    const path = "/home/me/lists/start.tvl";
+    const log = vi.spyOn(console, "log").mockImplementation(() => {});
+    installFakeHost({
+      ...appAnswers,
+      get_startup_file: () => path,
+      "plugin:fs|read_text_file": () => text.promise,
+    });
+    const view = render(
+      <HotkeysProvider>
+        <MainView />
+      </HotkeysProvider>,
+    );
+    await act(settle);
+    expect(screen.getByText("No File Open")).toBeDefined();
+    text.resolve("[]");
+    await act(settle);
+    expect(screen.queryByText("No File Open")).toBeNull();
+    expect(view.container.querySelector(".columns-container")).not.toBeNull();
+    expect(log).toHaveBeenCalledWith("🎉 Opening file:", path);
+    log.mockRestore();
   });
 
   it("marks the view with the grabbing cursor only while items are dragged", async () => {

@@ -10,6 +10,8 @@ import { ColumnsContainer } from "../core/views/ColumnsContainer";
 import { ContextMenu } from "../core/views/ContextMenu";
 import { useStore } from "../core/views/store-context";
 import { useContainerSize } from "../core/views/useContainerSize";
+import { FilesDialog } from "../documents/FilesDialog";
+import { useStartupFile } from "../documents/use-startup-file";
 import { runsInHost } from "../host/bridge";
 import { showWindow } from "../host/window";
 import { Updater } from "../updates/Updater";
@@ -35,12 +37,15 @@ export const MainView = observer(function MainView() {
   useDuplicateModifierPoll();
   useContextMenuOpener();
   useContainerSize(outermost);
+  // Last: the start-up document opens once the handlers above are in place.
+  useStartupFile();
 
   const dragging = store.ui.dragging?.status === "drag";
   return (
     <main ref={outermost} className={dragging ? "main-view cursor-grabbing" : "main-view"}>
       {store.file.currentFile !== null ? <ColumnsContainer mainMenu={<MainMenu />} /> : <StartScreen />}
       <ContextMenu />
+      <FilesDialog />
       <Updater />
       <ShortcutsOverlay />
     </main>

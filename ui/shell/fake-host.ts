@@ -10,6 +10,7 @@ export const appAnswers: Answers = {
   "plugin:store|get": () => ({ exists: false }),
   "plugin:store|set": () => null,
   show_window: () => null,
+  get_startup_file: () => null,
 };
 
 /** Installs the host; an answer that throws or returns a rejected promise rejects the call. */

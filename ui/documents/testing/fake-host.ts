@@ -1,6 +1,6 @@
-// A host for the documents' tests: files in memory, dialog answers given in advance, and
-// commands whose answers a test can hold back.
-import { setHostTransport } from "../../host/bridge";
+// A host for the documents' tests: files in memory, dialog answers given in advance, events
+// sent by the test, and commands whose answers a test can hold back.
+import { setHostTransport, type EventRecord } from "../../host/bridge";
 import { deferred, type Deferred } from "../../core/testing/store";
 
 export interface HostCall {
@@ -10,9 +10,16 @@ export interface HostCall {
 
 export class FakeHost {
   readonly files = new Map<string, string>();
+  /** The settings store's entries by key, as stored ({"value": ...}). */
+  readonly settings = new Map<string, unknown>();
   /** Answers of the open and save dialogs, in turn; null cancels, none left cancels too. */
   readonly dialogAnswers: (string | null)[] = [];
+  /** The document `get_startup_file` hands out, once. */
+  startupFile: string | null = null;
+  /** Every command call, and every subscription under the name "listen" with its `event`. */
   readonly calls: HostCall[] = [];
+  private readonly listeners: { event: string; handler: (record: EventRecord) => void }[] = [];
+  private nextEventId = 1;
   /** Commands whose calls wait until the test settles them, by name. */
   private readonly held = new Set<string>();
   private readonly waiting: { name: string; gate: Deferred }[] = [];
@@ -21,8 +28,20 @@ export class FakeHost {
     setHostTransport({
       platform: "linux",
       invoke: (name, args = {}) => this.invoke(name, args),
-      listen: async () => () => {},
+      listen: (event, handler) => this.listen(event, handler),
     });
+  }
+
+  /** Sends an event to its present listeners. */
+  emit(event: string, payload: unknown): void {
+    const id = this.nextEventId++;
+    for (const listener of this.listeners.filter((entry) => entry.event === event))
+      listener.handler({ event, id, payload });
+  }
+
+  /** How many subscriptions to `event` are in place. */
+  listenerCount(event: string): number {
+    return this.listeners.filter((entry) => entry.event === event).length;
   }
 
   /** From now on, calls of `name` wait for `release` or `refuse`. */
@@ -55,14 +74,33 @@ export class FakeHost {
     return this.waiting.splice(at, 1)[0].gate;
   }
 
+  private async passGate(name: string): Promise<void> {
+    if (!this.held.has(name)) return;
+    const gate = deferred();
+    this.waiting.push({ name, gate });
+    await gate.promise;
+  }
+
+  private async listen(event: string, handler: (record: EventRecord) => void): Promise<() => void> {
+    this.calls.push({ name: "listen", args: { event } });
+    await this.passGate("listen");
+    const listener = { event, handler };
+    this.listeners.push(listener);
+    return () => {
+      const at = this.listeners.indexOf(listener);
+      if (at >= 0) this.listeners.splice(at, 1);
+    };
+  }
+
   private async invoke(name: string, args: Record<string, unknown>): Promise<unknown> {
     this.calls.push({ name, args });
-    if (this.held.has(name)) {
-      const gate = deferred();
-      this.waiting.push({ name, gate });
-      await gate.promise;
-    }
+    await this.passGate(name);
     switch (name) {
+      case "get_startup_file": {
+        const path = this.startupFile;
+        this.startupFile = null;
+        return path;
+      }
       case "plugin:dialog|open":
       case "plugin:dialog|save":
         return this.dialogAnswers.shift() ?? null;
@@ -73,6 +111,15 @@ export class FakeHost {
       }
       case "plugin:fs|write_text_file":
         this.files.set(args.path as string, args.contents as string);
+        return null;
+      case "plugin:store|load":
+        return 1;
+      case "plugin:store|get":
+        return this.settings.has(args.key as string)
+          ? { exists: true, value: this.settings.get(args.key as string) }
+          : { exists: false };
+      case "plugin:store|set":
+        this.settings.set(args.key as string, args.value);
         return null;
       case "atomic_write":
         this.files.set(args.filePath as string, args.content as string);
