@@ -52,7 +52,14 @@ function secondLaunch(args) {
 }
 
 test("the document named on the command line replaces the start screen once it is read", async () => {
-  await waitFor(async () => (await pageText()).includes(startDoc), { what: "the start-up document" });
+  // The root column lists the document's item.
+  await waitFor(
+    () =>
+      app.page.evaluate(
+        () => document.querySelector(".columns-container .item .editor")?.textContent === "Start",
+      ),
+    { what: "the start-up document" },
+  );
   assert.ok(!(await pageText()).includes("No File Open"));
 });
 
