@@ -286,6 +286,15 @@ TEST_F(SettingsFolder, AnAtomicWriteKeepsTheModeAndLeavesNoTemporaryFile) {
   EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
 }
 
+TEST_F(SettingsFolder, AFailedAtomicWriteRemovesItsTemporaryFile) {
+  fs::create_directories(file);
+  const Status written = write_file_atomically(file, "{}");
+  ASSERT_FALSE(written.ok());
+  EXPECT_TRUE(written.error().starts_with("cannot rename " + file.string() + ".tmp-")) << written.error();
+  EXPECT_TRUE(written.error().ends_with(" to " + file.string() + ": Is a directory")) << written.error();
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+}
+
 // The page's protocol, through a router that runs every command at once.
 class StoreCommands : public SettingsFolder {
  protected:
