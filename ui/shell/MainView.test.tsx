@@ -5,7 +5,7 @@ import { rootStore } from "../core/commands/root-store";
 import { HotkeysProvider } from "../core/input/HotkeysProvider";
 import type { DragState } from "../core/state/interaction-state";
 import { deferred, settle } from "../core/testing/store";
-import { StoreProvider } from "../core/views/store-context";
+import { StoreProvider } from "../core/commands/store-context";
 import { setHostTransport } from "../host/bridge";
 import { App } from "./App";
 import { appAnswers, installFakeHost } from "./fake-host";

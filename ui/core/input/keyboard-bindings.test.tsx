@@ -24,7 +24,7 @@ async function loadUnder(platform: string) {
     import("../commands/trigger-table"),
     import("../testing/store"),
     import("../testing/tree"),
-    import("../views/store-context"),
+    import("../commands/store-context"),
     import("./HotkeysProvider"),
     import("../commands/root-store"),
   ]);

@@ -9,7 +9,7 @@ import { ItemEditor } from "../views/ItemEditor";
 import { registerPendingTextCommit } from "./pendingText";
 
 const current = vi.hoisted(() => ({ store: undefined as unknown as RootStore }));
-vi.mock("../views/store-context", () => ({ useStore: () => current.store }));
+vi.mock("../commands/store-context", () => ({ useStore: () => current.store }));
 
 const tree = { A: {}, B: {}, F: { F1: {} } };
 

@@ -16,7 +16,7 @@ import { arrange, buildTree, idOf, namesOf, selectionAndPath, type Arrangement }
 import { hotkeysTracker } from "./hotkeysTracker";
 
 const current = vi.hoisted(() => ({ store: undefined as unknown as RootStore }));
-vi.mock("../views/store-context", () => ({ useStore: () => current.store }));
+vi.mock("../commands/store-context", () => ({ useStore: () => current.store }));
 
 // A, B, C, D, E at the top level; F (F1, F2).
 const tree = { A: {}, B: {}, C: {}, D: {}, E: {}, F: { F1: {}, F2: {} } };

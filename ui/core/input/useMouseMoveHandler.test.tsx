@@ -22,7 +22,7 @@ import { hotkeysTracker } from "./hotkeysTracker";
 import { MOVE_INTERVAL } from "./useMouseMoveHandler";
 
 const current = vi.hoisted(() => ({ store: undefined as unknown as RootStore }));
-vi.mock("../views/store-context", () => ({ useStore: () => current.store }));
+vi.mock("../commands/store-context", () => ({ useStore: () => current.store }));
 
 // A, B, C, D at the top level; F (F1, F2); G without children.
 const tree = { A: {}, B: {}, C: {}, D: {}, F: { F1: {}, F2: {} }, G: {} };

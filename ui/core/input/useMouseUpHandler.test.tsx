@@ -13,7 +13,7 @@ import { DOUBLE_CLICK_INTERVAL } from "./useMouseUpHandler";
 import { MOVE_INTERVAL } from "./useMouseMoveHandler";
 
 const current = vi.hoisted(() => ({ store: undefined as unknown as RootStore }));
-vi.mock("../views/store-context", () => ({ useStore: () => current.store }));
+vi.mock("../commands/store-context", () => ({ useStore: () => current.store }));
 
 // A, B, C, D, F (F1, F2 (F2a)), T; siblings keyed a0, a1, …
 const tree = { A: {}, B: {}, C: {}, D: {}, F: { F1: {}, F2: { F2a: {} } }, T: {} };

@@ -13,7 +13,7 @@ import { arrange, buildTree, idOf, namesOf, type Arrangement } from "../testing/
 import { ContextMenu, MENU_WIDTH, popupPlacement, submenuPlacement, SUBMENU_DELAY } from "./ContextMenu";
 
 const current = vi.hoisted(() => ({ store: undefined as unknown as RootStore }));
-vi.mock("./store-context", () => ({ useStore: () => current.store }));
+vi.mock("../commands/store-context", () => ({ useStore: () => current.store }));
 
 // A, B, C at the top level; F (F1, F2); E without children.
 const tree = { A: {}, B: {}, C: {}, F: { F1: {}, F2: {} }, E: {} };
