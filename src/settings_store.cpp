@@ -1,12 +1,12 @@
 #include "settings_store.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
+#include "atomic_file.h"
 #include "logging.h"
 
 namespace tv {
@@ -63,28 +63,6 @@ fs::path free_aside_name(const fs::path& path) {
   }
 }
 
-Status write_all(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t count = ::write(fd, text.data(), text.size());
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      return Status::failure(system_error_text(errno));
-    }
-    text.remove_prefix(static_cast<size_t>(count));
-  }
-  return success();
-}
-
-Status sync_folder(const fs::path& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return Status::failure(system_error_text(errno));
-  const int result = ::fsync(fd);
-  const int error = errno;
-  ::close(fd);
-  if (result != 0) return Status::failure(system_error_text(error));
-  return success();
-}
-
 }  // namespace
 
 std::string settings_file_text(const nlohmann::json& entries) {
@@ -92,30 +70,20 @@ std::string settings_file_text(const nlohmann::json& entries) {
 }
 
 Status write_file_atomically(const fs::path& path, std::string_view text) {
-  std::string temporary = path.string() + ".tmp-XXXXXX";
-  const int fd = ::mkstemp(temporary.data());
-  if (fd < 0)
-    return Status::failure("cannot create a temporary file beside " + path.string() + ": " + system_error_text(errno));
-  const auto fail = [&](const std::string& message) {
-    ::unlink(temporary.c_str());
-    return Status::failure(message);
-  };
-  // A replaced file keeps its permission bits; a new one is the user's alone.
-  struct stat existing {};
-  if (::stat(path.c_str(), &existing) == 0) ::fchmod(fd, existing.st_mode & 07777);
-  if (Status written = write_all(fd, text); !written) {
-    ::close(fd);
-    return fail("cannot write " + temporary + ": " + written.error());
-  }
-  if (::fsync(fd) != 0) {
-    const int error = errno;
-    ::close(fd);
-    return fail("cannot flush " + temporary + ": " + system_error_text(error));
-  }
-  if (::close(fd) != 0) return fail("cannot close " + temporary + ": " + system_error_text(errno));
-  if (::rename(temporary.c_str(), path.c_str()) != 0)
-    return fail("cannot rename " + temporary + " to " + path.string() + ": " + system_error_text(errno));
-  if (Status synced = sync_folder(path.parent_path()); !synced)
+  // A unique temporary name: a replaced file keeps its permission bits, a new one is the user's alone.
+  FileReplacement file(path.string(), {});
+  const std::string& temporary = file.temporary_path();
+  if (Status created = file.create(); !created)
+    return Status::failure("cannot create a temporary file beside " + path.string() + ": " + created.error());
+  if (Status written = file.write(text); !written)
+    return Status::failure("cannot write " + temporary + ": " + written.error());
+  if (Status flushed = file.flush(); !flushed)
+    return Status::failure("cannot flush " + temporary + ": " + flushed.error());
+  if (Status closed = file.close(); !closed)
+    return Status::failure("cannot close " + temporary + ": " + closed.error());
+  if (Status renamed = file.rename(); !renamed)
+    return Status::failure("cannot rename " + temporary + " to " + path.string() + ": " + renamed.error());
+  if (Status synced = file.sync_folder(); !synced)
     return Status::failure("cannot flush the folder of " + path.string() + ": " + synced.error());
   return success();
 }

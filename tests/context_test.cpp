@@ -9,18 +9,12 @@
 
 #include "context.h"
 #include "service_registry.h"
+#include "test_files.h"
 
 namespace tv {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 TEST(Assets, EveryKeyDecompressesToItsBuiltFile) {
   const auto context = build_context();
@@ -34,7 +28,7 @@ TEST(Assets, EveryKeyDecompressesToItsBuiltFile) {
     ASSERT_EQ(key.front(), '/');
     const auto bytes = context->assets.get(key);
     ASSERT_TRUE(bytes.has_value()) << key;
-    EXPECT_EQ(*bytes, read(dist / key.substr(1))) << key;
+    EXPECT_EQ(*bytes, read_file(dist / key.substr(1))) << key;
   }
 }
 

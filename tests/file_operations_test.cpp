@@ -28,29 +28,19 @@
 #include "context.h"
 #include "dispatch.h"
 #include "logging.h"
+#include "test_files.h"
 
 namespace tv {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string read(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void write(const fs::path& path, const std::string& content) {
-  std::ofstream(path, std::ios::binary) << content;
-}
-
 // Every entry of a folder: a file by its content, a folder as "<folder>".
 using Listing = std::map<std::string, std::string>;
 Listing list(const fs::path& folder) {
   Listing entries;
   for (const auto& entry : fs::directory_iterator(folder))
-    entries[entry.path().filename().string()] = entry.is_directory() ? "<folder>" : read(entry.path());
+    entries[entry.path().filename().string()] = entry.is_directory() ? "<folder>" : read_file(entry.path());
   return entries;
 }
 
@@ -92,7 +82,7 @@ class LogCapture {
   std::vector<std::string> lines() const {
     static const std::regex record(R"(^\[[^\]]*\]\[[^\]]*\]\[([^\]]*)\]\[([A-Z]+)\] (.*)$)");
     std::vector<std::string> found;
-    std::istringstream text(read(folder_.path() / "test.log"));
+    std::istringstream text(read_file(folder_.path() / "test.log"));
     for (std::string line; std::getline(text, line);) {
       std::smatch match;
       if (std::regex_match(line, match, record) && match[1].str() == target::file_operations)
@@ -243,7 +233,7 @@ TEST_P(AtomicWriteCase, AnswersLeavesAndLogs) {
     if (content == "<folder>")
       fs::create_directory(folder.path() / name);
     else
-      write(folder.path() / name, content);
+      write_file(folder.path() / name, content);
   }
   LogCapture log;
   const Status answer = atomic_write(in_folder(c.target), c.content);
@@ -321,7 +311,7 @@ class AtomicWriteFault : public testing::TestWithParam<FaultCase> {};
 TEST_P(AtomicWriteFault, RejectsAndLeavesTheDocumentAsItWas) {
   TempFolder folder;
   const std::string target = folder / "list.tvl";
-  write(target, "[\"old\"]");
+  write_file(target, "[\"old\"]");
   LogCapture log;
   const Status answer = atomic_write(target, "[\"new content\"]", GetParam().calls());
   ASSERT_FALSE(answer.ok());
@@ -354,13 +344,13 @@ TEST(AtomicWrite, KeepsTheDocumentsPermissionBits) {
   TempFolder folder;
   for (const auto mode : {0640, 0604, 0400}) {
     const std::string target = folder / ("list-" + std::to_string(mode) + ".tvl");
-    write(target, "[]");
+    write_file(target, "[]");
     ::chmod(target.c_str(), mode);
     ASSERT_TRUE(atomic_write(target, "[1]").ok());
     struct stat info {};
     ::stat(target.c_str(), &info);
     EXPECT_EQ(info.st_mode & 07777, static_cast<mode_t>(mode)) << target;
-    EXPECT_EQ(read(target), "[1]");
+    EXPECT_EQ(read_file(target), "[1]");
   }
   // A new document gets what the umask allows.
   const mode_t mask = ::umask(022);
@@ -407,7 +397,7 @@ std::string answer_text(const Status& status) {
 TEST(AtomicWrite, AFileSizeLimitCutsTheWriteShortAndTheDocumentStays) {
   TempFolder folder;
   const std::string target = folder / "list.tvl";
-  write(target, "[\"old\"]");
+  write_file(target, "[\"old\"]");
   const std::string report = in_child([&] {
     ::signal(SIGXFSZ, SIG_IGN);
     rlimit limit{};
@@ -424,7 +414,7 @@ TEST(AtomicWrite, AReadOnlyFolderRefusesAnUnprivilegedUser) {
   TempFolder folder;
   fs::create_directory(folder.path() / "locked");
   const std::string target = folder / "locked/list.tvl";
-  write(target, "[\"old\"]");
+  write_file(target, "[\"old\"]");
   ::chmod(target.c_str(), 0666);
   ::chmod((folder / "locked").c_str(), 0555);
   const std::string report = in_child([&] {
@@ -522,7 +512,7 @@ TEST(AtomicWriteCrash, AKilledSaverLeavesExactlyOneCommittedVersion) {
 
     // The document is whole, and it is the last reported version or the one whose rename
     // had happened when the kill came.
-    const int found = version_of(read(target));
+    const int found = version_of(read_file(target));
     ASSERT_NE(found, -1) << "after kill " << kills << " the document is no committed version";
     ASSERT_GE(found, last_committed);
     ASSERT_LE(found, last_committed + 1);

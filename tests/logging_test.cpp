@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "logging.h"
+#include "test_files.h"
 
 namespace tv {
 namespace {
@@ -16,13 +17,6 @@ namespace fs = std::filesystem;
 std::chrono::system_clock::time_point utc(int year, int month, int day, int hour, int minute, int second) {
   using namespace std::chrono;
   return sys_days{std::chrono::year{year} / month / day} + hours{hour} + minutes{minute} + seconds{second};
-}
-
-std::string read(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 class LogFolder : public testing::Test {
@@ -71,7 +65,7 @@ TEST_F(LogFolder, SizeRuleAtStartJudgesEachFile) {
     }
     const std::string line = "[2025-01-01][00:00:00][t][INFO] new\n";
     for (const auto& file : files())
-      EXPECT_EQ(read(file), (kept ? std::string(size, 'x') : std::string()) + line) << size << " " << file;
+      EXPECT_EQ(read_file(file), (kept ? std::string(size, 'x') : std::string()) + line) << size << " " << file;
   }
 }
 
@@ -101,8 +95,8 @@ TEST_F(LogFolder, ConcurrentWritersNeverInterleaveAndBothFilesAgree) {
         logger->write(Level::Debug, "t", "thread " + std::to_string(t) + " " + std::string(200, 'a' + t));
     });
   for (auto& thread : threads) thread.join();
-  const std::string first = read(files()[0]);
-  EXPECT_TRUE(sorted_lines(first) == sorted_lines(read(files()[1])));
+  const std::string first = read_file(files()[0]);
+  EXPECT_TRUE(sorted_lines(first) == sorted_lines(read_file(files()[1])));
   std::istringstream lines(first);
   std::string line;
   int count = 0;

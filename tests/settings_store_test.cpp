@@ -9,6 +9,7 @@
 #include "logging.h"
 #include "settings_store.h"
 #include "settings_store_service.h"
+#include "test_files.h"
 
 namespace tv {
 namespace {
@@ -16,18 +17,6 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 using std::chrono::milliseconds;
-
-std::string read(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void write(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
 
 // Timers that fire only when the test moves the clock on; writes run at once and are counted.
 class FakeClock {
@@ -110,7 +99,7 @@ class SettingsLoad : public SettingsFolder, public testing::WithParamInterface<L
 
 TEST_P(SettingsLoad, HoldsTheFileOrNothing) {
   const auto& c = GetParam();
-  if (c.file) write(file, *c.file);
+  if (c.file) write_file(file, *c.file);
   auto store = open();
   ASSERT_TRUE(store);
   json held = json::object();
@@ -119,7 +108,7 @@ TEST_P(SettingsLoad, HoldsTheFileOrNothing) {
   EXPECT_EQ(held, json::parse(c.entries));
   if (c.broken) {
     EXPECT_FALSE(fs::exists(file));
-    EXPECT_EQ(read(folder / "configuration.json.broken"), *c.file) << "kept byte for byte";
+    EXPECT_EQ(read_file(folder / "configuration.json.broken"), *c.file) << "kept byte for byte";
   } else {
     EXPECT_FALSE(fs::exists(folder / "configuration.json.broken"));
     EXPECT_EQ(fs::exists(file), c.file.has_value()) << "an open writes nothing";
@@ -141,15 +130,16 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SettingsFolder, ABrokenFileNeverReplacesOneMovedAsideBefore) {
-  write(folder / "configuration.json.broken", "first");
-  write(file, "second {");
+  write_file(folder / "configuration.json.broken", "first");
+  write_file(file, "second {");
   auto store = open();
   ASSERT_TRUE(store);
-  EXPECT_EQ(read(folder / "configuration.json.broken"), "first");
-  EXPECT_EQ(read(folder / "configuration.json.broken-2"), "second {");
+  EXPECT_EQ(read_file(folder / "configuration.json.broken"), "first");
+  EXPECT_EQ(read_file(folder / "configuration.json.broken-2"), "second {");
   store->set("lastPrinter", {{"value", "A"}});
   clock.advance_to(milliseconds(100));
-  EXPECT_EQ(read(file), "{\n  \"lastPrinter\": {\n    \"value\": \"A\"\n  }\n}") << "a new file with the change only";
+  EXPECT_EQ(read_file(file), "{\n  \"lastPrinter\": {\n    \"value\": \"A\"\n  }\n}")
+      << "a new file with the change only";
 }
 
 TEST_F(SettingsFolder, WritesTwoSpaceIndentedJsonWithoutFinalLineFeed) {
@@ -158,7 +148,7 @@ TEST_F(SettingsFolder, WritesTwoSpaceIndentedJsonWithoutFinalLineFeed) {
   store->set("empty", {{"object", json::object()}, {"list", json::array()}});
   store->set("nested", {{"value", {{"a", {1, 2.5, true, nullptr}}}}});
   ASSERT_TRUE(store->save().ok());
-  EXPECT_EQ(read(file),
+  EXPECT_EQ(read_file(file),
             "{\n"
             "  \"empty\": {\n"
             "    \"list\": [],\n"
@@ -196,7 +186,7 @@ TEST_F(SettingsFolder, ABurstOfChangesIsWrittenOnce100MsAfterItsLast) {
   EXPECT_FALSE(fs::exists(file));
   clock.advance_to(milliseconds(1000));
   EXPECT_EQ(clock.writes, std::vector<milliseconds>{milliseconds(180)});
-  EXPECT_EQ(json::parse(read(file)), json::parse(R"({"lastPrinter": {"value": "P80"}})"));
+  EXPECT_EQ(json::parse(read_file(file)), json::parse(R"({"lastPrinter": {"value": "P80"}})"));
 }
 
 TEST_F(SettingsFolder, TheExitWriteCarriesAChangeMadeJustBefore) {
@@ -204,7 +194,7 @@ TEST_F(SettingsFolder, TheExitWriteCarriesAChangeMadeJustBefore) {
   store->set("printBreadcrumb", {{"value", false}});
   clock.advance_to(milliseconds(30));
   service.save_all();
-  EXPECT_EQ(json::parse(read(file)), json::parse(R"({"printBreadcrumb": {"value": false}})"));
+  EXPECT_EQ(json::parse(read_file(file)), json::parse(R"({"printBreadcrumb": {"value": false}})"));
   clock.advance_to(milliseconds(500));
   EXPECT_TRUE(clock.writes.empty()) << "the pending wait ended with the exit write";
 }
@@ -213,19 +203,19 @@ TEST_F(SettingsFolder, ExitWritesNothingWhenNothingChanged) {
   open();
   service.save_all();
   EXPECT_FALSE(fs::exists(file)) << "no file appears until the first change";
-  write(file, R"({"lastPrinter":{"value":"A"}})");
+  write_file(file, R"({"lastPrinter":{"value":"A"}})");
   SettingsService later(folder, clock.scheduling());
   ASSERT_TRUE(later.open("configuration.json", true).ok());
   later.save_all();
-  EXPECT_EQ(read(file), R"({"lastPrinter":{"value":"A"}})") << "an unchanged file is left as it is";
+  EXPECT_EQ(read_file(file), R"({"lastPrinter":{"value":"A"}})") << "an unchanged file is left as it is";
 }
 
 TEST_F(SettingsFolder, KeysUnknownToTheProgramSurviveEveryWrite) {
-  write(file, R"({"windowState": {"value": {"x": [1, 2], "y": "é"}}, "lastPrinter": {"value": "A"}})");
+  write_file(file, R"({"windowState": {"value": {"x": [1, 2], "y": "é"}}, "lastPrinter": {"value": "A"}})");
   auto store = open();
   store->set("lastPrinter", {{"value", "B"}});
   clock.advance_to(milliseconds(100));
-  EXPECT_EQ(json::parse(read(file)),
+  EXPECT_EQ(json::parse(read_file(file)),
             json::parse(R"({"windowState": {"value": {"x": [1, 2], "y": "é"}}, "lastPrinter": {"value": "B"}})"));
 }
 
@@ -233,7 +223,7 @@ TEST_F(SettingsFolder, AFailedExitWriteIsLoggedAndTheChangeStaysPending) {
   const fs::path log_file = folder / "test.log";
   fs::create_directories(folder);
   install_logger(Logger::open({log_file}, false));
-  write(folder / "blocked", "a file where the folder should be");
+  write_file(folder / "blocked", "a file where the folder should be");
   SettingsService blocked(folder / "blocked", clock.scheduling());
   auto store = blocked.open("configuration.json", true);
   ASSERT_TRUE(store.ok()) << store.error();
@@ -241,13 +231,13 @@ TEST_F(SettingsFolder, AFailedExitWriteIsLoggedAndTheChangeStaysPending) {
   blocked.save_all();
   install_logger(nullptr);
   const std::string path = (folder / "blocked" / "configuration.json").string();
-  EXPECT_NE(read(log_file).find("[tavelin_lib::settings_store][ERROR] failed to save store " + path +
-                                " with error cannot create " + (folder / "blocked").string()),
+  EXPECT_NE(read_file(log_file).find("[tavelin_lib::settings_store][ERROR] failed to save store " + path +
+                                     " with error cannot create " + (folder / "blocked").string()),
             std::string::npos)
-      << read(log_file);
+      << read_file(log_file);
   fs::remove(folder / "blocked");
   blocked.save_all();
-  EXPECT_EQ(json::parse(read(path)), json::parse(R"({"lastPrinter":{"value":"A"}})"));
+  EXPECT_EQ(json::parse(read_file(path)), json::parse(R"({"lastPrinter":{"value":"A"}})"));
 }
 
 TEST_F(SettingsFolder, OneStorePerFileSharedByEveryOpener) {
@@ -276,13 +266,22 @@ TEST_F(SettingsFolder, NamesOutsideTheDataFolderAreRefused) {
 }
 
 TEST_F(SettingsFolder, AnAtomicWriteKeepsTheModeAndLeavesNoTemporaryFile) {
-  write(file, "{}");
+  write_file(file, "{}");
   ::chmod(file.c_str(), 0640);
   ASSERT_TRUE(write_file_atomically(file, "{\n  \"a\": 1\n}").ok());
-  EXPECT_EQ(read(file), "{\n  \"a\": 1\n}");
+  EXPECT_EQ(read_file(file), "{\n  \"a\": 1\n}");
   struct stat status {};
   ASSERT_EQ(::stat(file.c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 07777, 0640u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+}
+
+TEST_F(SettingsFolder, AFailedAtomicWriteRemovesItsTemporaryFile) {
+  fs::create_directories(file);
+  const Status written = write_file_atomically(file, "{}");
+  ASSERT_FALSE(written.ok());
+  EXPECT_TRUE(written.error().starts_with("cannot rename " + file.string() + ".tmp-")) << written.error();
+  EXPECT_TRUE(written.error().ends_with(" to " + file.string() + ": Is a directory")) << written.error();
   EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
 }
 
@@ -314,7 +313,7 @@ TEST_F(StoreCommands, LoadGetSetSave) {
             json({{"exists", true}, {"value", nullptr}}));
   call("plugin:store|set", R"({"rid": 1, "key": "lastPrinter", "value": {"value": "A"}})");
   EXPECT_TRUE(call("plugin:store|save", R"({"rid": 1})").ok());
-  EXPECT_EQ(read(file), "{\n  \"lastPrinter\": {\n    \"value\": \"A\"\n  }\n}");
+  EXPECT_EQ(read_file(file), "{\n  \"lastPrinter\": {\n    \"value\": \"A\"\n  }\n}");
   clock.advance_to(milliseconds(100));
   EXPECT_EQ(clock.writes.size(), 1u) << "autoSave defaults to true";
 }

@@ -1,24 +1,13 @@
 #pragma once
 
-#include <sys/types.h>
-#include <unistd.h>
-
-#include <functional>
 #include <string>
 #include <string_view>
 
+#include "atomic_file.h"
 #include "command_args.h"
 #include "expected.h"
 
 namespace tv {
-
-// The calls of a save that can fail after the temporary file exists. Tests replace them to
-// inject faults that a real disk gives only rarely.
-struct SaveCalls {
-  std::function<ssize_t(int fd, const void* data, size_t size)> write = ::write;
-  std::function<int(int fd)> fsync = ::fsync;
-  std::function<int(int fd)> close = ::close;
-};
 
 // Replaces `file_path` with `content` through "<file_path>.tmp" and one rename, so that the
 // document holds at every moment either its old or its whole new content. Keeps the document's

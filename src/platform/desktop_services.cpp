@@ -40,6 +40,10 @@ QString text_option(const nlohmann::json& args, const char* key) {
   return {};
 }
 
+// QFileDialog's static getOpenFileName or getSaveFileName.
+using FileDialog = QString (*)(QWidget* parent, const QString& caption, const QString& folder, const QString& filters,
+                               QString* selected_filter, QFileDialog::Options options);
+
 Answer dialog_answer(const QString& path) {
   return path.isEmpty() ? null_answer() : nlohmann::json(path.toStdString());
 }
@@ -71,20 +75,18 @@ void install_desktop_services(CommandRouter& router, const DesktopServices& serv
 
   auto preset = services.preset_dialog_answer;
   auto main_window = services.main_window;
-  router.add_service_command(
-      "plugin:dialog|open", RunsOn::MainThread, [preset, main_window](const CommandRequest& request) -> Answer {
-        if (preset) return dialog_answer(QString::fromStdString(preset()));
-        return dialog_answer(QFileDialog::getOpenFileName(main_window(), text_option(request.args, "title"),
-                                                          text_option(request.args, "defaultPath"),
-                                                          name_filters(request.args)));
-      });
-  router.add_service_command(
-      "plugin:dialog|save", RunsOn::MainThread, [preset, main_window](const CommandRequest& request) -> Answer {
-        if (preset) return dialog_answer(QString::fromStdString(preset()));
-        return dialog_answer(QFileDialog::getSaveFileName(main_window(), text_option(request.args, "title"),
-                                                          text_option(request.args, "defaultPath"),
-                                                          name_filters(request.args)));
-      });
+  // The open and the save dialog read the same options and answer alike.
+  const auto add_file_dialog = [&router, preset, main_window](const char* name, FileDialog show) {
+    router.add_service_command(
+        name, RunsOn::MainThread, [preset, main_window, show](const CommandRequest& request) -> Answer {
+          if (preset) return dialog_answer(QString::fromStdString(preset()));
+          return dialog_answer(show(main_window(), text_option(request.args, "title"),
+                                    text_option(request.args, "defaultPath"), name_filters(request.args), nullptr,
+                                    QFileDialog::Options()));
+        });
+  };
+  add_file_dialog("plugin:dialog|open", &QFileDialog::getOpenFileName);
+  add_file_dialog("plugin:dialog|save", &QFileDialog::getSaveFileName);
 
   auto next_listener = std::make_shared<std::atomic<long long>>(1);
   router.add_service_command("plugin:event|listen", RunsOn::MainThread,

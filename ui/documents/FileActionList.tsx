@@ -4,7 +4,7 @@ import type { Command } from "../core/commands/command";
 import { commandMap } from "../core/commands/trigger-table";
 import { Icon } from "../core/views/Icon";
 import type { IconName } from "../core/views/icon-names";
-import { useStore } from "../core/views/store-context";
+import { useStore } from "../core/commands/store-context";
 import { NewFileCommand, OpenFileCommand } from "./file-commands";
 import { lastPathSegment, shortenFolderPath } from "./path-text";
 

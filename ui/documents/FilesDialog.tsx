@@ -10,7 +10,7 @@ import {
 import { observer } from "mobx-react-lite";
 import { useCallback, useId } from "react";
 import { Icon } from "../core/views/Icon";
-import { useStore } from "../core/views/store-context";
+import { useStore } from "../core/commands/store-context";
 import { FileActionList } from "./FileActionList";
 
 /**

@@ -1,6 +1,6 @@
 import { useCallback, useEffect } from "react";
 import { commandMap } from "../core/commands/trigger-table";
-import { useStore } from "../core/views/store-context";
+import { useStore } from "../core/commands/store-context";
 import type { Unlisten } from "../host/bridge";
 import { getStartupFile, listenFileOpened } from "../host/startup-file";
 import { OpenFileCommand } from "./file-commands";

@@ -19,7 +19,7 @@ import type { RootStore } from "../core/commands/root-store";
 import { commandMap } from "../core/commands/trigger-table";
 import { Icon } from "../core/views/Icon";
 import type { IconName } from "../core/views/icon-names";
-import { useStore } from "../core/views/store-context";
+import { useStore } from "../core/commands/store-context";
 import { CloseCurrentFileCommand, NewFileCommand, OpenFileCommand } from "../documents/file-commands";
 
 interface MenuEntry {

@@ -5,7 +5,8 @@ import { rootStore } from "../core/commands/root-store";
 import { HotkeysProvider } from "../core/input/HotkeysProvider";
 import type { DragState } from "../core/state/interaction-state";
 import { deferred, settle } from "../core/testing/store";
-import { StoreProvider } from "../core/views/store-context";
+import { dragRecord } from "../core/testing/tree";
+import { StoreProvider } from "../core/commands/store-context";
 import { setHostTransport } from "../host/bridge";
 import { App } from "./App";
 import { appAnswers, installFakeHost } from "./fake-host";
@@ -22,18 +23,7 @@ afterEach(() => {
   });
 });
 
-const drag = (status: DragState["status"]): DragState => ({
-  status,
-  isCopy: false,
-  itemId: "a",
-  mouseDownX: 0,
-  mouseDownY: 0,
-  cloneOffsetX: 0,
-  cloneOffsetY: 0,
-  cloneWidth: 0,
-  cloneHeight: 0,
-  selection: [],
-});
+const drag = (status: DragState["status"]): DragState => dragRecord("a", status);
 
 describe("the interface's views at start", () => {
   it("mount children first: the version label asks, then the main view shows the window and asks for the start-up document, then the root shows the window", async () => {

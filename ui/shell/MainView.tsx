@@ -8,7 +8,7 @@ import { useMouseMoveHandler } from "../core/input/useMouseMoveHandler";
 import { useMouseUpHandler } from "../core/input/useMouseUpHandler";
 import { ColumnsContainer } from "../core/views/ColumnsContainer";
 import { ContextMenu } from "../core/views/ContextMenu";
-import { useStore } from "../core/views/store-context";
+import { useStore } from "../core/commands/store-context";
 import { useContainerSize } from "../core/views/useContainerSize";
 import { FilesDialog } from "../documents/FilesDialog";
 import { useStartupFile } from "../documents/use-startup-file";

@@ -5,6 +5,7 @@ import { rootStore, type RootStore } from "../core/commands/root-store";
 import { commandMap, type TriggerName } from "../core/commands/trigger-table";
 import { ShortcutLabel } from "../core/views/ShortcutLabel";
 import "../core/testing/store";
+import { dragRecord } from "../core/testing/tree";
 import { ShortcutsOverlay } from "./ShortcutsOverlay";
 
 const platform = vi.hoisted(() => ({ mac: false }));
@@ -40,19 +41,7 @@ const enter: Record<string, (store: RootStore) => void> = {
   none: () => {},
   selection: ({ ui }) => ui.selection.replace(["a"]),
   edition: ({ ui }) => (ui.editingItemId = "a"),
-  drag: ({ ui }) =>
-    (ui.dragging = {
-      status: "drag",
-      isCopy: false,
-      itemId: "a",
-      mouseDownX: 0,
-      mouseDownY: 0,
-      cloneOffsetX: 0,
-      cloneOffsetY: 0,
-      cloneWidth: 0,
-      cloneHeight: 0,
-      selection: [],
-    }),
+  drag: ({ ui }) => (ui.dragging = dragRecord("a", "drag")),
   dialog: ({ ui }) => (ui.printDialog = { isOpen: true }),
   contextmenu: ({ ui }) => (ui.contextMenu = { ...ui.contextMenu, isOpen: true }),
 };

@@ -4,7 +4,7 @@ import { isMacOS } from "../core/input/platformKeys";
 import type { InteractionContext } from "../core/state/interaction-state";
 import { ScrollContainer } from "../core/views/ScrollContainer";
 import { ShortcutLabel } from "../core/views/ShortcutLabel";
-import { useStore } from "../core/views/store-context";
+import { useStore } from "../core/commands/store-context";
 
 const contextTitles: Readonly<Record<InteractionContext, string>> = {
   none: "General Navigation",

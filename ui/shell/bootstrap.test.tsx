@@ -22,7 +22,7 @@ vi.mock("react-dom/client", () => ({
 const rendered = vi.hoisted(() => [] as ReactElement[]);
 
 import { HotkeysProvider } from "../core/input/HotkeysProvider";
-import { StoreProvider } from "../core/views/store-context";
+import { StoreProvider } from "../core/commands/store-context";
 import { App } from "./App";
 import { startInterface } from "./bootstrap";
 

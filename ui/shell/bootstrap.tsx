@@ -4,7 +4,7 @@ import { rootStore } from "../core/commands/root-store";
 import { HotkeysProvider } from "../core/input/HotkeysProvider";
 import { hotkeysTracker } from "../core/input/hotkeysTracker";
 import { registerFormats } from "../core/model/schemas";
-import { StoreProvider } from "../core/views/store-context";
+import { StoreProvider } from "../core/commands/store-context";
 import { App } from "./App";
 import { offerToTestHarness } from "./test-harness";
 

@@ -1,6 +1,5 @@
 import { createStore } from "../testing/store";
-import { buildTree, enterContext, idOf } from "../testing/tree";
-import type { InteractionContext } from "../state/interaction-state";
+import { buildTree, enterContext, idOf, situations, type Situation } from "../testing/tree";
 import { CopyCommand, CutCommand, PasteCommand } from "./clipboard";
 import type { Command } from "./command";
 import { CreateChildCommand, CreateItemCommand } from "./creation";
@@ -39,17 +38,6 @@ import {
 } from "./selection";
 import { commandMap } from "./trigger-table";
 
-type Situation = InteractionContext | "no document";
-const situations: Situation[] = [
-  "none",
-  "selection",
-  "edition",
-  "drag",
-  "contextmenu",
-  "dialog",
-  "no document",
-];
-
 const item = { itemId: idOf("A") };
 const mouse: Situation[] = ["none", "selection"];
 const keys: Situation[] = ["selection"];
@@ -58,7 +46,7 @@ const editing: Situation[] = ["edition"];
 const caret = { itemId: idOf("A"), caretPosition: 0 };
 
 describe("which contexts each command runs in", () => {
-  it.each<[string, () => Command, Situation[]]>([
+  it.each<[string, () => Command, readonly Situation[]]>([
     ["SelectCommand", () => new SelectCommand(commandMap.SelectWithLeftClick, item), mouse],
     [
       "AddToSelectionCommand",

@@ -1,11 +1,7 @@
 import type { Item, ItemData } from "../model/item";
-import {
-  generateKeys,
-  generateKeysAfter,
-  generateKeysBefore,
-  generateKeysBetween,
-} from "../model/position-keys";
+import { generateKeys, generateKeysAfter } from "../model/position-keys";
 import { contextIsOneOf, selectedItemsByPosition } from "./anchor";
+import { keysAbove, keysBelow } from "./column-keys";
 import { Command } from "./command";
 import { planCopy } from "./duplication";
 import type { RootStore } from "./root-store";
@@ -41,24 +37,26 @@ export function dropPlacement(store: RootStore): DropPlacement | undefined {
       const keys = last === undefined ? generateKeys(count) : generateKeysAfter(last.position, count);
       return { parentId: hovered.id, items, keys };
     }
-    case "before": {
-      const above = row.getPreviousItem();
-      const keys =
-        above === undefined
-          ? generateKeysBefore(hovered.position, count)
-          : generateKeysBetween(above.item.position, hovered.position, count);
-      return { parentId: hovered.parent_id, items, keys };
-    }
-    case "after": {
-      const below = row.getNextItem();
-      const keys =
-        below === undefined
-          ? generateKeysAfter(hovered.position, count)
-          : generateKeysBetween(hovered.position, below.item.position, count);
-      return { parentId: hovered.parent_id, items, keys };
-    }
+    case "before":
+      return { parentId: hovered.parent_id, items, keys: keysAbove(row, count) };
+    case "after":
+      return { parentId: hovered.parent_id, items, keys: keysBelow(row, count) };
     default:
       return undefined;
+  }
+}
+
+/** Drops the selection on the hovered row, as the subclass places it; nothing where no drop may land. */
+abstract class DropSelectionCommand extends Command {
+  canExecute(store: RootStore): boolean {
+    return store.ui.context === "drag";
+  }
+
+  protected abstract drop(store: RootStore, placement: DropPlacement): void;
+
+  execute(store: RootStore): void {
+    const placement = dropPlacement(store);
+    if (placement !== undefined) this.drop(store, placement);
   }
 }
 
@@ -67,15 +65,8 @@ export function dropPlacement(store: RootStore): DropPlacement | undefined {
  * `updatedAt` keeps its value. The open path is cut at the first moved item: what followed it
  * were the moved items' own columns, which no longer belong where they were shown.
  */
-export class MoveSelectionWithDragCommand extends Command {
-  canExecute(store: RootStore): boolean {
-    return store.ui.context === "drag";
-  }
-
-  execute(store: RootStore): void {
-    const placement = dropPlacement(store);
-    if (placement === undefined) return;
-    const { parentId, items, keys } = placement;
+export class MoveSelectionWithDragCommand extends DropSelectionCommand {
+  protected drop(store: RootStore, { parentId, items, keys }: DropPlacement): void {
     items.forEach((item, at) => {
       item.updateField("parent_id", parentId);
       item.updateField("position", keys[at]);
@@ -88,15 +79,8 @@ export class MoveSelectionWithDragCommand extends Command {
 }
 
 /** Copies the selected items, with their subtrees, to the drop place. Selection and path stay. */
-export class DuplicateSelectionWithDragCommand extends Command {
-  canExecute(store: RootStore): boolean {
-    return store.ui.context === "drag";
-  }
-
-  execute(store: RootStore): void {
-    const placement = dropPlacement(store);
-    if (placement === undefined) return;
-    const { parentId, items, keys } = placement;
+export class DuplicateSelectionWithDragCommand extends DropSelectionCommand {
+  protected drop(store: RootStore, { parentId, items, keys }: DropPlacement): void {
     items.forEach((item, at) => duplicateItemAndChildren(item, parentId, keys[at], store));
   }
 }

@@ -1,6 +1,7 @@
-import { generateKeysAfter, generateKeysBefore, generateKeysBetween } from "../model/position-keys";
+import { generateKeysAfter, generateKeysBefore } from "../model/position-keys";
 import type { Column } from "../state/columns";
 import { anchorColumn, contextIsOneOf, selectedItemsByPosition } from "./anchor";
+import { keysAbove, keysBelow } from "./column-keys";
 import { Command } from "./command";
 import type { RootStore } from "./root-store";
 
@@ -36,11 +37,7 @@ abstract class MoveSelectionCommand extends Command {
 export class MoveSelectionUpCommand extends MoveSelectionCommand {
   protected keysFor(column: Column, selection: readonly string[], count: number): string[] | undefined {
     const reference = column.getPreviousItemFromList(selection);
-    if (reference === undefined) return undefined;
-    const above = reference.getPreviousItem();
-    return above === undefined
-      ? generateKeysBefore(reference.item.position, count)
-      : generateKeysBetween(above.item.position, reference.item.position, count);
+    return reference === undefined ? undefined : keysAbove(reference, count);
   }
 }
 
@@ -48,11 +45,7 @@ export class MoveSelectionUpCommand extends MoveSelectionCommand {
 export class MoveSelectionDownCommand extends MoveSelectionCommand {
   protected keysFor(column: Column, selection: readonly string[], count: number): string[] | undefined {
     const reference = column.getNextItemFromList(selection);
-    if (reference === undefined) return undefined;
-    const below = reference.getNextItem();
-    return below === undefined
-      ? generateKeysAfter(reference.item.position, count)
-      : generateKeysBetween(reference.item.position, below.item.position, count);
+    return reference === undefined ? undefined : keysBelow(reference, count);
   }
 }
 

@@ -3,8 +3,8 @@ import { act, cleanup, render } from "@testing-library/react";
 import { runInAction } from "mobx";
 import type { Command, CommandParams } from "../commands/command";
 import type { KeyboardTrigger } from "../commands/trigger-table";
-import type { InteractionContext } from "../state/interaction-state";
 import type { HostTransport } from "../../host/bridge";
+import { situations, type Situation } from "../testing/tree";
 import { parseHotkey } from "./hotkeys";
 
 // The platform is read once when the modules load, so each platform loads them afresh under a
@@ -24,7 +24,7 @@ async function loadUnder(platform: string) {
     import("../commands/trigger-table"),
     import("../testing/store"),
     import("../testing/tree"),
-    import("../views/store-context"),
+    import("../commands/store-context"),
     import("./HotkeysProvider"),
     import("../commands/root-store"),
   ]);
@@ -43,18 +43,8 @@ async function loadUnder(platform: string) {
 }
 
 type Loaded = Awaited<ReturnType<typeof loadUnder>>;
-type Situation = InteractionContext | "no document";
 type Focus = "page" | "editor";
 
-const situations: Situation[] = [
-  "none",
-  "selection",
-  "edition",
-  "drag",
-  "contextmenu",
-  "dialog",
-  "no document",
-];
 const focuses: Focus[] = ["page", "editor"];
 const always = situations;
 
@@ -68,7 +58,7 @@ interface BindingExpectation {
   cancelsDefault: boolean;
   whileEditing: boolean;
   /** Where the command's own test lets it run. */
-  runsIn: Situation[];
+  runsIn: readonly Situation[];
 }
 
 const keys: Situation[] = ["selection"];

@@ -36,7 +36,7 @@ import {
   type KeyboardTrigger,
   type TriggerName,
 } from "../commands/trigger-table";
-import { useStore } from "../views/store-context";
+import { useStore } from "../commands/store-context";
 import type { HotkeyCallback, HotkeyOptions } from "./hotkeyRegistry";
 import { useHotkeysContext } from "./HotkeysProvider";
 import { platformKeys } from "./platformKeys";

@@ -1,27 +1,16 @@
 // @vitest-environment jsdom
-import { act, cleanup, fireEvent, render } from "@testing-library/react";
-import type { RootStore } from "../commands/root-store";
+import { act, cleanup, fireEvent } from "@testing-library/react";
 import { commandMap } from "../commands/trigger-table";
-import { columnPart, drawColumns, installMouseHandlers, mouse, rowPart } from "../testing/mouse";
-import { BodyCommand, createStore } from "../testing/store";
-import { arrange, buildTree, idOf, namesOf, type Arrangement } from "../testing/tree";
+import { columnPart, drawColumns, mouse, mousePage, rowPart } from "../testing/mouse";
+import { renderWithStore } from "../testing/render";
+import { BodyCommand } from "../testing/store";
+import { idOf, namesOf, type Arrangement } from "../testing/tree";
 import { ItemEditor } from "../views/ItemEditor";
 import { registerPendingTextCommit } from "./pendingText";
 
-const current = vi.hoisted(() => ({ store: undefined as unknown as RootStore }));
-vi.mock("../views/store-context", () => ({ useStore: () => current.store }));
-
 const tree = { A: {}, B: {}, F: { F1: {} } };
 
-function page(arrangement: Arrangement = {}) {
-  const store = createStore();
-  buildTree(store, tree);
-  arrange(store, arrangement);
-  current.store = store;
-  drawColumns(store);
-  installMouseHandlers();
-  return store;
-}
+const page = (arrangement: Arrangement = {}) => mousePage(tree, arrangement);
 
 const rightPress = (target: Element, at = { clientX: 120, clientY: 140 }) =>
   mouse("mousedown", target, { button: 2, ...at });
@@ -100,7 +89,7 @@ describe("the context-menu opener", () => {
 
   it("hands in what was typed in the item editor before the menu takes the focus", () => {
     const store = page({ selection: ["B"], path: ["B"], editing: "B" });
-    render(<ItemEditor itemId={idOf("B")} text="B" />);
+    renderWithStore(store, <ItemEditor itemId={idOf("B")} text="B" />);
     const editor = document.querySelector<HTMLElement>(".editor[title]")!;
     // The test DOM keeps no layout text: the typed text stands in its place.
     editor.innerText = "B, typed";

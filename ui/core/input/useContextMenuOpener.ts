@@ -1,5 +1,5 @@
 import type { RootStore } from "../commands/root-store";
-import { useStore } from "../views/store-context";
+import { useStore } from "../commands/store-context";
 import { markedId, marks } from "./elementMarks";
 import { commitPendingText } from "./pendingText";
 import { useEventListener } from "./useEventListener";

@@ -1,7 +1,7 @@
 import { reaction, runInAction } from "mobx";
 import { useEffect } from "react";
 import { commandMap } from "../commands/trigger-table";
-import { useStore } from "../views/store-context";
+import { useStore } from "../commands/store-context";
 import { isHotkeyPressed } from "./hotkeysTracker";
 import { platformModifier } from "./platformKeys";
 

@@ -2,34 +2,14 @@
 import { cleanup } from "@testing-library/react";
 import { runInAction } from "mobx";
 import type { RootStore } from "../commands/root-store";
-import {
-  columnPart,
-  drawColumns,
-  holdModifier,
-  installMouseHandlers,
-  mouse,
-  rowPart,
-  type ModifierName,
-} from "../testing/mouse";
-import { createStore } from "../testing/store";
-import { arrange, buildTree, idOf, namesOf, selectionAndPath, type Arrangement } from "../testing/tree";
+import { columnPart, holdModifier, mouse, mousePage, rowPart, type ModifierName } from "../testing/mouse";
+import { idOf, namesOf, selectionAndPath, type Arrangement } from "../testing/tree";
 import { hotkeysTracker } from "./hotkeysTracker";
-
-const current = vi.hoisted(() => ({ store: undefined as unknown as RootStore }));
-vi.mock("../views/store-context", () => ({ useStore: () => current.store }));
 
 // A, B, C, D, E at the top level; F (F1, F2).
 const tree = { A: {}, B: {}, C: {}, D: {}, E: {}, F: { F1: {}, F2: {} } };
 
-function page(arrangement: Arrangement = {}) {
-  const store = createStore();
-  buildTree(store, tree);
-  arrange(store, arrangement);
-  current.store = store;
-  drawColumns(store);
-  installMouseHandlers();
-  return store;
-}
+const page = (arrangement: Arrangement = {}) => mousePage(tree, arrangement);
 
 const openMenu = (store: RootStore) =>
   runInAction(() => store.ui.updateContextMenu({ isOpen: true, columnId: "root", itemId: null, x: 0, y: 0 }));

@@ -4,7 +4,7 @@ import type { RootStore } from "../commands/root-store";
 import { AddToSelectionCommand, ExtendSelectionCommand, SelectCommand } from "../commands/selection";
 import { commandMap } from "../commands/trigger-table";
 import type { DragState } from "../state/interaction-state";
-import { useStore } from "../views/store-context";
+import { useStore } from "../commands/store-context";
 import { markedElement, marks } from "./elementMarks";
 import { isHotkeyPressed } from "./hotkeysTracker";
 import { platformModifier } from "./platformKeys";

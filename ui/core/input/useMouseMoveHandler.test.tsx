@@ -8,34 +8,22 @@ import {
   drawColumns,
   FIRST_ROW_BAND,
   holdModifier,
-  installMouseHandlers,
   LAST_ROW_BAND,
   mouse,
+  mousePage,
   placeAt,
   ROW_HEIGHT,
   rowPart,
   type ModifierName,
 } from "../testing/mouse";
-import { createStore } from "../testing/store";
-import { arrange, buildTree, idOf, namesOf, type Arrangement } from "../testing/tree";
+import { idOf, namesOf, type Arrangement } from "../testing/tree";
 import { hotkeysTracker } from "./hotkeysTracker";
 import { MOVE_INTERVAL } from "./useMouseMoveHandler";
-
-const current = vi.hoisted(() => ({ store: undefined as unknown as RootStore }));
-vi.mock("../views/store-context", () => ({ useStore: () => current.store }));
 
 // A, B, C, D at the top level; F (F1, F2); G without children.
 const tree = { A: {}, B: {}, C: {}, D: {}, F: { F1: {}, F2: {} }, G: {} };
 
-function page(arrangement: Arrangement = {}) {
-  const store = createStore();
-  buildTree(store, tree);
-  arrange(store, arrangement);
-  current.store = store;
-  drawColumns(store);
-  installMouseHandlers();
-  return store;
-}
+const page = (arrangement: Arrangement = {}) => mousePage(tree, arrangement);
 
 /** A movement handled at once: the throttle's interval has passed before the next one. */
 function moveOver(target: Element, init: MouseEventInit) {

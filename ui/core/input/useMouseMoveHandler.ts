@@ -2,7 +2,7 @@ import { runInAction } from "mobx";
 import { useCallback } from "react";
 import type { RootStore } from "../commands/root-store";
 import type { HoveredKind } from "../state/interaction-state";
-import { useStore } from "../views/store-context";
+import { useStore } from "../commands/store-context";
 import { markedElement, marks } from "./elementMarks";
 import { useEventListener } from "./useEventListener";
 import { useThrottle } from "./useThrottle";

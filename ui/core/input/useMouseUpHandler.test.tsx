@@ -1,32 +1,19 @@
 // @vitest-environment jsdom
 import { cleanup } from "@testing-library/react";
 import { runInAction } from "mobx";
-import type { RootStore } from "../commands/root-store";
 import { onUiEvent, type UiEvents } from "../commands/ui-events";
 import type { HoveredKind } from "../state/interaction-state";
-import { drawColumns, holdModifier, installMouseHandlers, mouse, rowPart } from "../testing/mouse";
-import { createStore } from "../testing/store";
-import { arrange, buildTree, childNames, idOf, namesOf, type Arrangement } from "../testing/tree";
+import { holdModifier, mouse, mousePage, rowPart } from "../testing/mouse";
+import { childNames, idOf, namesOf, type Arrangement } from "../testing/tree";
 import { hotkeysTracker } from "./hotkeysTracker";
 import { DUPLICATE_POLL_INTERVAL } from "./useDuplicateModifierPoll";
 import { DOUBLE_CLICK_INTERVAL } from "./useMouseUpHandler";
 import { MOVE_INTERVAL } from "./useMouseMoveHandler";
 
-const current = vi.hoisted(() => ({ store: undefined as unknown as RootStore }));
-vi.mock("../views/store-context", () => ({ useStore: () => current.store }));
-
 // A, B, C, D, F (F1, F2 (F2a)), T; siblings keyed a0, a1, …
 const tree = { A: {}, B: {}, C: {}, D: {}, F: { F1: {}, F2: { F2a: {} } }, T: {} };
 
-function page(arrangement: Arrangement = {}) {
-  const store = createStore();
-  buildTree(store, tree);
-  arrange(store, arrangement);
-  current.store = store;
-  drawColumns(store);
-  installMouseHandlers();
-  return store;
-}
+const page = (arrangement: Arrangement = {}) => mousePage(tree, arrangement);
 
 /** Presses a row's body and moves far enough to drag. */
 function dragFrom(name: string) {
@@ -212,11 +199,11 @@ describe("double clicks", () => {
   });
 
   it("start a new pair after a double click", () => {
-    const { started, clickAt } = clickPage();
+    const { store, started, clickAt } = clickPage();
     const row = rowPart("B", "item");
     clickAt(row, 10_000);
     clickAt(row, 10_100);
-    runInAction(() => current.store.ui.setEditingItemId(null));
+    runInAction(() => store.ui.setEditingItemId(null));
     clickAt(row, 10_200);
     expect(started).toHaveLength(1);
     clickAt(row, 10_300);
@@ -224,13 +211,13 @@ describe("double clicks", () => {
   });
 
   it("ignore releases beside every row, but not on another row", () => {
-    const { started, clickAt } = clickPage();
+    const { store, started, clickAt } = clickPage();
     clickAt(rowPart("B", "item"), 10_000);
     vi.setSystemTime(10_050);
     mouse("mouseup", document.body);
     clickAt(rowPart("B", "item"), 10_100);
     expect(started).toHaveLength(1);
-    runInAction(() => current.store.ui.setEditingItemId(null));
+    runInAction(() => store.ui.setEditingItemId(null));
     clickAt(rowPart("C", "item"), 10_200);
     clickAt(rowPart("B", "item"), 10_250);
     expect(started).toHaveLength(1);

@@ -8,7 +8,7 @@ import {
 import { EnterEditCommand } from "../commands/editing";
 import type { RootStore } from "../commands/root-store";
 import { commandMap } from "../commands/trigger-table";
-import { useStore } from "../views/store-context";
+import { useStore } from "../commands/store-context";
 import { markedId, marks } from "./elementMarks";
 import { isHotkeyPressed } from "./hotkeysTracker";
 import { platformModifier } from "./platformKeys";

@@ -1,21 +1,19 @@
 import { runInAction } from "mobx";
 import { addItems, createStore, testId } from "../testing/store";
-import { arrange, buildTree, idOf, idsOf, namesOf, pressedRow, type Arrangement } from "../testing/tree";
+import {
+  arrange,
+  buildTree,
+  dragRecord,
+  idOf,
+  idsOf,
+  namesOf,
+  pressedRow,
+  type Arrangement,
+} from "../testing/tree";
 import type { DragState } from "./interaction-state";
 
 const a = testId("a");
-const drag = (status: DragState["status"]): DragState => ({
-  status,
-  isCopy: false,
-  itemId: a,
-  mouseDownX: 0,
-  mouseDownY: 0,
-  cloneOffsetX: 0,
-  cloneOffsetY: 0,
-  cloneWidth: 0,
-  cloneHeight: 0,
-  selection: [],
-});
+const drag = (status: DragState["status"]): DragState => dragRecord(a, status);
 
 type Store = ReturnType<typeof createStore>;
 const closeFile = (store: Store) => (store.file.currentFile = null);

@@ -2,14 +2,17 @@
 // them, with the element marks and fixed boxes (the test DOM has no layout), and mouse and
 // modifier input.
 import { renderHook } from "@testing-library/react";
+import { createElement, type ReactNode } from "react";
 import type { RootStore } from "../commands/root-store";
+import { StoreProvider } from "../commands/store-context";
 import { hotkeysTracker } from "../input/hotkeysTracker";
 import { useContextMenuOpener } from "../input/useContextMenuOpener";
 import { useDuplicateModifierPoll } from "../input/useDuplicateModifierPoll";
 import { useMouseDownHandler } from "../input/useMouseDownHandler";
 import { useMouseMoveHandler } from "../input/useMouseMoveHandler";
 import { useMouseUpHandler } from "../input/useMouseUpHandler";
-import { idOf } from "./tree";
+import { createStore } from "./store";
+import { arrange, buildTree, idOf, type Arrangement, type TreeSpec } from "./tree";
 
 export interface Box {
   readonly left: number;
@@ -146,13 +149,26 @@ export function holdModifier(name: ModifierName, held = true): void {
   else hotkeysTracker.keyUp(event);
 }
 
-/** Installs the window-level mouse handlers in the main view's order. */
-export function installMouseHandlers() {
-  return renderHook(() => {
-    useMouseMoveHandler();
-    useMouseDownHandler();
-    useMouseUpHandler();
-    useDuplicateModifierPoll();
-    useContextMenuOpener();
-  });
+/** Installs the window-level mouse handlers over `store`, in the main view's order. */
+export function installMouseHandlers(store: RootStore) {
+  return renderHook(
+    () => {
+      useMouseMoveHandler();
+      useMouseDownHandler();
+      useMouseUpHandler();
+      useDuplicateModifierPoll();
+      useContextMenuOpener();
+    },
+    { wrapper: ({ children }: { children: ReactNode }) => createElement(StoreProvider, { store }, children) },
+  );
+}
+
+/** A store holding `tree`, arranged, with its columns drawn and the mouse handlers installed. */
+export function mousePage(tree: TreeSpec, arrangement: Arrangement = {}): RootStore {
+  const store = createStore();
+  buildTree(store, tree);
+  arrange(store, arrangement);
+  drawColumns(store);
+  installMouseHandlers(store);
+  return store;
 }

@@ -1,7 +1,7 @@
 import { render } from "@testing-library/react";
 import type { ReactNode } from "react";
 import type { RootStore } from "../commands/root-store";
-import { StoreProvider } from "../views/store-context";
+import { StoreProvider } from "../commands/store-context";
 
 /** Renders views with `store` as the store they reach. */
 export function renderWithStore(store: RootStore, node: ReactNode) {

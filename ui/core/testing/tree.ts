@@ -5,7 +5,7 @@ import type { RootStore } from "../commands/root-store";
 import { commandMap } from "../commands/trigger-table";
 import type { Item, ItemData } from "../model/item";
 import { generateKeys } from "../model/position-keys";
-import type { InteractionContext } from "../state/interaction-state";
+import type { DragState, InteractionContext } from "../state/interaction-state";
 
 /** Names of children, each with its own children; names are unique in a tree. */
 export interface TreeSpec {
@@ -80,15 +80,25 @@ export function selectionAndPath(store: RootStore): { selection: string[]; path:
   return { selection: namesOf(store.ui.selection), path: namesOf(store.ui.path) };
 }
 
+/** An interaction context, or the "dialog" context that no open document gives. */
+export type Situation = InteractionContext | "no document";
+
+/** Every situation, in the order the tables of contexts list them. */
+export const situations: readonly Situation[] = [
+  "none",
+  "selection",
+  "edition",
+  "drag",
+  "contextmenu",
+  "dialog",
+  "no document",
+];
+
 /**
  * Puts the store into an interaction context with as little as gives it: a selection of
  * `anchor` for every context but "none" (and no document for the first "dialog").
  */
-export function enterContext(
-  store: RootStore,
-  context: InteractionContext | "no document",
-  anchor: string,
-): void {
+export function enterContext(store: RootStore, context: Situation, anchor: string): void {
   const { ui } = store;
   runInAction(() => {
     ui.selection.replace(context === "none" ? [] : [idOf(anchor)]);
@@ -101,12 +111,12 @@ export function enterContext(
   });
 }
 
-/** The drag record of a press on a row. */
-export function pressedRow(name: string) {
+/** The drag record of a press on the item `itemId`, at `status`. */
+export function dragRecord(itemId: string, status: DragState["status"] = "start"): DragState {
   return {
-    status: "start" as const,
+    status,
     isCopy: false,
-    itemId: idOf(name),
+    itemId,
     mouseDownX: 0,
     mouseDownY: 0,
     cloneOffsetX: 0,
@@ -115,4 +125,9 @@ export function pressedRow(name: string) {
     cloneHeight: 0,
     selection: [],
   };
+}
+
+/** The drag record of a press on a named row. */
+export function pressedRow(name: string): DragState {
+  return dragRecord(idOf(name));
 }

@@ -9,7 +9,7 @@ import { DragClone } from "./DragClone";
 import { Icon } from "./Icon";
 import { ItemEditor } from "./ItemEditor";
 import { ProgressRing } from "./ProgressRing";
-import { useStore } from "./store-context";
+import { useStore } from "../commands/store-context";
 import { useComputed } from "./use-computed";
 import "./item-row.css";
 

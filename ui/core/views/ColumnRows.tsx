@@ -3,7 +3,7 @@ import { useEffect, useLayoutEffect, useRef, useState, type RefObject } from "re
 import type { Column } from "../state/columns";
 import { ColumnItemView, LIST_BOTTOM_PADDING, LIST_TOP_PADDING } from "./ColumnItemView";
 import { listSegments } from "./row-window";
-import { useStore } from "./store-context";
+import { useStore } from "../commands/store-context";
 
 /** Height of a one-line row before it has been measured, in pixels. */
 export const ESTIMATED_ROW_HEIGHT = 35;

@@ -9,7 +9,7 @@ import { documentName, saveTimeText } from "./column-header-text";
 import { Icon } from "./Icon";
 import { IconButton } from "./IconButton";
 import { ScrollContainer } from "./ScrollContainer";
-import { useStore } from "./store-context";
+import { useStore } from "../commands/store-context";
 import "./columns.css";
 
 export interface ColumnViewProps {

@@ -8,7 +8,7 @@ import { FakeResizeObserver } from "../testing/resize-observer";
 import { createStore } from "../testing/store";
 import { arrange, buildTree, idOf, namesOf, pressedRow, type Arrangement } from "../testing/tree";
 import { ColumnsContainer } from "./ColumnsContainer";
-import { StoreProvider } from "./store-context";
+import { StoreProvider } from "../commands/store-context";
 import { useContainerSize } from "./useContainerSize";
 
 // A, B (B1, B2 (B2a (B2a1))), C (empty text children are added by tests)

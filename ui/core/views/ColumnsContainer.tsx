@@ -2,7 +2,7 @@ import { observer } from "mobx-react-lite";
 import type { ReactNode } from "react";
 import { ColumnView } from "./ColumnView";
 import { PathConnectors } from "./PathConnectors";
-import { useStore } from "./store-context";
+import { useStore } from "../commands/store-context";
 import "./columns.css";
 
 export interface ColumnsContainerProps {

@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { computePosition, type Platform, type Rect } from "@floating-ui/react";
-import { act, cleanup, fireEvent, render } from "@testing-library/react";
+import { act, cleanup, fireEvent } from "@testing-library/react";
 import { runInAction } from "mobx";
 import { setHostTransport } from "../../host/bridge";
 import type { Command } from "../commands/command";
@@ -8,12 +8,10 @@ import { SaveCurrentFileCommand } from "../../documents/save-current-file";
 import type { RootStore } from "../commands/root-store";
 import { onUiEvent } from "../commands/ui-events";
 import { installMouseHandlers } from "../testing/mouse";
+import { renderWithStore } from "../testing/render";
 import { createStore } from "../testing/store";
 import { arrange, buildTree, idOf, namesOf, type Arrangement } from "../testing/tree";
 import { ContextMenu, MENU_WIDTH, popupPlacement, submenuPlacement, SUBMENU_DELAY } from "./ContextMenu";
-
-const current = vi.hoisted(() => ({ store: undefined as unknown as RootStore }));
-vi.mock("./store-context", () => ({ useStore: () => current.store }));
 
 // A, B, C at the top level; F (F1, F2); E without children.
 const tree = { A: {}, B: {}, C: {}, F: { F1: {}, F2: {} }, E: {} };
@@ -47,7 +45,6 @@ function page(arrangement: Arrangement, menu: { columnId: string; itemId?: strin
   const store = createStore();
   buildTree(store, tree);
   arrange(store, arrangement);
-  current.store = store;
   const ran: Ran[] = [];
   const execute = store.commands.executeCommand.bind(store.commands);
   vi.spyOn(store.commands, "executeCommand").mockImplementation((command: Command) => {
@@ -58,7 +55,7 @@ function page(arrangement: Arrangement, menu: { columnId: string; itemId?: strin
     execute(command);
   });
   document.body.innerHTML = '<div id="context-menu-container"></div>';
-  render(<ContextMenu />);
+  renderWithStore(store, <ContextMenu />);
   const open = (at = { x: 100, y: 100 }) =>
     act(() =>
       runInAction(() =>
@@ -289,13 +286,13 @@ describe("the column menu", () => {
 describe("opening and closing", () => {
   it("asks the host for the window's focus once open, unbothered by a refusal, and draws nothing closed", async () => {
     const failures = vi.spyOn(console, "error");
-    const { host } = itemMenu();
+    const { host, store } = itemMenu();
     await act(() => Promise.resolve());
     expect([host.calls.filter((name) => name.startsWith("plugin:window")), failures.mock.calls]).toEqual([
       ["plugin:window|set_focus"],
       [],
     ]);
-    act(() => runInAction(() => current.store.ui.closeContextMenu()));
+    act(() => runInAction(() => store.ui.closeContextMenu()));
     expect(document.querySelector(".context-menu")).toBeNull();
   });
 
@@ -348,7 +345,7 @@ describe("opening and closing", () => {
 
   it("Rename leaves the pressed row in editing when its editor takes the focus from the menu", async () => {
     const { store } = itemMenu({ selection: ["A"], path: ["A"] }, "B");
-    installMouseHandlers();
+    installMouseHandlers(store);
     const editor = document.createElement("div");
     editor.tabIndex = 0;
     document.body.append(editor);

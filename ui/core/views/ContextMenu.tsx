@@ -58,7 +58,7 @@ import "./context-menu.css";
 import { Icon } from "./Icon";
 import type { IconName } from "./icon-names";
 import { ShortcutLabel } from "./ShortcutLabel";
-import { useStore } from "./store-context";
+import { useStore } from "../commands/store-context";
 
 /** The element the menu is placed into. */
 export const CONTEXT_MENU_CONTAINER_ID = "context-menu-container";

@@ -2,7 +2,7 @@ import { observer } from "mobx-react-lite";
 import type { ColumnItem } from "../state/columns";
 import { CheckBox } from "./CheckBox";
 import { Icon } from "./Icon";
-import { useStore } from "./store-context";
+import { useStore } from "../commands/store-context";
 import "./item-row.css";
 
 /** The picture of a dragged row, following the pointer from where the row was pressed. */

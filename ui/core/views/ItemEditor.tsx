@@ -28,7 +28,7 @@ import {
   placeCaretOnLastLine,
 } from "./editor-caret";
 import { normalizeText, PASTE_MAX_LENGTH, pastedPart } from "./editor-text";
-import { useStore } from "./store-context";
+import { useStore } from "../commands/store-context";
 
 export interface ItemEditorProps {
   /** The row's item. */

@@ -9,7 +9,7 @@ import {
   sameEnds,
   type ConnectorEnds,
 } from "./connector-geometry";
-import { useStore } from "./store-context";
+import { useStore } from "../commands/store-context";
 
 const grey = "#525252";
 const blue = "#3b82f6";

@@ -1,5 +1,5 @@
 import { useEffect, type RefObject } from "react";
-import { useStore } from "./store-context";
+import { useStore } from "../commands/store-context";
 
 /** Reports the element's content size to the interaction state, now and on every change. */
 export function useContainerSize(ref: RefObject<HTMLElement | null>): void {

@@ -25,7 +25,7 @@ import { generateKeys } from "../../model/position-keys";
 import { registerFormats } from "../../model/schemas";
 import { getCaretOffset } from "../../views/editor-caret";
 import { ItemEditor } from "../../views/ItemEditor";
-import { StoreProvider, useStore } from "../../views/store-context";
+import { StoreProvider, useStore } from "../../commands/store-context";
 
 registerFormats();
 configure({ enforceActions: "always" });

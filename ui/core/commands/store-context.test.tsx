@@ -3,7 +3,7 @@ import { render, screen } from "@testing-library/react";
 import { observer } from "mobx-react-lite";
 import { runInAction } from "mobx";
 import { act } from "react";
-import { rootStore } from "../commands/root-store";
+import { rootStore } from "./root-store";
 import { StoreProvider, useStore } from "./store-context";
 
 const ShowCurrentFile = observer(function ShowCurrentFile({ label }: { label: string }) {

@@ -1,5 +1,5 @@
 import { createContext, useContext, type ReactNode } from "react";
-import { rootStore, type RootStore } from "../commands/root-store";
+import { rootStore, type RootStore } from "./root-store";
 
 const StoreContext = createContext<RootStore | null>(null);
 
