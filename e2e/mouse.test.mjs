@@ -283,3 +283,20 @@ test("the Create submenu's Create below adds an item after the pressed row and e
   );
   await page.keyboard.press("Escape");
 });
+
+test("a right press while editing saves the typed text, and Escape from the menu goes back to the editing", async () => {
+  await clickRow(page, "Home", { count: 2 });
+  await page.keyboard.type("s");
+  await rightClickRow("Work");
+  await waitForDisk(() => onDisk("Homes") !== undefined, "hold the text typed before the menu opened");
+  await page.keyboard.press("Escape");
+  await waitFor(() => page.evaluate(() => document.querySelector(".context-menu") === null), {
+    what: "the menu to close",
+  });
+  assert.equal((await windowState(page)).editing, "Homes");
+  // The keys reach the editor again: typing goes on, and Escape ends the editing.
+  await page.keyboard.type(" and garden");
+  await page.keyboard.press("Escape");
+  assert.equal((await windowState(page)).context, "selection");
+  await waitForDisk(() => onDisk("Homes and garden") !== undefined, "hold the text typed after it");
+});
