@@ -5,7 +5,7 @@ import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { attachTestHarness, launch, makeHome, testBuildPath, waitFor } from "./harness.mjs";
+import { attachTestHarness, launch, makeHome, testBuildPath, waitFor, waitForEqual } from "./harness.mjs";
 import {
   clickRow,
   dragTo,
@@ -139,16 +139,8 @@ function overlay() {
   });
 }
 
-async function overlayShows(expected) {
-  let last;
-  try {
-    await waitFor(async () => JSON.stringify((last = await overlay())) === JSON.stringify(expected), {
-      what: expected?.title ?? "the overlay to go",
-    });
-  } catch (error) {
-    assert.deepEqual(last, expected, error.message);
-  }
-}
+const overlayShows = (expected) =>
+  waitForEqual(overlay, expected, { what: expected === null ? "the overlay to go" : expected.title });
 
 const helpPage = (title, lines, empty = null) => ({
   title: "Shortcuts - " + title,

@@ -13,6 +13,7 @@ import {
   readText,
   repoRoot,
   waitFor,
+  waitForEqual,
   xWindowState,
 } from "./harness.mjs";
 import {
@@ -270,11 +271,12 @@ async function resizeWindow(width) {
     wmctrl("-e", `0,0,0,${width},700`);
   }
   const expected = width === "maximized" ? 1600 : width;
+  // The size observer reports after the layout, a frame or more after the window took its size.
   await waitFor(
     () =>
       app.page.evaluate(
         (expected) =>
-          window.innerWidth === expected && window.__TAVELIN_TEST__.store.ui.maxDisplayedColumns > 0,
+          window.innerWidth === expected && window.__TAVELIN_TEST__.store.ui.containerSize.width === expected,
         expected,
       ),
     { what: `the window to be ${expected} px wide` },
@@ -312,27 +314,47 @@ const border = "rgb(50, 51, 55)";
 const hidden = "rgb(27, 29, 33)";
 const [root, homeColumn, kitchenColumn, sinkColumn] = ["root", ...["Home", "Kitchen", "Sink"].map(itemId)];
 
+/** Where the connector between two open rows must run: from the middle of the first's right edge
+ * (1 px inside it) to the middle of the next one's left edge, in the columns container. */
+async function connectorBetween(from, to) {
+  const container = await app.page.evaluate(() => {
+    const { left, top } = document.querySelector(".columns-container").getBoundingClientRect();
+    return { left, top };
+  });
+  const [start, end] = [await rowBox(app.page, from), await rowBox(app.page, to)];
+  return {
+    start: [start.right - container.left - 1, start.y - container.top],
+    end: [end.left - container.left, end.y - container.top],
+  };
+}
+
 test("a nested path's columns: floor(width / 350) places, at least one, the deeper path cut at the right", async () => {
   await attachTestHarness(app.page);
   await openDocument(app.page, documentPath);
   for (const row of ["Home", "Kitchen", "Sink"]) await clickRow(app.page, row);
   mkdirSync(artifacts, { recursive: true });
-  const widths = [
-    ["maximized", [root, homeColumn, kitchenColumn, sinkColumn]],
-    [1050, [root, homeColumn, kitchenColumn]],
-    [1049, [root, homeColumn]],
-    [699, [root]],
+  const bothLinks = [
+    ["Home", "Kitchen"],
+    ["Kitchen", "Sink"],
   ];
-  for (const [width, shown] of widths) {
+  // The columns drawn and the open rows joined at each width; a connector to a row that is not
+  // drawn is not drawn either.
+  const widths = [
+    ["maximized", [root, homeColumn, kitchenColumn, sinkColumn], bothLinks],
+    [1050, [root, homeColumn, kitchenColumn], bothLinks],
+    [1049, [root, homeColumn], [["Home", "Kitchen"]]],
+    [699, [root], []],
+  ];
+  for (const [width, shown, links] of widths) {
     await resizeWindow(width);
     const inner = await app.page.evaluate(() => window.innerWidth);
     const count = Math.max(1, Math.floor(inner / 350));
-    const places = await columnPlaces();
-    assert.deepEqual(
-      places.map((place) => place.column),
+    await waitForEqual(
+      async () => (await columnPlaces()).map((place) => place.column),
       [...shown, ...Array(count - shown.length).fill(null)],
-      `columns at ${inner} px`,
+      { what: `the columns at ${inner} px` },
     );
+    const places = await columnPlaces();
     for (const place of places)
       assert.ok(Math.abs(place.width - inner / count) <= 1, `${inner} px: ${place.width}`);
     // Every place after the first shows its left border, as the path reaches it.
@@ -340,8 +362,9 @@ test("a nested path's columns: floor(width / 350) places, at least one, the deep
       places.slice(1).map((place) => place.border),
       places.slice(1).map(() => border),
     );
-    // A connector leads from each open item's row to the next one's, where both are drawn.
-    assert.equal((await connectorEnds()).length, Math.min(shown.length - 1, 2), `connectors at ${inner} px`);
+    const connectors = [];
+    for (const [from, to] of links) connectors.push(await connectorBetween(from, to));
+    await waitForEqual(connectorEnds, connectors, { what: `the connectors at ${inner} px` });
     await app.page.screenshot({ path: join(artifacts, `columns-${inner}.png`) });
   }
   await resizeWindow("maximized");
@@ -392,23 +415,6 @@ test("rows show their text, a ring for a folder, a check box for a task, and the
     Oven: ["ticked box", true],
     Drain: ["box", false],
   });
-  // The two connectors run from the right edge of each open row to the left edge of the next.
-  const container = await app.page.evaluate(() => {
-    const { left, top } = document.querySelector(".columns-container").getBoundingClientRect();
-    return { left, top };
-  });
-  const expected = [];
-  for (const [from, to] of [
-    ["Home", "Kitchen"],
-    ["Kitchen", "Sink"],
-  ]) {
-    const [start, end] = [await rowBox(app.page, from), await rowBox(app.page, to)];
-    expected.push({
-      start: [start.right - container.left - 1, start.y - container.top],
-      end: [end.left - container.left, end.y - container.top],
-    });
-  }
-  assert.deepEqual(await connectorEnds(), expected);
 });
 
 test("the root column's header holds the main menu button, the document's name and, once saved, the save time", async () => {
