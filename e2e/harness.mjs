@@ -1,10 +1,12 @@
 // Starts the real program under a private X display and home folder, and drives its web view
 // over the DevTools protocol.
+import assert from "node:assert/strict";
 import { spawn, execFileSync } from "node:child_process";
 import { mkdtempSync, mkdirSync, existsSync, rmSync, readFileSync } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join, dirname } from "node:path";
+import { isDeepStrictEqual } from "node:util";
 import { fileURLToPath } from "node:url";
 import puppeteer from "puppeteer-core";
 
@@ -23,6 +25,16 @@ export async function waitFor(check, { timeout = 15000, interval = 50, what = "c
     if (value) return value;
     if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
     await sleep(interval);
+  }
+}
+
+/** Waits until `read()` answers a value deep-equal to `expected`; fails showing the last difference. */
+export async function waitForEqual(read, expected, { what = "the expected value", ...options } = {}) {
+  let last;
+  try {
+    await waitFor(async () => isDeepStrictEqual((last = await read()), expected), { what, ...options });
+  } catch (error) {
+    assert.deepEqual(last, expected, error.message);
   }
 }
 

@@ -1,55 +1,22 @@
 // Real key presses (DevTools Input.dispatchKeyEvent, through puppeteer's keyboard) in the
-// program's window reach the keyboard bindings and run their commands on the interface's store.
+// program's window reach the keyboard bindings and run their commands on the interface's store,
+// and on a document file opened as the user opens one.
 import { test, after, before } from "node:test";
 import assert from "node:assert/strict";
 import { join } from "node:path";
-import { ensureDisplay, launch, waitFor, xWindowState } from "./harness.mjs";
+import { attachTestHarness, ensureDisplay, launch, makeHome, waitFor, xWindowState } from "./harness.mjs";
+import { itemId, openDocument, readDocument, writeDocument } from "./document-window.mjs";
+
+const home = makeHome();
+const documentPath = join(home, "keys.tvl");
 
 let app;
 let store;
 
-// Until a document can be opened from the interface, the test reaches the root store through
-// the value of the store provider in React's tree and loads a small document itself, as the
-// document loader does: in one "file" transaction that also sets the current file.
-function findStore() {
-  const root = document.getElementById("root");
-  const key = Object.keys(root).find((name) => name.startsWith("__reactContainer$"));
-  const pending = key ? [root[key].stateNode.current] : [];
-  while (pending.length > 0) {
-    const fiber = pending.pop();
-    const value = fiber.memoizedProps?.value;
-    if (value && typeof value === "object" && "pool" in value && "commands" in value) return value;
-    if (fiber.sibling) pending.push(fiber.sibling);
-    if (fiber.child) pending.push(fiber.child);
-  }
-  return null;
-}
-
-const id = (letter) => letter.repeat(24);
-
-function openDocument(path) {
-  return store.evaluate(
-    (store, path, ids) => {
-      store.transactions.transaction(
-        () => {
-          store.file.currentFile = path;
-          ids.forEach((id, at) =>
-            store.pool.addItem({ id, parent_id: "root", position: "a" + at, text: id.slice(0, 1) }),
-          );
-        },
-        store.triggers.replacePool,
-        "file",
-      );
-    },
-    path,
-    [id("a"), id("b"), id("c")],
-  );
-}
-
 /** The root's children by text, the selection by text, the edited item's text, the undo steps. */
 function documentState() {
   return store.evaluate((store) => {
-    const text = (itemId) => store.pool.getItemById(itemId)?.text ?? itemId;
+    const text = (id) => store.pool.getItemById(id)?.text ?? id;
     return {
       rows: store.pool.getItemsByParentId("root").map((item) => item.text),
       selection: store.ui.selection.map(text),
@@ -79,20 +46,19 @@ async function press(code, ...modifiers) {
 }
 
 before(async () => {
-  app = await launch();
-  // The window is shown by a mount effect that runs in the same pass as the one registering the
-  // bindings, so once it is shown the keys are bound.
+  writeDocument(documentPath, [
+    ["a", "root"],
+    ["b", "root"],
+    ["c", "root"],
+  ]);
+  app = await launch({ home });
   const display = await ensureDisplay();
   await waitFor(() => xWindowState(display).viewable, { what: "the window to be shown" });
-  store = await waitFor(
-    async () => {
-      const handle = await app.page.evaluateHandle(findStore);
-      if (await handle.evaluate((found) => found !== null)) return handle;
-      await handle.dispose();
-      return null;
-    },
-    { what: "the interface's store" },
-  );
+  // The harness is handed the store as the interface starts, before its views are mounted and
+  // the keys bound; the version label appears once they are.
+  await attachTestHarness(app.page);
+  await app.page.waitForFunction(() => document.body.innerText.includes("Tavelin v"));
+  store = await app.page.evaluateHandle(() => window.__TAVELIN_TEST__.store);
 });
 
 after(async () => {
@@ -141,11 +107,11 @@ test("in a text field only the bindings meant for editing take the key", async (
 });
 
 test("with a document open, the arrow moves the selection and Insert creates an item below it", async () => {
-  await openDocument(join(app.home, "keys.tvl"));
+  await openDocument(app.page, documentPath);
   await store.evaluate((store, first) => {
     store.ui.selectedItem(first);
     store.ui.openFolder(first);
-  }, id("a"));
+  }, itemId("a"));
   await press("ArrowDown");
   assert.deepEqual(await documentState(), {
     rows: ["a", "b", "c"],
@@ -163,4 +129,9 @@ test("with a document open, the arrow moves the selection and Insert creates an 
     { what: "the new item to be edited" },
   );
   assert.deepEqual(created, { rows: ["a", "b", "", "c"], selection: [""], editing: "", undoSteps: 1 });
+  // The creation's commit saved the document: the new item sits between b and c.
+  await waitFor(() => readDocument(documentPath).length === 4, { what: "the new item on disk" });
+  const [, b, c, added] = readDocument(documentPath);
+  assert.deepEqual([added.text, added.parent_id], ["", "root"]);
+  assert.ok(b.position < added.position && added.position < c.position, added.position);
 });

@@ -1,9 +1,30 @@
-// The interface's typefaces, theme and icon font as the real web view loads them.
+// The interface's typefaces, theme and icon font as the real web view loads them, and a
+// document's columns and rows in the real window at several widths.
 import { test, after, before } from "node:test";
 import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
 import { mkdirSync } from "node:fs";
 import { join } from "node:path";
-import { launch, readText, repoRoot } from "./harness.mjs";
+import {
+  attachTestHarness,
+  ensureDisplay,
+  launch,
+  makeHome,
+  readText,
+  repoRoot,
+  waitFor,
+  waitForEqual,
+  xWindowState,
+} from "./harness.mjs";
+import {
+  clickRow,
+  drawnColumns,
+  itemId,
+  openDocument,
+  rowBox,
+  windowState,
+  writeDocument,
+} from "./document-window.mjs";
 
 const artifacts = join(repoRoot, "build", "e2e-artifacts");
 
@@ -20,10 +41,25 @@ function interfaceIconNames() {
   return names;
 }
 
+const home = makeHome();
+const documentPath = join(home, "house.tvl");
+
 let app;
 
 before(async () => {
-  app = await launch();
+  writeDocument(documentPath, [
+    ["Home", "root"],
+    ["Kitchen", "Home"],
+    ["Sink", "Kitchen"],
+    ["Drain", "Sink"],
+    ["Oven", "Kitchen", { finished: true }],
+    ["Garden", "Home"],
+    ["Work", "root"],
+    ["Report", "Work", { finished: true }],
+    ["Call", "Work"],
+    ["Groceries", "root"],
+  ]);
+  app = await launch({ home });
 });
 
 after(async () => {
@@ -221,4 +257,200 @@ test("every icon the interface uses draws a glyph of the served light icon font"
   assert.equal(glyphIndex(fontBytes, 0xe9ff), 0);
   mkdirSync(artifacts, { recursive: true });
   await app.page.screenshot({ path: join(artifacts, "icons.png") });
+});
+
+/** Gives the program's window this inner width (700 px high), or maximizes it again. */
+async function resizeWindow(width) {
+  const display = await ensureDisplay();
+  const { id } = xWindowState(display);
+  const wmctrl = (...args) =>
+    execFileSync("wmctrl", ["-i", "-r", id, ...args], { env: { ...process.env, DISPLAY: display } });
+  if (width === "maximized") wmctrl("-b", "add,maximized_vert,maximized_horz");
+  else {
+    wmctrl("-b", "remove,maximized_vert,maximized_horz");
+    wmctrl("-e", `0,0,0,${width},700`);
+  }
+  const expected = width === "maximized" ? 1600 : width;
+  // The size observer reports after the layout, a frame or more after the window took its size.
+  await waitFor(
+    () =>
+      app.page.evaluate(
+        (expected) =>
+          window.innerWidth === expected && window.__TAVELIN_TEST__.store.ui.containerSize.width === expected,
+        expected,
+      ),
+    { what: `the window to be ${expected} px wide` },
+  );
+}
+
+/** The column places, left to right: width, the column drawn in each, and whether its left border shows. */
+function columnPlaces() {
+  return app.page.evaluate(() =>
+    [...document.querySelectorAll(".columns-container > .column-place")].map((place) => {
+      const style = getComputedStyle(place);
+      return {
+        width: place.getBoundingClientRect().width,
+        column: place.querySelector(".column")?.dataset.id ?? null,
+        border: style.borderLeftStyle === "none" ? null : style.borderLeftColor,
+      };
+    }),
+  );
+}
+
+/** Each connector drawn: where its curve starts and ends, in the columns container. */
+function connectorEnds() {
+  return app.page.evaluate(() =>
+    [...document.querySelectorAll(".columns-container > svg path")].map((path) => {
+      const numbers = path
+        .getAttribute("d")
+        .match(/-?[\d.]+/g)
+        .map(Number);
+      return { start: numbers.slice(0, 2), end: numbers.slice(-2) };
+    }),
+  );
+}
+
+const border = "rgb(50, 51, 55)";
+const hidden = "rgb(27, 29, 33)";
+const [root, homeColumn, kitchenColumn, sinkColumn] = ["root", ...["Home", "Kitchen", "Sink"].map(itemId)];
+
+/** Where the connector between two open rows must run: from the middle of the first's right edge
+ * (1 px inside it) to the middle of the next one's left edge, in the columns container. */
+async function connectorBetween(from, to) {
+  const container = await app.page.evaluate(() => {
+    const { left, top } = document.querySelector(".columns-container").getBoundingClientRect();
+    return { left, top };
+  });
+  const [start, end] = [await rowBox(app.page, from), await rowBox(app.page, to)];
+  return {
+    start: [start.right - container.left - 1, start.y - container.top],
+    end: [end.left - container.left, end.y - container.top],
+  };
+}
+
+test("a nested path's columns: floor(width / 350) places, at least one, the deeper path cut at the right", async () => {
+  await attachTestHarness(app.page);
+  await openDocument(app.page, documentPath);
+  for (const row of ["Home", "Kitchen", "Sink"]) await clickRow(app.page, row);
+  mkdirSync(artifacts, { recursive: true });
+  const bothLinks = [
+    ["Home", "Kitchen"],
+    ["Kitchen", "Sink"],
+  ];
+  // The columns drawn and the open rows joined at each width; a connector to a row that is not
+  // drawn is not drawn either.
+  const widths = [
+    ["maximized", [root, homeColumn, kitchenColumn, sinkColumn], bothLinks],
+    [1050, [root, homeColumn, kitchenColumn], bothLinks],
+    [1049, [root, homeColumn], [["Home", "Kitchen"]]],
+    [699, [root], []],
+  ];
+  for (const [width, shown, links] of widths) {
+    await resizeWindow(width);
+    const inner = await app.page.evaluate(() => window.innerWidth);
+    const count = Math.max(1, Math.floor(inner / 350));
+    await waitForEqual(
+      async () => (await columnPlaces()).map((place) => place.column),
+      [...shown, ...Array(count - shown.length).fill(null)],
+      { what: `the columns at ${inner} px` },
+    );
+    const places = await columnPlaces();
+    for (const place of places)
+      assert.ok(Math.abs(place.width - inner / count) <= 1, `${inner} px: ${place.width}`);
+    // Every place after the first shows its left border, as the path reaches it.
+    assert.deepEqual(
+      places.slice(1).map((place) => place.border),
+      places.slice(1).map(() => border),
+    );
+    const connectors = [];
+    for (const [from, to] of links) connectors.push(await connectorBetween(from, to));
+    await waitForEqual(connectorEnds, connectors, { what: `the connectors at ${inner} px` });
+    await app.page.screenshot({ path: join(artifacts, `columns-${inner}.png`) });
+  }
+  await resizeWindow("maximized");
+});
+
+test("a place past the last drawn column shows the column's edge, and one further out no border", async () => {
+  await clickRow(app.page, "Work");
+  assert.deepEqual(
+    (await columnPlaces()).map((place) => [place.column, place.border]),
+    [
+      [root, null],
+      [itemId("Work"), border],
+      [null, border],
+      [null, hidden],
+    ],
+  );
+  for (const row of ["Home", "Kitchen", "Sink"]) await clickRow(app.page, row);
+});
+
+test("rows show their text, a ring for a folder, a check box for a task, and their state", async () => {
+  assert.deepEqual(await drawnColumns(app.page), [
+    { id: root, rows: ["Home:path", "Work:none", "Groceries:none"] },
+    { id: homeColumn, rows: ["Kitchen:path", "Garden:none"] },
+    { id: kitchenColumn, rows: ["Sink:selected", "Oven:none"] },
+    { id: sinkColumn, rows: ["Drain:none"] },
+  ]);
+  const markers = await app.page.evaluate(() =>
+    Object.fromEntries(
+      [...document.querySelectorAll(".item")].map((row) => {
+        const box = row.querySelector(".item-checkbox");
+        const marker = !box
+          ? "ring"
+          : box.querySelector("polyline").getAttribute("stroke") === "none"
+            ? "box"
+            : "ticked box";
+        const text = row.querySelector(".item-text");
+        return [text.textContent, [marker, text.classList.contains("item-text-finished")]];
+      }),
+    ),
+  );
+  assert.deepEqual(markers, {
+    Home: ["ring", false],
+    Work: ["ring", false],
+    Groceries: ["box", false],
+    Kitchen: ["ring", false],
+    Garden: ["box", false],
+    Sink: ["ring", false],
+    Oven: ["ticked box", true],
+    Drain: ["box", false],
+  });
+});
+
+test("the root column's header holds the main menu button, the document's name and, once saved, the save time", async () => {
+  const header = () =>
+    app.page.evaluate(() => {
+      const head = document.querySelector(".column[data-id=root] .column-header");
+      return {
+        first: head.firstElementChild.matches(".main-menu-button"),
+        name: head.querySelector(".column-header-name").textContent,
+        saved: head.querySelector(".save-line")?.innerText.trim() ?? null,
+      };
+    });
+  assert.deepEqual(await header(), { first: true, name: "house", saved: null });
+  // A click on a task's check box finishes it without selecting it, and saves the document.
+  const box = await app.page.evaluate(() => {
+    const row = document.querySelector('.item[data-id^="garden"] .item-checkbox');
+    const { left, top, width, height } = row.getBoundingClientRect();
+    return { x: left + width / 2, y: top + height / 2 };
+  });
+  await app.page.mouse.click(box.x, box.y);
+  const saved = await waitFor(async () => (await header()).saved, { what: "the save line" });
+  assert.deepEqual((await windowState(app.page)).selection, ["Sink"]);
+  assert.ok((await drawnColumns(app.page))[1].rows.includes("Garden:none"));
+  // The save happened within the last few seconds: this minute's time, or the one before.
+  const clock = (date) =>
+    [date.getHours(), date.getMinutes()].map((part) => String(part).padStart(2, "0")).join(":");
+  const now = Date.now();
+  assert.ok(
+    [now, now - 60000].some((moment) => saved === "Today, " + clock(new Date(moment))),
+    `save line ${JSON.stringify(saved)}`,
+  );
+  const heads = await app.page.evaluate(() =>
+    [...document.querySelectorAll(".column-header-child .column-header-parent-text")].map(
+      (part) => part.textContent,
+    ),
+  );
+  assert.deepEqual(heads, [" Home", " Kitchen", " Sink"]);
+  await app.page.screenshot({ path: join(artifacts, "columns-saved.png") });
 });

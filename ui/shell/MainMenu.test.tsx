@@ -5,6 +5,8 @@ import { commandMap } from "../core/commands/trigger-table";
 import type { Command } from "../core/commands/command";
 import { settle } from "../core/testing/store";
 import { CloseCurrentFileCommand, NewFileCommand, OpenFileCommand } from "../documents/file-commands";
+import { HotkeysProvider } from "../core/input/HotkeysProvider";
+import { useKeyboardBindings } from "../core/input/keyboard-bindings";
 import { MainMenu } from "./MainMenu";
 
 const store = rootStore();
@@ -14,9 +16,24 @@ afterEach(() => {
   vi.restoreAllMocks();
 });
 
-async function openMenu() {
+function KeyboardBindings() {
+  useKeyboardBindings();
+  return null;
+}
+
+/** Opens the menu; with the window's keyboard bindings installed beside it, as in the main view. */
+async function openMenu({ withBindings = false } = {}) {
   const executed = vi.spyOn(store.commands, "executeCommand").mockImplementation(() => {});
-  render(<MainMenu />);
+  render(
+    withBindings ? (
+      <HotkeysProvider>
+        <KeyboardBindings />
+        <MainMenu />
+      </HotkeysProvider>
+    ) : (
+      <MainMenu />
+    ),
+  );
   fireEvent.click(screen.getByRole("button", { name: "Main menu" }));
   await act(settle);
   return executed;
@@ -100,4 +117,17 @@ describe("the main menu", () => {
     expect(await press("ArrowUp")).toBe("Settings");
     expect(await press("ArrowUp")).toBe("Close file");
   });
+
+  // Every binding hands its command to the executor, whose own test decides: none may be reached.
+  it.each(["Enter", " ", "Delete", "Insert", "F2", "F1"])(
+    "keeps %j from the keyboard bindings of the columns behind it",
+    async (key) => {
+      const executed = await openMenu({ withBindings: true });
+      act(() => screen.getByText("New file").focus());
+      fireEvent.keyDown(document.activeElement!, { key });
+      expect(executed).not.toHaveBeenCalled();
+      fireEvent.keyDown(document.body, { key });
+      expect(executed).toHaveBeenCalledTimes(1);
+    },
+  );
 });

@@ -14,7 +14,15 @@ import {
   useRole,
   type Placement,
 } from "@floating-ui/react";
-import { Fragment, useRef, useState, type ButtonHTMLAttributes, type CSSProperties, type Ref } from "react";
+import {
+  Fragment,
+  useRef,
+  useState,
+  type ButtonHTMLAttributes,
+  type CSSProperties,
+  type KeyboardEvent,
+  type Ref,
+} from "react";
 import type { RootStore } from "../core/commands/root-store";
 import { commandMap } from "../core/commands/trigger-table";
 import { Icon } from "../core/views/Icon";
@@ -60,6 +68,16 @@ const edgeMargin = 5;
 const arrowBeyondEdge = { top: 8, bottom: 8, left: 13, right: 13 } as const;
 const arrowTurn = { bottom: 0, top: 180, right: -90, left: 90 } as const;
 const facingEdge = { top: "bottom", bottom: "top", left: "right", right: "left" } as const;
+
+/**
+ * The open menu has the keyboard to itself. The interaction context stays as it was while the
+ * menu is open, so a key reaching the document's keyboard bindings would act on the columns
+ * behind it: Enter would edit the selected item instead of choosing the entry, Delete would
+ * delete it. The menu's own handlers (Escape included) sit on the popup and still see the key.
+ */
+function keepKeysInMenu(event: KeyboardEvent): void {
+  event.stopPropagation();
+}
 
 export interface MainMenuItemProps extends Omit<ButtonHTMLAttributes<HTMLButtonElement>, "onClick"> {
   text: string;
@@ -169,7 +187,12 @@ export function MainMenu() {
       {open && (
         <FloatingPortal>
           <FloatingFocusManager context={context} modal={false}>
-            <div ref={refs.setFloating} className="main-menu" style={floatingStyles} {...getFloatingProps()}>
+            <div
+              ref={refs.setFloating}
+              className="main-menu"
+              style={floatingStyles}
+              {...getFloatingProps({ onKeyDown: keepKeysInMenu })}
+            >
               <MenuArrow
                 ref={arrowRef}
                 placement={placement}

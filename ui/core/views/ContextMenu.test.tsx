@@ -74,6 +74,9 @@ function page(arrangement: Arrangement, menu: { columnId: string; itemId?: strin
 const itemMenu = (arrangement: Arrangement = { selection: ["A"], path: ["A"] }, item = "B") =>
   page(arrangement, { columnId: "root", itemId: item });
 
+const pressEscape = () => fireEvent.keyDown(document.querySelector(".context-menu")!, { key: "Escape" });
+const pressOutside = () => fireEvent.pointerDown(document.body);
+
 function entry(label: string): HTMLElement {
   const found = [...document.querySelectorAll<HTMLElement>(".context-menu-entry")].find(
     (element) => element.querySelector(".context-menu-label")?.textContent === label,
@@ -371,13 +374,34 @@ describe("opening and closing", () => {
   });
 
   it.each<[string, () => void]>([
-    ["Escape", () => fireEvent.keyDown(document.querySelector(".context-menu")!, { key: "Escape" })],
-    ["a press outside it", () => fireEvent.pointerDown(document.body)],
+    ["Escape", pressEscape],
+    ["a press outside it", pressOutside],
   ])("closes on %s and clears the mark", (_, close) => {
     const { store } = itemMenu();
     fireEvent.mouseEnter(entry("Copy"));
     act(close);
     expect([store.ui.contextMenu.isOpen, ...hover(store)]).toEqual([false, null, null]);
+  });
+
+  // The opener hands the edited row's text in and the menu takes the focus; the row takes it back.
+  it.each<[string, Arrangement, () => void, string[]]>([
+    ["Escape, with B edited", { selection: ["B"], path: ["B"], editing: "B" }, pressEscape, ["B"]],
+    [
+      "a press outside it, with B edited",
+      { selection: ["B"], path: ["B"], editing: "B" },
+      pressOutside,
+      ["B"],
+    ],
+    ["Escape, with nothing edited", { selection: ["B"], path: ["B"] }, pressEscape, []],
+  ])("closed by %s, hands the focus back to the edited row", (_, arrangement, close, started) => {
+    const { store } = itemMenu(arrangement, "C");
+    const events: string[] = [];
+    onTestFinished(
+      onUiEvent("startEditing", (event) => events.push(`${namesOf([event.itemId])} ${event.trigger}`)),
+    );
+    act(close);
+    expect(store.ui.contextMenu.isOpen).toBe(false);
+    expect(events).toEqual(started.map((name) => `${name} ENTER_SELECTED_ITEM`));
   });
 
   it("clears the mark when it is closed from outside", () => {

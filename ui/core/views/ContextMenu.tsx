@@ -52,6 +52,7 @@ import {
 } from "../commands/reordering";
 import type { RootStore } from "../commands/root-store";
 import { commandMap, type Trigger } from "../commands/trigger-table";
+import { uiEvents } from "../commands/ui-events";
 import { isMacOS, platformKeys } from "../input/platformKeys";
 import type { ContextHoverType } from "../state/interaction-state";
 import "./context-menu.css";
@@ -125,14 +126,21 @@ export const ContextMenu = observer(function ContextMenu() {
   const store = useStore();
   const { ui } = store;
 
-  // However the menu closed, no mark of its entries survives into the next opening.
+  // However the menu closed, no mark of its entries survives into the next opening, and an item
+  // still being edited takes the focus back: the menu took it, and the editor handed its text in
+  // and stopped taking keys, so without this the keyboard would reach nothing until a click.
   useEffect(
     () =>
       reaction(
         () => ui.contextMenu.isOpen,
         (isOpen) => {
-          if (!isOpen && (ui.contextHoverType !== null || ui.contextHoverTargetItemId !== null)) {
+          if (isOpen) return;
+          if (ui.contextHoverType !== null || ui.contextHoverTargetItemId !== null) {
             ui.updateContextHover(null, null);
+          }
+          const editing = ui.editingItemId;
+          if (editing && ui.context === "edition") {
+            uiEvents.emit("startEditing", { itemId: editing, trigger: "ENTER_SELECTED_ITEM" });
           }
         },
       ),

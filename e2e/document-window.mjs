@@ -1,0 +1,138 @@
+// A document in the program's window: fixture files, opening one through the test harness,
+// rows found by their text, real mouse input on them, and the interface's state read back with
+// items named by their text.
+import { readFileSync, writeFileSync } from "node:fs";
+import { waitFor } from "./harness.mjs";
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+/** A readable item id: the name's letters and digits in lower case, padded with zeros to 24. */
+export const itemId = (name) =>
+  name
+    .toLowerCase()
+    .replace(/[^a-z0-9]/g, "")
+    .padEnd(24, "0");
+
+/**
+ * Writes a document of items given as [text, parent text or "root", further fields]; siblings
+ * get the keys "a0", "a1" … in the order written.
+ */
+export function writeDocument(path, rows) {
+  const siblings = new Map();
+  const records = rows.map(([text, parent, fields = {}]) => {
+    const parentId = parent === "root" ? "root" : itemId(parent);
+    const position = "a" + (siblings.get(parentId) ?? 0);
+    siblings.set(parentId, (siblings.get(parentId) ?? 0) + 1);
+    return { id: itemId(text), parent_id: parentId, position, text, ...fields };
+  });
+  writeFileSync(path, JSON.stringify(records));
+}
+
+/** The document's records on disk. */
+export const readDocument = (path) => JSON.parse(readFileSync(path, "utf8"));
+
+/** Opens the document at `path` as a recent entry does (no dialog) and waits for its rows. */
+export async function openDocument(page, path) {
+  await page.evaluate((path) => {
+    const { store, commandMap, OpenFileCommand } = window.__TAVELIN_TEST__;
+    store.commands.executeCommand(new OpenFileCommand(commandMap.OpenRecentFileWithCli, { path }));
+  }, path);
+  await waitFor(
+    () =>
+      page.evaluate(
+        (path) =>
+          window.__TAVELIN_TEST__.store.file.currentFile === path &&
+          document.querySelector(".columns-container .item") !== null,
+        path,
+      ),
+    { what: `${path} to be open in the window` },
+  );
+}
+
+/** The interface's selection, open path and edited item, by item text, and its context. */
+export function windowState(page) {
+  return page.evaluate(() => {
+    const { ui, pool } = window.__TAVELIN_TEST__.store;
+    const text = (id) => pool.getItemById(id)?.text ?? id;
+    return {
+      context: ui.context,
+      selection: ui.selection.map(text),
+      path: ui.path.map(text),
+      editing: ui.editingItemId === null ? null : text(ui.editingItemId),
+    };
+  });
+}
+
+/** The columns drawn, left to right: their id and each row as "text:state". */
+export function drawnColumns(page) {
+  return page.evaluate(() =>
+    [...document.querySelectorAll(".columns-container .column")].map((column) => ({
+      id: column.dataset.id,
+      rows: [...column.querySelectorAll(".item-container")].map(
+        (row) => `${row.querySelector(".editor").textContent}:${row.dataset.state}`,
+      ),
+    })),
+  );
+}
+
+/** The centre and edges of the body of the row showing `text`, in the viewport. */
+export async function rowBox(page, text) {
+  const box = await page.evaluate((text) => {
+    const row = [...document.querySelectorAll(".item")].find(
+      (item) => item.querySelector(".editor")?.textContent === text,
+    );
+    if (!row) return null;
+    const { left, top, right, bottom, width, height } = row.getBoundingClientRect();
+    return { left, top, right, bottom, x: left + width / 2, y: top + height / 2, height };
+  }, text);
+  if (box === null) throw new Error(`no row shows ${JSON.stringify(text)}`);
+  return box;
+}
+
+/** The centre of the first element matching `selector` whose text is `text`. */
+export async function elementCentre(page, selector, text) {
+  const centre = await page.evaluate(
+    (selector, text) => {
+      const element = [...document.querySelectorAll(selector)].find(
+        (candidate) => candidate.textContent.trim() === text,
+      );
+      if (!element) return null;
+      const { left, top, width, height } = element.getBoundingClientRect();
+      return { x: left + width / 2, y: top + height / 2 };
+    },
+    selector,
+    text,
+  );
+  if (centre === null) throw new Error(`no ${selector} reads ${JSON.stringify(text)}`);
+  return centre;
+}
+
+// Two releases on one row less than 300 ms apart are a double click: single clicks on the same
+// row keep a wider gap.
+let lastRowClick = { text: null, time: 0 };
+const doubleClickGap = 400;
+
+/** Clicks the row showing `text` with the real mouse, modifier keys held, other options as puppeteer's. */
+export async function clickRow(page, text, { holding = [], ...options } = {}) {
+  const wait = lastRowClick.text === text ? doubleClickGap - (Date.now() - lastRowClick.time) : 0;
+  if (wait > 0) await sleep(wait);
+  const { x, y } = await rowBox(page, text);
+  // The interface reads modifiers from the keys it saw held, not from the mouse event.
+  for (const key of holding) await page.keyboard.down(key);
+  await page.mouse.click(x, y, options);
+  for (const key of [...holding].reverse()) await page.keyboard.up(key);
+  lastRowClick = { text, time: Date.now() };
+}
+
+/**
+ * Presses on the row showing `from`, moves in steps to `to` (a point), and leaves the button
+ * down; the movement handler is throttled, so the last position is waited for.
+ */
+export async function dragTo(page, from, to, { steps = 12 } = {}) {
+  const start = await rowBox(page, from);
+  await page.mouse.move(start.x, start.y);
+  await page.mouse.down();
+  await page.mouse.move(to.x, to.y, { steps });
+  await sleep(50);
+  lastRowClick = { text: null, time: 0 };
+}
