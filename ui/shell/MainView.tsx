@@ -11,6 +11,7 @@ import { ContextMenu } from "../core/views/ContextMenu";
 import { useStore } from "../core/commands/store-context";
 import { useContainerSize } from "../core/views/useContainerSize";
 import { FilesDialog } from "../documents/FilesDialog";
+import { PrintDialog } from "../printing/PrintDialog";
 import { useStartupFile } from "../documents/use-startup-file";
 import { runsInHost } from "../host/bridge";
 import { showWindow } from "../host/window";
@@ -46,6 +47,7 @@ export const MainView = observer(function MainView() {
       {store.file.currentFile !== null ? <ColumnsContainer mainMenu={<MainMenu />} /> : <StartScreen />}
       <ContextMenu />
       <FilesDialog />
+      <PrintDialog />
       <Updater />
       <ShortcutsOverlay />
     </main>
