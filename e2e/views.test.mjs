@@ -429,3 +429,50 @@ test("the root column's header holds the main menu button, the document's name a
   assert.deepEqual(heads, [" Home", " Kitchen", " Sink"]);
   await app.page.screenshot({ path: join(artifacts, "columns-saved.png") });
 });
+
+test("a long column's scroll bar and its thumb lie wholly inside the column, also scrolled to the end", async () => {
+  const longPath = join(home, "long.tvl");
+  // Numbers of one width, so that the ids made from the texts differ.
+  writeDocument(
+    longPath,
+    Array.from({ length: 120 }, (_, at) => [`Row ${String(at).padStart(3, "0")}`, "root"]),
+  );
+  await openDocument(app.page, longPath);
+  const bars = () =>
+    app.page.evaluate(() => {
+      const column = document.querySelector(".column[data-id=root]");
+      const viewport = column.querySelector(".overscroll-contain");
+      const inside = (element) => {
+        const box = element.getBoundingClientRect();
+        const frame = column.getBoundingClientRect();
+        return box.height > 0 && box.top >= frame.top && box.bottom <= frame.bottom;
+      };
+      return {
+        bar: inside(column.querySelector(".scroll-bar")),
+        thumb: inside(column.querySelector(".scroll-thumb")),
+        atEnd: Math.ceil(viewport.scrollTop + viewport.clientHeight) >= viewport.scrollHeight,
+      };
+    });
+  await waitFor(
+    () => app.page.evaluate(() => document.querySelector(".column[data-id=root] .scroll-thumb") !== null),
+    {
+      what: "the scroll bar",
+    },
+  );
+  assert.deepEqual(await bars(), { bar: true, thumb: true, atEnd: false });
+  await app.page.evaluate(() => {
+    const viewport = document.querySelector(".column[data-id=root] .overscroll-contain");
+    viewport.scrollTop = viewport.scrollHeight;
+  });
+  await waitForEqual(bars, { bar: true, thumb: true, atEnd: true }, { what: "the thumb at the end" });
+  // At the end, the list's last row is in view, with the list's space below it.
+  await waitFor(
+    () =>
+      app.page.evaluate(() => {
+        const column = document.querySelector(".column[data-id=root]");
+        const row = [...column.querySelectorAll(".item")].pop();
+        return row.getBoundingClientRect().bottom < column.getBoundingClientRect().bottom;
+      }),
+    { what: "the last row in view" },
+  );
+});
