@@ -7,6 +7,7 @@ import { join } from "node:path";
 import { attachTestHarness, invoke, launch, makeHome, waitFor } from "./harness.mjs";
 import {
   clickRow,
+  nextFrames,
   openDocument,
   readDocument,
   resizeWindow,
@@ -51,6 +52,8 @@ async function press(key, ...modifiers) {
   for (const modifier of modifiers) await page.keyboard.down(modifier);
   await page.keyboard.press(key);
   for (const modifier of [...modifiers].reverse()) await page.keyboard.up(modifier);
+  // A caret placed by an editing that the key started is in place once the frames have passed.
+  await nextFrames(page);
 }
 
 const waitForEditing = (text) =>

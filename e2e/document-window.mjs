@@ -161,3 +161,8 @@ export async function resizeWindow(app, width) {
     { what: `the window to be ${expected} px wide` },
   );
 }
+
+/** Waits two animation frames: a caret placed when an editing starts is in place after them. */
+export function nextFrames(page) {
+  return page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+}

@@ -16,6 +16,7 @@ import {
 } from "./harness.mjs";
 import {
   clickRow,
+  nextFrames,
   openDocument,
   readDocument,
   rowBox,
@@ -53,6 +54,7 @@ async function editAfterThird() {
   await openDocument(page, documentPath);
   await clickRow(page, "Groceries", { count: 2 });
   assert.equal((await windowState(page)).editing, "Groceries");
+  await nextFrames(page);
   await page.keyboard.press("Home");
   for (let step = 0; step < 3; step++) await page.keyboard.press("ArrowRight");
 }
