@@ -5,10 +5,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "app.h"
-#include "file_handler.h"
-#include "logging.h"
-#include "url.h"
+#include "app/app.h"
+#include "logging/logging.h"
+#include "single_instance/startup_arguments.h"
+#include "support/url.h"
 
 namespace tv {
 namespace {

@@ -1,8 +1,8 @@
-#include "app.h"
+#include "app/app.h"
 
-#include "file_handler.h"
-#include "logging.h"
-#include "sentry.h"
+#include "error_reporting/error_reporting.h"
+#include "logging/logging.h"
+#include "single_instance/startup_arguments.h"
 
 namespace tv {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "commands/application.h"
-#include "types.h"
+#include "app/app_commands.h"
+#include "app/app_state.h"
 
 namespace tv {
 

@@ -1,7 +1,7 @@
-#include "commands/application.h"
+#include "app/app_commands.h"
 
-#include "debug_form.h"
-#include "logging.h"
+#include "logging/debug_form.h"
+#include "logging/logging.h"
 
 namespace tv {
 

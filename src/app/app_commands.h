@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "expected.h"
-#include "types.h"
+#include "app/app_state.h"
+#include "support/expected.h"
 
 namespace tv {
 

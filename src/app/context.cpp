@@ -1,4 +1,4 @@
-#include "context.h"
+#include "app/context.h"
 
 #include <pthread.h>
 
@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "build_config.h"
-#include "panic.h"
+#include "logging/panic.h"
 
 namespace tv {
 

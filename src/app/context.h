@@ -7,8 +7,8 @@
 #include <span>
 #include <string>
 
-#include "assets.h"
-#include "permissions.h"
+#include "assets/assets.h"
+#include "bridge/permissions.h"
 
 namespace tv {
 

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/application.h"
+#include "platform/run_host.h"
 
 #ifdef TAVELIN_TEST_HOOKS
 #include <cstdlib>

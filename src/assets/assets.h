@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "context_data.h"
+#include "assets/context_data.h"
 
 namespace tv {
 

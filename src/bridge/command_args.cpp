@@ -1,4 +1,4 @@
-#include "command_args.h"
+#include "bridge/command_args.h"
 
 #include <charconv>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "command_router.h"
+#include "bridge/command_router.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

@@ -8,9 +8,9 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "command_args.h"
-#include "expected.h"
-#include "permissions.h"
+#include "bridge/command_args.h"
+#include "bridge/permissions.h"
+#include "support/expected.h"
 
 namespace tv {
 

@@ -1,7 +1,7 @@
-#include "dispatch.h"
+#include "bridge/program_commands.h"
 
-#include "commands/file_operations.h"
-#include "logging.h"
+#include "documents/file_operations.h"
+#include "logging/logging.h"
 
 namespace tv {
 
@@ -15,7 +15,7 @@ Answer not_built(const CommandRequest& request) {
 
 }  // namespace
 
-void install_dispatch_command(CommandRouter& router, AppHandle& app) {
+void install_program_commands(CommandRouter& router, AppHandle& app) {
   router.add_command("show_window", RunsOn::MainThread, [&app](const CommandRequest&) -> Answer {
     if (!app.main_window) return Answer::failure("Failed to show window: the window does not exist");
     Status status = show_window(*app.main_window);

@@ -1,4 +1,4 @@
-#include "service_registry.h"
+#include "bridge/service_registry.h"
 
 #include <algorithm>
 

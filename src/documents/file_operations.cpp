@@ -1,4 +1,4 @@
-#include "commands/file_operations.h"
+#include "documents/file_operations.h"
 
 #include <locale.h>
 #include <sys/stat.h>
@@ -8,8 +8,8 @@
 #include <cstring>
 #include <optional>
 
-#include "atomic_file.h"
-#include "logging.h"
+#include "logging/logging.h"
+#include "support/atomic_file.h"
 
 namespace tv {
 

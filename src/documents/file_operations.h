@@ -3,9 +3,9 @@
 #include <string>
 #include <string_view>
 
-#include "atomic_file.h"
-#include "command_args.h"
-#include "expected.h"
+#include "bridge/command_args.h"
+#include "support/atomic_file.h"
+#include "support/expected.h"
 
 namespace tv {
 

@@ -1,4 +1,4 @@
-#include "file_system.h"
+#include "documents/file_system.h"
 
 #include <QFile>
 #include <QStringDecoder>

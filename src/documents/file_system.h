@@ -1,6 +1,6 @@
 #pragma once
 
-#include "command_router.h"
+#include "bridge/command_router.h"
 
 namespace tv {
 

@@ -1,6 +1,6 @@
-#include "sentry.h"
+#include "error_reporting/error_reporting.h"
 
-#include "logging.h"
+#include "logging/logging.h"
 
 namespace tv {
 

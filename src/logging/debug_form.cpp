@@ -1,9 +1,9 @@
-#include "debug_form.h"
+#include "logging/debug_form.h"
 
 #include <QChar>
 #include <cstdio>
 
-#include "utf8.h"
+#include "support/utf8.h"
 
 namespace tv {
 

@@ -1,4 +1,4 @@
-#include "logging.h"
+#include "logging/logging.h"
 
 #include <fcntl.h>
 #include <unistd.h>

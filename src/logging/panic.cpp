@@ -1,4 +1,4 @@
-#include "panic.h"
+#include "logging/panic.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "platform/application.h"
+#include "platform/run_host.h"
 
 #include <unistd.h>
 
@@ -11,21 +11,21 @@
 #include <cstdlib>
 #include <exception>
 
-#include "app.h"
-#include "command_router.h"
-#include "dispatch.h"
-#include "file_system.h"
-#include "logging.h"
-#include "panic.h"
-#include "paths.h"
+#include "app/app.h"
+#include "bridge/command_router.h"
+#include "bridge/program_commands.h"
+#include "bridge/service_registry.h"
+#include "documents/file_system.h"
+#include "logging/logging.h"
+#include "logging/panic.h"
 #include "platform/desktop_services.h"
 #include "platform/qt_save_timer.h"
 #include "platform/single_instance_service.h"
 #include "platform/web_bridge.h"
 #include "platform/web_view.h"
 #include "platform/window_fallback.h"
-#include "service_registry.h"
-#include "settings_store_service.h"
+#include "settings/settings_store_service.h"
+#include "support/paths.h"
 
 namespace tv::platform {
 
@@ -124,7 +124,7 @@ int run(int argc, char** argv, std::vector<std::string> arguments, TestHooks hoo
   QObject::connect(&qt_app, &QCoreApplication::aboutToQuit, [&single_instance] { single_instance.release(); });
 
   CommandRouter router(context->permissions, CommandRouter::thread_pool_runner(), CommandRouter::event_loop_post());
-  install_dispatch_command(router, app);
+  install_program_commands(router, app);
 
   QPointer<MainWindow> window;
   std::unique_ptr<QtWindowService> window_service;

@@ -1,4 +1,4 @@
-#include "settings_store.h"
+#include "settings/settings_store.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "atomic_file.h"
-#include "logging.h"
+#include "logging/logging.h"
+#include "support/atomic_file.h"
 
 namespace tv {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "expected.h"
+#include "support/expected.h"
 
 namespace tv {
 

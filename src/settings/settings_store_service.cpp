@@ -1,4 +1,4 @@
-#include "settings_store_service.h"
+#include "settings/settings_store_service.h"
 
 namespace tv {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "command_router.h"
-#include "settings_store.h"
+#include "bridge/command_router.h"
+#include "settings/settings_store.h"
 
 namespace tv {
 

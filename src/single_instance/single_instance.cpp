@@ -1,4 +1,4 @@
-#include "single_instance.h"
+#include "single_instance/single_instance.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "utf8.h"
+#include "support/utf8.h"
 
 namespace tv {
 

@@ -1,11 +1,11 @@
-#include "file_handler.h"
+#include "single_instance/startup_arguments.h"
 
 #include <filesystem>
 
-#include "debug_form.h"
-#include "logging.h"
-#include "url.h"
-#include "utf8.h"
+#include "logging/debug_form.h"
+#include "logging/logging.h"
+#include "support/url.h"
+#include "support/utf8.h"
 
 namespace tv {
 

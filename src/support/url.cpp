@@ -1,11 +1,11 @@
-#include "url.h"
+#include "support/url.h"
 
 #include <QString>
 #include <QUrl>
 #include <array>
 #include <cstdint>
 
-#include "utf8.h"
+#include "support/utf8.h"
 
 namespace tv {
 
