@@ -6,7 +6,7 @@ import {
   readTextFile,
   showOpenDialog,
   showSaveDialog,
-  writeTextFile,
+  writeFileAtomically,
   type DialogFilter,
 } from "../host/files";
 
@@ -43,8 +43,8 @@ export class NewFileCommand extends AsyncCommand {
       await whenIdle(store, () => emptyDocument(store, true));
       const path = await showSaveDialog({ filters: documentFilters });
       if (!path) return;
-      // A new document's first content goes straight to the file; every later save is atomic.
-      await writeTextFile(path, store.pool.poolToJSON());
+      // The first content of a new document is written like every later save.
+      await writeFileAtomically(path, store.pool.poolToJSON());
       runInAction(() => {
         store.file.currentFile = path;
         store.file.lastUpdateDate = null;
