@@ -23,11 +23,10 @@ import {
   type KeyboardEvent,
   type Ref,
 } from "react";
-import type { RootStore } from "../core/commands/root-store";
+import { useRootStore, type RootStore } from "./root-store";
 import { commandMap } from "../core/commands/trigger-table";
 import { Icon } from "../core/views/Icon";
 import type { IconName } from "../core/views/icon-names";
-import { useStore } from "../core/commands/store-context";
 import { CloseCurrentFileCommand, NewFileCommand, OpenFileCommand } from "../documents/file-commands";
 
 interface MenuEntry {
@@ -144,7 +143,7 @@ function MenuArrow({
 
 /** The "bars" button of the root column's header and its menu of file commands. */
 export function MainMenu() {
-  const store = useStore();
+  const store = useRootStore();
   const [open, setOpen] = useState(false);
   const [activeIndex, setActiveIndex] = useState<number | null>(null);
   const arrowRef = useRef<SVGSVGElement>(null);

@@ -136,14 +136,14 @@ export interface KeyboardBinding {
  */
 export function keyboardBindings(
   executor: Pick<CommandExecutor, "executeCommand">,
-  keysOf: (row: KeyboardTrigger) => string = platformKeys,
+  platform: string,
 ): KeyboardBinding[] {
   return bindingTable.map(([name, preventDefault, enableOnContentEditable]) => {
     const createCommand = commandFactories[name];
     const row = commandMap[name];
     return {
       row,
-      keys: keysOf(row),
+      keys: platformKeys(row, platform),
       callback: () => executor.executeCommand(createCommand()),
       options: { preventDefault, enableOnContentEditable },
     };
@@ -152,9 +152,9 @@ export function keyboardBindings(
 
 /** Registers the keyboard bindings while the calling view is mounted. */
 export function useKeyboardBindings(): void {
-  const { commands } = useStore();
+  const { commands, host } = useStore();
   const { registerHotkey } = useHotkeysContext();
-  const bindings = useMemo(() => keyboardBindings(commands), [commands]);
+  const bindings = useMemo(() => keyboardBindings(commands, host.platform), [commands, host]);
   useEffect(() => {
     const unregister = bindings.map(({ keys, callback, options }) => registerHotkey(keys, callback, options));
     return () => unregister.forEach((remove) => remove());

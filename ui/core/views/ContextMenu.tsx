@@ -35,7 +35,6 @@ import {
   type MouseEvent,
   type ReactNode,
 } from "react";
-import { focusWindow } from "../../host/window";
 import { anchorColumn } from "../commands/anchor";
 import { CopyCommand, CutCommand, PasteCommand } from "../commands/clipboard";
 import type { Command } from "../commands/command";
@@ -50,7 +49,7 @@ import {
   MoveSelectionLastCommand,
   MoveSelectionUpCommand,
 } from "../commands/reordering";
-import type { RootStore } from "../commands/root-store";
+import type { CoreStore } from "../commands/core-store";
 import { commandMap, type Trigger } from "../commands/trigger-table";
 import { uiEvents } from "../commands/ui-events";
 import { isMacOS, platformKeys } from "../input/platformKeys";
@@ -161,7 +160,7 @@ export const ContextMenu = observer(function ContextMenu() {
       anchorPoint={{ x, y }}
       state="open"
       onClose={close}
-      onOpen={() => void focusWindow().catch(() => undefined)}
+      onOpen={() => void store.host.focusWindow().catch(() => undefined)}
     >
       {itemId === null ? (
         <ColumnMenu store={store} columnId={columnId} />
@@ -173,11 +172,11 @@ export const ContextMenu = observer(function ContextMenu() {
 });
 
 interface MenuProps {
-  readonly store: RootStore;
+  readonly store: CoreStore;
 }
 
 /** Entry actions of one menu: hover marks and commands. */
-function menuActions(store: RootStore) {
+function menuActions(store: CoreStore) {
   const { ui, columns } = store;
   return {
     /** Marks what an entry acts on; a target found missing (undefined) marks nothing. */
@@ -516,11 +515,14 @@ function EntryParts({
   iconName,
   trigger,
 }: Pick<ContextMenuEntryProps, "label" | "iconName" | "trigger">) {
+  const { platform } = useStore().host;
   return (
     <>
       <Icon name={iconName} fixedWidth className="context-menu-icon" />
       <span className="context-menu-label">{label}</span>
-      {trigger?.type === "Keyboard" && <ShortcutLabel isMac={isMacOS} shortcut={platformKeys(trigger)} />}
+      {trigger?.type === "Keyboard" && (
+        <ShortcutLabel isMac={isMacOS(platform)} shortcut={platformKeys(trigger, platform)} />
+      )}
     </>
   );
 }
