@@ -11,7 +11,7 @@ import { Columns } from "../core/state/columns";
 import { UiState } from "../core/state/interaction-state";
 import type { DocumentStore } from "../documents/document-store";
 import { FileState } from "../documents/file-state";
-import { SaveCurrentFileCommand } from "../documents/save-current-file";
+import { documentActions } from "../documents/document-actions";
 import { hostPlatform, runsInHost } from "../host/bridge";
 import { readClipboardText, writeClipboardText } from "../host/clipboard";
 import { focusWindow } from "../host/window";
@@ -56,7 +56,7 @@ export class RootStore implements CoreStore, DocumentStore {
   /** The after-commit save: only inside the program's window, where there is a file to write. */
   startAutomaticSave(): void {
     if (!runsInHost()) return;
-    this.commands.executeCommand(new SaveCurrentFileCommand(commandMap.SaveFileWithTransaction));
+    this.commands.executeCommand(documentActions.SaveFileWithTransaction());
   }
 }
 
