@@ -27,12 +27,17 @@ export function ShortcutRow({ trigger }: { trigger: Trigger }) {
   );
 }
 
+/** The rows the panel lists for `context`, in table order. */
+export function shortcutRows(context: InteractionContext): Trigger[] {
+  return triggerRows.filter((row) => row.context === context && row.showInContextualHelp);
+}
+
 /** The panel of the current context's shortcuts, shown while the help flag is set. */
 export const ShortcutsOverlay = observer(function ShortcutsOverlay() {
   const { ui, host } = useStore();
   if (!ui.showHelp) return null;
   const context = ui.context;
-  const rows = triggerRows.filter((row) => row.context === context && row.showInContextualHelp);
+  const rows = shortcutRows(context);
   return (
     <div className="shortcuts-overlay" role="region" aria-label="Shortcuts">
       <div className="shortcuts-overlay-head">
