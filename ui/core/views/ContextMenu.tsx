@@ -206,6 +206,20 @@ const marks = {
   },
 } as const satisfies Record<string, Mark>;
 
+/** An entry on the selection that runs the command of the very keyboard row whose caps it shows. */
+function selectionEntry(
+  label: string,
+  iconName: IconName,
+  name:
+    | "MoveSelectionFirstWithKeyboard"
+    | "MoveSelectionUpWithKeyboard"
+    | "MoveSelectionDownWithKeyboard"
+    | "MoveSelectionLastWithKeyboard"
+    | "DeleteWithKeyboard",
+): EntryRow {
+  return { label, iconName, keys: commandMap[name], marks: marks.selection, runs: () => coreActions[name]() };
+}
+
 /** The menu of a pressed row; its target is the row's item. */
 export const itemMenuRows: readonly MenuRow[] = [
   {
@@ -272,44 +286,14 @@ export const itemMenuRows: readonly MenuRow[] = [
     iconName: "arrows-up-down-left-right",
     marks: marks.selection,
     entries: [
-      {
-        label: "Move to top",
-        iconName: "arrow-up-to-line",
-        keys: commandMap.MoveSelectionFirstWithKeyboard,
-        marks: marks.selection,
-        runs: () => coreActions.MoveSelectionFirstWithKeyboard(),
-      },
-      {
-        label: "Move up",
-        iconName: "arrow-up",
-        keys: commandMap.MoveSelectionUpWithKeyboard,
-        marks: marks.selection,
-        runs: () => coreActions.MoveSelectionUpWithKeyboard(),
-      },
-      {
-        label: "Move down",
-        iconName: "arrow-down",
-        keys: commandMap.MoveSelectionDownWithKeyboard,
-        marks: marks.selection,
-        runs: () => coreActions.MoveSelectionDownWithKeyboard(),
-      },
-      {
-        label: "Move to bottom",
-        iconName: "arrow-down-to-line",
-        keys: commandMap.MoveSelectionLastWithKeyboard,
-        marks: marks.selection,
-        runs: () => coreActions.MoveSelectionLastWithKeyboard(),
-      },
+      selectionEntry("Move to top", "arrow-up-to-line", "MoveSelectionFirstWithKeyboard"),
+      selectionEntry("Move up", "arrow-up", "MoveSelectionUpWithKeyboard"),
+      selectionEntry("Move down", "arrow-down", "MoveSelectionDownWithKeyboard"),
+      selectionEntry("Move to bottom", "arrow-down-to-line", "MoveSelectionLastWithKeyboard"),
     ],
   },
   "separator",
-  {
-    label: "Delete",
-    iconName: "trash",
-    keys: commandMap.DeleteWithKeyboard,
-    marks: marks.selection,
-    runs: () => coreActions.DeleteWithKeyboard(),
-  },
+  selectionEntry("Delete", "trash", "DeleteWithKeyboard"),
 ];
 
 /** The menu of a column's empty part; its target is the column ("root" or the parent item's id). */
