@@ -1,17 +1,16 @@
 import { runInAction } from "mobx";
 import { useEffect } from "react";
-import type { RootStore } from "../core/commands/root-store";
-import { useStore } from "../core/commands/store-context";
 import { commitPendingText } from "../core/input/pendingText";
 import type { Unlisten } from "../host/bridge";
 import { destroyWindow, onCloseRequested } from "../host/window";
+import { useDocumentStore, type DocumentStore } from "./document-store";
 import { savesSettled } from "./save-current-file";
 
 /**
  * Closes the window once nothing typed is lost: the edited item's pending text is handed in,
  * and the saves of every commit up to then have ended.
  */
-export async function closeWhenSaved(store: RootStore): Promise<void> {
+export async function closeWhenSaved(store: DocumentStore): Promise<void> {
   try {
     const editing = runInAction(() => store.ui.editingItemId);
     if (editing) commitPendingText(editing);
@@ -27,7 +26,7 @@ export async function closeWhenSaved(store: RootStore): Promise<void> {
 
 /** For as long as the calling view lives, a close of the window waits for `closeWhenSaved`. */
 export function useCloseWhenSaved(): void {
-  const store = useStore();
+  const store = useDocumentStore();
   useEffect(() => {
     let unlisten: Unlisten | null = null;
     let unmounted = false;

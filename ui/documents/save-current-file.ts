@@ -12,7 +12,7 @@ function saveQueue(store: DocumentStore): SaveQueue {
 }
 
 /** Resolves once every save started so far has ended, written or failed. */
-export function savesSettled(store: RootStore): Promise<void> {
+export function savesSettled(store: DocumentStore): Promise<void> {
   return saveQueue(store).settled();
 }
 
