@@ -13,7 +13,7 @@
 #include <QWebEngineView>
 #include <QWindow>
 
-#include "logging.h"
+#include "logging/logging.h"
 
 namespace tv::platform {
 
