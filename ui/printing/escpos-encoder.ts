@@ -25,7 +25,7 @@ export interface EscPosEncoderOptions {
  * Integer arithmetic throughout, so a pixel exactly on the threshold stays white (in doubles,
  * grey 128 gives 127.99999999999999).
  */
-export function isBlackDot(r: number, g: number, b: number, a: number, threshold: number): boolean {
+function isBlackDot(r: number, g: number, b: number, a: number, threshold: number): boolean {
   const luma1000 = 299 * flatten(r, a) + 587 * flatten(g, a) + 114 * flatten(b, a);
   return luma1000 < threshold * 1000;
 }
