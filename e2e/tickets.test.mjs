@@ -257,3 +257,34 @@ test("two tickets reach the host as one job of 32,783 bytes", async () => {
     "the host received other bytes than the page encoded",
   );
 });
+
+test("a print that fails clears the printing state and hands the failure on", async () => {
+  const outcome = (run) =>
+    page.evaluate(async (run) => {
+      const states = [];
+      const { handlePrint } = window.ticketHarness;
+      const printItems = [{ id: "t", title: "Milk", checklist: [], breadcrumb: [] }];
+      const getContext = HTMLCanvasElement.prototype.getContext;
+      // A printer name that is not a text: the host's bridge refuses the call.
+      const printer = run === "refused" ? 7 : "Receipts";
+      if (run === "no canvas") HTMLCanvasElement.prototype.getContext = () => null;
+      try {
+        await handlePrint(printItems, printer, (value) => states.push(value));
+        return { states, error: null };
+      } catch (error) {
+        return { states, error: String(error) };
+      } finally {
+        HTMLCanvasElement.prototype.getContext = getContext;
+      }
+    }, run);
+  const before = printRequests().length;
+  assert.deepEqual(await outcome("no canvas"), {
+    states: [true, false],
+    error: "Error: Could not create canvas context",
+  });
+  const refused = await outcome("refused");
+  assert.deepEqual(refused.states, [true, false]);
+  assert.match(refused.error, /printer/);
+  // Only the refused call reached the host.
+  assert.equal(printRequests().length, before + 1);
+});
