@@ -2,7 +2,10 @@
 // what each one says. Only reads the pool.
 import type { Item } from "../core/model/item";
 import { compareByPosition } from "../core/model/position-keys";
-import type { PrintOption } from "../shell/configuration";
+
+/** The print modes, as the settings store them. */
+export type PrintOption =
+  "individual" | "individual_recursive" | "folder_or_task" | "folder_or_task_recursive";
 
 /** One ticket. */
 export interface PrintItem {

@@ -1,16 +1,15 @@
 import { Type, type TSchema } from "@sinclair/typebox";
 import { TypeCompiler } from "@sinclair/typebox/compiler";
 import { actionBound, makeObservable, observableRef, runInAction } from "mobx";
-import type { RootStore } from "../core/commands/root-store";
+import type { RootStore } from "./root-store";
 import {
   openSettingsStore,
   readSetting,
   writeSetting,
   type SettingsStoreHandle,
 } from "../host/settings-store";
+import type { PrintOption } from "../printing/print-items";
 
-export type PrintOption =
-  "individual" | "individual_recursive" | "folder_or_task" | "folder_or_task_recursive";
 export type UpdateChannel = "stable" | "beta";
 
 export interface Settings {
