@@ -8,9 +8,8 @@ import {
   writeSetting,
   type SettingsStoreHandle,
 } from "../host/settings-store";
+import type { PrintOption } from "../printing/print-items";
 
-export type PrintOption =
-  "individual" | "individual_recursive" | "folder_or_task" | "folder_or_task_recursive";
 export type UpdateChannel = "stable" | "beta";
 
 export interface Settings {
