@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "commands/application.h"
+#include "error_reporting/reporter.h"
 #include "types.h"
 
 namespace tv {
@@ -23,6 +24,8 @@ struct AppHandle {
   std::function<void(const std::string& event, const nlohmann::json& payload)> emit_event;
   // The process arguments as the program was started, its own path first.
   std::vector<std::string> arguments;
+  // The host's error-report endpoint and sending thread, for the set-up step.
+  ErrorReportingSetup error_reporting;
 };
 
 // The host's services, in the order they start.
