@@ -57,8 +57,12 @@ const entries: readonly MenuEntry[] = [
     run: (store) =>
       store.commands.executeCommand(new CloseCurrentFileCommand(commandMap.CloseCurrentFileWithMouse)),
   },
-  // There is no settings screen; the entry only says it was chosen.
-  { text: "Settings", iconName: "cog", separated: true, run: () => console.log("Settings clicked") },
+  {
+    text: "Settings",
+    iconName: "cog",
+    separated: true,
+    run: (store) => store.ui.setSettingsDialog({ isOpen: true }),
+  },
 ];
 
 const popupGap = 8;
