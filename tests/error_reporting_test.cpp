@@ -321,12 +321,19 @@ TEST(ErrorReporter, SendsOneEnvelopeWithoutPersonalDataOnlyWhenTheHookLetsTheEve
   }
 }
 
-TEST(ErrorReporter, DropsTheReportOnceTheSendingThreadHasEnded) {
+TEST(ErrorReporter, AsksNothingOnceTheSendingThreadHasEnded) {
   auto sender = std::make_shared<RecordingSender>();
+  bool asked = false;
   const ErrorReporter reporter(
-      parse_dsn("https://k@example.io/1").value(), [](json event) { return event; }, sender, "");
+      parse_dsn("https://k@example.io/1").value(),
+      [&](json event) {
+        asked = true;
+        return event;
+      },
+      sender, "");
   sender.reset();
   reporter.report_panic("late", {});
+  EXPECT_FALSE(asked);
 }
 
 void print_reported(const std::string& message) {

@@ -28,14 +28,15 @@ ErrorReporter::ErrorReporter(Dsn dsn, BeforeSend before_send, std::weak_ptr<Enve
     : dsn_(std::move(dsn)), before_send_(std::move(before_send)), sender_(std::move(sender)), home_(std::move(home)) {}
 
 void ErrorReporter::report_panic(const std::string& message, std::vector<StackFrame> frames) const {
+  // Held first: while the sending thread lives, so do the services that the hook reads.
+  const auto sender = sender_.lock();
+  if (!sender) return;
   const auto now = std::chrono::system_clock::now();
   nlohmann::json event = build_panic_event(new_event_id(), PanicReport{message, std::move(frames), now},
                                            loaded_images(), system_context());
   remove_personal_data(event, home_);
   auto passed = before_send_(std::move(event));
   if (!passed) return;
-  const auto sender = sender_.lock();
-  if (!sender) return;
   sender->send(EnvelopeRequest{envelope_url(dsn_), auth_header(dsn_, reporter_client_name()),
                                event_envelope(*passed, dsn_, now)},
                report_delivery_bound);

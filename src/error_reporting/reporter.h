@@ -32,7 +32,8 @@ class EnvelopeSender {
 // What the platform hands the set-up step for the host's error reporting.
 struct ErrorReportingSetup {
   std::string endpoint;
-  // Lives as long as the program's event loop; reports made later are dropped.
+  // Lives as long as the program's event loop, and ends before the services the consent test
+  // reads; reports made later are dropped.
   std::weak_ptr<EnvelopeSender> sender;
 };
 
