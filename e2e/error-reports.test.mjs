@@ -163,7 +163,10 @@ describe("the interface's errors and the consent switch", () => {
   /** Waits long enough for a report that would be sent, then checks none names `marker`. */
   async function assertNoUiEvent(marker) {
     await sleep(2500);
-    assert.equal((await eventsOf(windowProjects.ui)).filter((event) => eventText(event).includes(marker)).length, 0);
+    assert.equal(
+      (await eventsOf(windowProjects.ui)).filter((event) => eventText(event).includes(marker)).length,
+      0,
+    );
   }
 
   before(async () => {
