@@ -10,9 +10,9 @@
 #include <mutex>
 #include <numeric>
 
-#include "command_router.h"
-#include "context.h"
-#include "dispatch.h"
+#include "app/context.h"
+#include "bridge/command_router.h"
+#include "bridge/program_commands.h"
 
 namespace tv {
 namespace {
@@ -48,7 +48,7 @@ class RouterTest : public testing::Test {
 
   void SetUp() override {
     app.main_window = &window;
-    install_dispatch_command(router, app);
+    install_program_commands(router, app);
   }
 
   // Sends one request and waits for its single answer.

@@ -12,8 +12,8 @@
 #include "error_reporting/personal_data.h"
 #include "error_reporting/reporter.h"
 #include "log_capture.h"
-#include "panic.h"
-#include "settings_store.h"
+#include "logging/panic.h"
+#include "settings/settings_store.h"
 #include "test_files.h"
 
 namespace tv {

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "logging.h"
+#include "logging/logging.h"
 #include "test_files.h"
 
 namespace tv {

@@ -1,7 +1,7 @@
 #include "error_reporting/consent.h"
 
-#include "logging.h"
-#include "settings_store.h"
+#include "logging/logging.h"
+#include "settings/settings_store.h"
 
 namespace tv {
 

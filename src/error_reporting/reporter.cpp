@@ -9,7 +9,7 @@
 #include "build_config.h"
 #include "error_reporting/envelope.h"
 #include "error_reporting/personal_data.h"
-#include "panic.h"
+#include "logging/panic.h"
 
 namespace tv {
 

@@ -1,6 +1,6 @@
 import { observer } from "mobx-react-lite";
 import { useId } from "react";
-import { useStore } from "../core/commands/store-context";
+import { useRootStore } from "./root-store";
 import { ToggleSwitch } from "../core/views/ToggleSwitch";
 
 /**
@@ -8,7 +8,7 @@ import { ToggleSwitch } from "../core/views/ToggleSwitch";
  * the new position at once. A failed write is not shown.
  */
 export const ErrorReportingConsent = observer(function ErrorReportingConsent() {
-  const { configuration } = useStore();
+  const { configuration } = useRootStore();
   const id = useId();
   return (
     <div className="error-reporting-consent">

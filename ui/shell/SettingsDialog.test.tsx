@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { runInAction } from "mobx";
-import { RootStore } from "../core/commands/root-store";
+import { RootStore } from "./root-store";
 import { StoreProvider } from "../core/commands/store-context";
 import { settle } from "../core/testing/store";
 import { FakeHost } from "../documents/testing/fake-host";

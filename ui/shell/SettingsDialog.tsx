@@ -2,7 +2,7 @@ import { observer } from "mobx-react-lite";
 import { useCallback } from "react";
 import { useStore } from "../core/commands/store-context";
 import { ErrorReportingConsent } from "./ErrorReportingConsent";
-import { Modal } from "./Modal";
+import { Modal } from "../core/views/Modal";
 
 /** The settings that the user changes, in a modal opened from the main menu's "Settings". */
 export const SettingsDialog = observer(function SettingsDialog() {

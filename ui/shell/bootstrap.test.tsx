@@ -11,7 +11,7 @@ vi.mock("../core/input/hotkeysTracker", () => ({
   hotkeysTracker: { listen: () => steps.push("hotkeysTracker") },
 }));
 vi.mock("./error-reporting", () => ({ initErrorReporting: () => steps.push("initErrorReporting") }));
-vi.mock("../core/commands/root-store", () => ({ rootStore: () => steps.push("RootStore") }));
+vi.mock("./root-store", () => ({ rootStore: () => steps.push("RootStore") }));
 vi.mock("react-dom/client", () => ({
   createRoot: (element: HTMLElement) => ({
     render: (tree: ReactElement) => {

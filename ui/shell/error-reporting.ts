@@ -3,7 +3,7 @@
 // report reads it from the settings store, so the switch applies to the next one.
 import * as Sentry from "@sentry/browser";
 import { runInAction } from "mobx";
-import { rootStore } from "../core/commands/root-store";
+import { rootStore } from "./root-store";
 import { errorReportEndpoint } from "../host/bridge";
 import { openSettingsStore, readSetting } from "../host/settings-store";
 import { settingsFileName } from "./configuration";
