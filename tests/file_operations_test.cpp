@@ -27,6 +27,7 @@
 #include "bridge/command_router.h"
 #include "bridge/program_commands.h"
 #include "documents/file_operations.h"
+#include "log_capture.h"
 #include "logging/logging.h"
 #include "test_files.h"
 
@@ -69,30 +70,6 @@ class TempFolder {
 
  private:
   fs::path path_;
-};
-
-// The records of the file-operations target as "LEVEL message", from a logger writing to a file.
-class LogCapture {
- public:
-  LogCapture() {
-    install_logger(
-        Logger::open({(folder_.path() / "test.log")}, false, [] { return std::chrono::system_clock::time_point{}; }));
-  }
-  ~LogCapture() { install_logger(nullptr); }
-  std::vector<std::string> lines() const {
-    static const std::regex record(R"(^\[[^\]]*\]\[[^\]]*\]\[([^\]]*)\]\[([A-Z]+)\] (.*)$)");
-    std::vector<std::string> found;
-    std::istringstream text(read_file(folder_.path() / "test.log"));
-    for (std::string line; std::getline(text, line);) {
-      std::smatch match;
-      if (std::regex_match(line, match, record) && match[1].str() == target::file_operations)
-        found.push_back(match[2].str() + " " + match[3].str());
-    }
-    return found;
-  }
-
- private:
-  TempFolder folder_;
 };
 
 using Lines = std::vector<std::string>;
@@ -235,7 +212,7 @@ TEST_P(AtomicWriteCase, AnswersLeavesAndLogs) {
     else
       write_file(folder.path() / name, content);
   }
-  LogCapture log;
+  LogCapture log(target::file_operations);
   const Status answer = atomic_write(in_folder(c.target), c.content);
   if (c.answer.empty())
     EXPECT_TRUE(answer.ok()) << answer.error();
@@ -312,7 +289,7 @@ TEST_P(AtomicWriteFault, RejectsAndLeavesTheDocumentAsItWas) {
   TempFolder folder;
   const std::string target = folder / "list.tvl";
   write_file(target, "[\"old\"]");
-  LogCapture log;
+  LogCapture log(target::file_operations);
   const Status answer = atomic_write(target, "[\"new content\"]", GetParam().calls());
   ASSERT_FALSE(answer.ok());
   const std::string error = "Unable to write to temporary file: " + GetParam().error;

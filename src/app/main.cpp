@@ -27,10 +27,22 @@ void record_requests(tv::platform::TestHooks& hooks) {
 
 // The test build only. Whole-program tests cannot drive a modal dialog, so they hand in its
 // answers: TAVELIN_TEST_DIALOG_ANSWERS names a file with one answer per line, taken in turn;
-// an empty line, or no line left, cancels.
+// an empty line, or no line left, cancels. Its error reports go to the endpoints named by
+// TAVELIN_TEST_HOST_ERROR_REPORT_DSN and TAVELIN_TEST_UI_ERROR_REPORT_DSN (a local stub's), and
+// without them to a closed port on this machine, never to the service. The command "test_panic"
+// raises a panic.
 tv::platform::TestHooks test_hooks() {
   tv::platform::TestHooks hooks;
   record_requests(hooks);
+  hooks.panic_command = true;
+  const auto endpoint = [](const char* name, const char* otherwise) {
+    const char* value = std::getenv(name);
+    return std::string(value && *value ? value : otherwise);
+  };
+  hooks.error_report_endpoints = tv::platform::ErrorReportEndpoints{
+      endpoint("TAVELIN_TEST_HOST_ERROR_REPORT_DSN", "http://00000000000000000000000000000000@127.0.0.1:9/1"),
+      endpoint("TAVELIN_TEST_UI_ERROR_REPORT_DSN", "http://00000000000000000000000000000000@127.0.0.1:9/2"),
+  };
   const char* file = std::getenv("TAVELIN_TEST_DIALOG_ANSWERS");
   if (!file || !*file) return hooks;
   auto answers = std::make_shared<std::deque<std::string>>();

@@ -18,6 +18,7 @@ import { runsInHost } from "../host/bridge";
 import { showWindow } from "../host/window";
 import { Updater } from "../updates/Updater";
 import { MainMenu } from "./MainMenu";
+import { SettingsDialog } from "./SettingsDialog";
 import { ShortcutsOverlay } from "./ShortcutsOverlay";
 import { StartScreen } from "./StartScreen";
 
@@ -50,6 +51,7 @@ export const MainView = observer(function MainView() {
       <ContextMenu />
       <FilesDialog />
       <PrintDialog />
+      <SettingsDialog />
       <Updater />
       <ShortcutsOverlay />
     </main>
