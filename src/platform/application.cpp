@@ -18,12 +18,14 @@
 #include "logging.h"
 #include "panic.h"
 #include "paths.h"
+#include "platform/cups_spooler.h"
 #include "platform/desktop_services.h"
 #include "platform/qt_save_timer.h"
 #include "platform/single_instance_service.h"
 #include "platform/web_bridge.h"
 #include "platform/web_view.h"
 #include "platform/window_fallback.h"
+#include "printing/printing_commands.h"
 #include "service_registry.h"
 #include "settings_store_service.h"
 
@@ -123,8 +125,10 @@ int run(int argc, char** argv, std::vector<std::string> arguments, TestHooks hoo
   });
   QObject::connect(&qt_app, &QCoreApplication::aboutToQuit, [&single_instance] { single_instance.release(); });
 
+  CupsSpooler spooler;
   CommandRouter router(context->permissions, CommandRouter::thread_pool_runner(), CommandRouter::event_loop_post());
   install_dispatch_command(router, app);
+  install_printing_commands(router, spooler);
 
   QPointer<MainWindow> window;
   std::unique_ptr<QtWindowService> window_service;
