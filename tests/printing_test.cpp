@@ -121,10 +121,9 @@ TEST_F(PrintingTest, SendsOneRawJobNamedByTheTimeInMilliseconds) {
                                 "INFO ✅ PRINTING - Print job sent successfully to 'Kitchen'"}));
 }
 
-TEST_F(PrintingTest, AnEmptyJobAndAPausedPrinterGoThroughTheSameSteps) {
+TEST_F(PrintingTest, AnEmptyJobToAPausedPrinterIsMadeAndEndedWithNoDocument) {
   ASSERT_TRUE(print_to("Bar \"2\"\\b", {}));
-  EXPECT_EQ(spooler.calls, (Lines{"list", "open Bar \"2\"\\b", "create 1765886400123", "start 1765886400123", "write 0",
-                                  "finish", "close"}));
+  EXPECT_EQ(spooler.calls, (Lines{"list", "open Bar \"2\"\\b", "create 1765886400123", "finish", "close"}));
   EXPECT_EQ(log.lines().at(1), "DEBUG 🖨️ PRINTING - Data size: 0 bytes");
 }
 

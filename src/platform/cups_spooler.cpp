@@ -69,12 +69,11 @@ class CupsJob : public SpoolerJob {
     if (cupsStartDestDocument(http_.get(), dest_, info_, job_id_, title.c_str(), CUPS_FORMAT_RAW, 0, nullptr, 1) !=
         HTTP_STATUS_CONTINUE)
       return Status::failure(last_error());
+    document_started_ = true;
     return success();
   }
 
   Expected<std::size_t> write(std::span<const std::uint8_t> data) override {
-    // libcups takes a write of no bytes as the end of the document: an empty document sends none.
-    if (data.empty()) return std::size_t{0};
     if (cupsWriteRequestData(http_.get(), reinterpret_cast<const char*>(data.data()), data.size()) !=
         HTTP_STATUS_CONTINUE)
       return Expected<std::size_t>::failure(last_error());
@@ -82,7 +81,10 @@ class CupsJob : public SpoolerJob {
   }
 
   Status finish() override {
-    if (ipp_failed(cupsFinishDestDocument(http_.get(), dest_, info_))) return Status::failure(last_error());
+    // A job closed with no document is dropped by the scheduler, as nothing is to be printed.
+    const ipp_status_t status = document_started_ ? cupsFinishDestDocument(http_.get(), dest_, info_)
+                                                  : cupsCloseDestJob(http_.get(), dest_, info_, job_id_);
+    if (ipp_failed(status)) return Status::failure(last_error());
     return success();
   }
 
@@ -99,6 +101,7 @@ class CupsJob : public SpoolerJob {
   cups_dest_t* dest_ = nullptr;
   cups_dinfo_t* info_ = nullptr;
   int job_id_ = 0;
+  bool document_started_ = false;
 };
 
 }  // namespace
@@ -109,7 +112,8 @@ Expected<std::vector<SpoolerPrinter>> CupsSpooler::list_printers() {
   if (!http) return Result::failure(http.error());
   cups_dest_t* dests = nullptr;
   const int count = cupsGetDests2(http.value().get(), &dests);
-  if (count == 0 && ipp_failed(cupsLastError())) {
+  // With no printer the status is "not found"; only a failing server is a failure.
+  if (count == 0 && cupsLastError() >= IPP_STATUS_ERROR_INTERNAL) {
     cupsFreeDests(count, dests);
     return Result::failure(last_error());
   }

@@ -53,16 +53,19 @@ Status send_raw_job(Spooler& spooler, const std::string& printer, std::span<cons
   if (!opened) return failed(open_failed, opened.error());
   SpoolerJob& job = *opened.value();
   if (Status created = job.create(title); !created) return failed(create_failed, created.error());
-  if (Status started = job.start_document(title); !started) {
-    job.cancel();
-    return failed(start_failed, started.error());
-  }
-  auto written = job.write(data);
-  if (!written || written.value() != data.size()) {
-    job.cancel();
-    return failed(write_failed,
-                  written ? "took " + std::to_string(written.value()) + " of " + std::to_string(data.size()) + " bytes"
-                          : written.error());
+  // The spooler takes no document of no bytes: an empty job ends without one.
+  if (!data.empty()) {
+    if (Status started = job.start_document(title); !started) {
+      job.cancel();
+      return failed(start_failed, started.error());
+    }
+    auto written = job.write(data);
+    if (!written || written.value() != data.size()) {
+      job.cancel();
+      return failed(write_failed, written ? "took " + std::to_string(written.value()) + " of " +
+                                                std::to_string(data.size()) + " bytes"
+                                          : written.error());
+    }
   }
   if (Status finished = job.finish(); !finished) {
     job.cancel();

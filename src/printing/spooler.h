@@ -30,6 +30,7 @@ class SpoolerJob {
   virtual Status start_document(const std::string& title) = 0;
   // Answers how many bytes the spooler took.
   virtual Expected<std::size_t> write(std::span<const std::uint8_t> data) = 0;
+  // Ends the job: its document when one was started, else the job without one.
   virtual Status finish() = 0;
   // Withdraws a created job, so that no half job stays queued.
   virtual void cancel() = 0;
