@@ -129,6 +129,7 @@ int run(int argc, char** argv, std::vector<std::string> arguments, TestHooks hoo
   CommandRouter router(context->permissions, CommandRouter::thread_pool_runner(), CommandRouter::event_loop_post());
   install_dispatch_command(router, app);
   install_printing_commands(router, spooler);
+  if (hooks.request_observer) router.observe_requests(std::move(hooks.request_observer));
 
   QPointer<MainWindow> window;
   std::unique_ptr<QtWindowService> window_service;

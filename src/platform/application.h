@@ -4,12 +4,16 @@
 #include <string>
 #include <vector>
 
+#include "command_args.h"
+
 namespace tv::platform {
 
 // What the test build of the program changes in it; the release program passes none.
 struct TestHooks {
   // When set, answers every open and save dialog in place of the user: a path, or "" to cancel.
   std::function<std::string()> dialog_answer;
+  // When set, hears every command request of the page before it is handled.
+  std::function<void(const CommandRequest&)> request_observer;
 };
 
 // The host from its entry to the end of the event loop. `arguments` is the copy of argv taken

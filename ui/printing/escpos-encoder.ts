@@ -26,7 +26,8 @@ export interface EscPosEncoderOptions {
  * grey 128 gives 127.99999999999999).
  */
 function isBlackDot(r: number, g: number, b: number, a: number, threshold: number): boolean {
-  const luma1000 = 299 * flatten(r, a) + 587 * flatten(g, a) + 114 * flatten(b, a);
+  const luma1000 =
+    a === 255 ? 299 * r + 587 * g + 114 * b : 299 * flatten(r, a) + 587 * flatten(g, a) + 114 * flatten(b, a);
   return luma1000 < threshold * 1000;
 }
 

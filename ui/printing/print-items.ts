@@ -128,28 +128,40 @@ export function collectTasks(
   return tickets;
 }
 
+type Walk = (id: string) => void;
+
 /**
- * A task ticket for each task at or below the listed items, in tree order. Each listed item is
- * walked on its own; within one walk an id is taken once, so duplicate ids and parent loops end.
+ * Walks down from each listed id in turn: `visit` is called for an id and hands on the ids to
+ * visit next. Within one walk an id is visited once, so duplicate ids and parent loops end.
  */
+function walkFromEach(ids: readonly string[], visit: (id: string, walk: Walk) => void): void {
+  for (const first of ids) {
+    const seen = new Set<string>();
+    const walk: Walk = (id) => {
+      if (seen.has(id)) return;
+      seen.add(id);
+      visit(id, walk);
+    };
+    walk(first);
+  }
+}
+
+/** A task ticket for each task at or below the listed items, in tree order; folders get none. */
 export function collectTasksRecursive(
   ids: readonly string[],
   store: PrintSource,
   withBreadcrumb: boolean,
 ): PrintItem[] {
   const tickets: PrintItem[] = [];
-  const walk = (id: string, seen: Set<string>) => {
-    if (seen.has(id)) return;
-    seen.add(id);
+  walkFromEach(ids, (id, walk) => {
     const children = store.pool.getItemsByParentId(id);
     if (children.length > 0) {
-      for (const child of children) walk(child.id, seen);
+      for (const child of children) walk(child.id);
       return;
     }
     const item = store.pool.getItemById(id);
     if (item !== undefined) tickets.push(taskTicket(item, store, withBreadcrumb));
-  };
-  for (const id of ids) walk(id, new Set());
+  });
   return tickets;
 }
 
@@ -160,17 +172,13 @@ function collectFoldersRecursive(
   withBreadcrumb: boolean,
 ): PrintItem[] {
   const tickets: PrintItem[] = [];
-  const walk = (id: string, seen: Set<string>) => {
-    if (seen.has(id)) return;
-    seen.add(id);
+  walkFromEach(ids, (id, walk) => {
     const folder = store.pool.getItemById(id);
     if (folder === undefined || !hasChildren(id, store)) return;
     const ticket = folderTicket(folder, store, withBreadcrumb);
     if (ticket !== undefined) tickets.push(ticket);
-    for (const child of store.pool.getItemsByParentId(id))
-      if (hasChildren(child.id, store)) walk(child.id, seen);
-  };
-  for (const id of ids) walk(id, new Set());
+    for (const child of store.pool.getItemsByParentId(id)) if (hasChildren(child.id, store)) walk(child.id);
+  });
   return tickets;
 }
 

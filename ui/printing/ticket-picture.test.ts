@@ -187,9 +187,37 @@ describe("renderPrintItem", () => {
     expect([picture.width, picture.height, picture.data.length]).toEqual([640, height, 640 * height * 4]);
     expect([canvas.width, canvas.height]).toEqual([640, height]);
     expect(canvas.contextRequests).toEqual([["2d", { willReadFrequently: true }]]);
-    // Measured before the canvas had its height, drawn once after.
+    // Measured before the canvas had its height, drawn once after, read whole.
     expect(ctx.ops[0]).toEqual(["fillRect", 0, 0, 640, height, PREVIEW_BACKGROUND]);
     expect(ctx.ops.filter((op) => op[0] === "fillRect")).toHaveLength(1);
+    expect(ctx.ops.at(-1)).toEqual(["getImageData", 0, 0, 640, height]);
+  });
+
+  it("draws a ticket taller than one canvas may be strip by strip, each on the background", () => {
+    const ctx = new RecordingContext();
+    installFakeCanvas(ctx);
+    // Three lines, 312 rows, in strips of 128.
+    const picture = renderPrintItem(
+      printItem({ title: "G", checklist: ["M", "E"] }),
+      PREVIEW_BACKGROUND,
+      128,
+    );
+    expect([picture.width, picture.height]).toEqual([640, 312]);
+    const steps = ctx.ops.filter((op) => op[0] !== "fillText" && op[0] !== "strokeRect");
+    expect(steps).toEqual(
+      [0, 128, 256].flatMap((top, n) => [
+        ["fillRect", 0, 0, 640, n < 2 ? 128 : 56, PREVIEW_BACKGROUND],
+        ["translate", 0, -top],
+        ["fillRect", 0, 0, 640, n < 2 ? 128 : 56, PREVIEW_BACKGROUND],
+        ["getImageData", 0, 0, 640, n < 2 ? 128 : 56],
+      ]),
+    );
+    // Each strip's pixels land at its own rows.
+    expect([0, 127, 128, 255, 256, 311].map((row) => picture.data[row * 640 * 4])).toEqual([
+      1, 1, 2, 2, 3, 3,
+    ]);
+    // Every strip has all the drawing.
+    expect(ctx.ops.filter((op) => op[0] === "fillText")).toHaveLength(9);
   });
 
   it("draws on white unless told otherwise", () => {

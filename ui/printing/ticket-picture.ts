@@ -119,21 +119,41 @@ export function drawPrintItem(
 }
 
 /**
+ * The most rows drawn on one canvas. The web engine leaves a canvas taller than 32,767 rows
+ * without pixels, silently, so a taller ticket would print as blank paper; such a ticket is
+ * drawn strip by strip instead, with the same result.
+ */
+export const MAX_CANVAS_ROWS = 16384;
+
+/**
  * Draws one ticket on a fresh canvas and reads its pixels back: measured first, then sized to
  * the end of its last line rounded up to a multiple of 8, then drawn on `backgroundColor`.
  */
 export function renderPrintItem(
   printItem: PrintItem,
   backgroundColor: string = PRINT_BACKGROUND,
+  maxCanvasRows: number = MAX_CANVAS_ROWS,
 ): TicketPicture {
   const canvas = document.createElement("canvas");
   canvas.width = TICKET_WIDTH;
   const ctx = canvas.getContext("2d", { willReadFrequently: true });
   if (!ctx) throw new Error("Could not create canvas context");
-  const endY = drawPrintItem(ctx, printItem, false);
-  // Setting the height clears the canvas and resets every drawing setting.
-  canvas.height = Math.ceil(endY / HEIGHT_STEP) * HEIGHT_STEP;
-  drawPrintItem(ctx, printItem, true, backgroundColor);
-  const { data, height, width } = ctx.getImageData(0, 0, canvas.width, canvas.height);
-  return { data, height, width };
+  const height = Math.ceil(drawPrintItem(ctx, printItem, false) / HEIGHT_STEP) * HEIGHT_STEP;
+  if (height <= maxCanvasRows) {
+    // Setting the height clears the canvas and resets every drawing setting.
+    canvas.height = height;
+    drawPrintItem(ctx, printItem, true, backgroundColor);
+    return { data: ctx.getImageData(0, 0, TICKET_WIDTH, height).data, height, width: TICKET_WIDTH };
+  }
+  const data = new Uint8ClampedArray(TICKET_WIDTH * height * 4);
+  for (let top = 0; top < height; top += maxCanvasRows) {
+    canvas.height = Math.min(maxCanvasRows, height - top);
+    // The layout fills only its own first rows; every strip gets the background here.
+    ctx.fillStyle = backgroundColor;
+    ctx.fillRect(0, 0, TICKET_WIDTH, canvas.height);
+    ctx.translate(0, -top);
+    drawPrintItem(ctx, printItem, true, backgroundColor);
+    data.set(ctx.getImageData(0, 0, TICKET_WIDTH, canvas.height).data, TICKET_WIDTH * top * 4);
+  }
+  return { data, height, width: TICKET_WIDTH };
 }

@@ -5,7 +5,9 @@ import { BREADCRUMB_FONT, CHECKLIST_FONT, TITLE_FONT, type TicketContext } from 
 export type DrawOp =
   | ["fillRect", number, number, number, number, string]
   | ["fillText", string, number, number, string, string]
-  | ["strokeRect", number, number, number, number];
+  | ["strokeRect", number, number, number, number]
+  | ["translate", number, number]
+  | ["getImageData", number, number, number, number];
 
 /** Width of one character in each ticket font. */
 export const charWidth: Readonly<Record<string, number>> = {
@@ -34,6 +36,9 @@ export class RecordingContext implements TicketContext {
   strokeRect(x: number, y: number, w: number, h: number) {
     this.ops.push(["strokeRect", x, y, w, h]);
   }
+  translate(x: number, y: number) {
+    this.ops.push(["translate", x, y]);
+  }
 }
 
 export interface FakeCanvas {
@@ -44,8 +49,9 @@ export interface FakeCanvas {
 }
 
 /**
- * Makes `document.createElement("canvas")` give a canvas with `context` (none when null), whose
- * pixels read back white. Undo with `vi.unstubAllGlobals()`.
+ * Makes `document.createElement("canvas")` give a canvas with `context` (none when null). Its
+ * pixels read back as the number of the read (1 for the first), so pieces can be told apart.
+ * Undo with `vi.unstubAllGlobals()`.
  */
 export function installFakeCanvas(context: RecordingContext | null): FakeCanvas {
   const canvas = {
@@ -57,10 +63,10 @@ export function installFakeCanvas(context: RecordingContext | null): FakeCanvas 
       return context && Object.assign(context, { canvas, getImageData });
     },
   };
+  let reads = 0;
   const getImageData = (x: number, y: number, w: number, h: number) => {
-    if (x !== 0 || y !== 0 || w !== canvas.width || h !== canvas.height)
-      throw new Error("read part of the canvas");
-    return { data: new Uint8ClampedArray(w * h * 4).fill(255), width: w, height: h };
+    context?.ops.push(["getImageData", x, y, w, h]);
+    return { data: new Uint8ClampedArray(w * h * 4).fill(++reads), width: w, height: h };
   };
   vi.stubGlobal("document", { createElement: (tag: string) => (tag === "canvas" ? canvas : undefined) });
   return canvas;
