@@ -30,6 +30,11 @@ before(async () => {
     ["Groceries", "root"],
     ["Milk", "Groceries"],
     ["Eggs", "Groceries"],
+    // A folder's ticket has its title and one line per task.
+    ["Lines 200", "root"],
+    ...Array.from({ length: 199 }, (_, i) => [`Task ${i} of 200`, "Lines 200"]),
+    ["Lines 201", "root"],
+    ...Array.from({ length: 200 }, (_, i) => [`Task ${i} of 201`, "Lines 201"]),
   ]);
   app = await launch({ home, env: scheduler.env });
   page = app.page;
@@ -88,10 +93,66 @@ test("a task and a folder print to the queue as the tickets' bytes, and the dial
   assert.equal(hex(captured.subarray(13507 - 14, 13507)), "0A 1B 32 0A 0D 0A 0D 0A 0D 1D 56 00 0A 0D");
 });
 
+test("the dialog's notices, and the breadcrumb switch that rebuilds the previews and is remembered", async () => {
+  const setOption = (option) =>
+    page.evaluate((option) => window.__TAVELIN_TEST__.store.configuration.updatePrintOption(option), option);
+  const close = async () => {
+    await page.click(".print-dialog-cancel");
+    await waitForEqual(
+      dialogState,
+      { open: false, notices: [], print: null },
+      { what: "the dialog to close" },
+    );
+  };
+  await setOption("individual");
+  await page.evaluate(
+    (ids) => window.__TAVELIN_TEST__.store.ui.setPrintDialog({ isOpen: true, firstLevelItemIds: ids }),
+    [itemId("Groceries")],
+  );
+  await page.waitForSelector(".print-dialog [role=progressbar]");
+  await waitForEqual(
+    dialogState,
+    { open: true, notices: ["\u00a0Nothing to print"], print: "Print" },
+    { what: "the red notice" },
+  );
+  assert.equal(await page.$eval(".print-dialog-print", (button) => button.disabled), true);
+  await close();
+
+  await setOption("folder_or_task");
+  await page.evaluate(() => window.__TAVELIN_TEST__.store.configuration.updatePrintBreadcrumb(false));
+  for (const [folder, notices] of [
+    ["Lines 200", []],
+    ["Lines 201", ["\u00a0You are about to print a large number of items."]],
+  ]) {
+    await openDialog([folder]);
+    assert.deepEqual((await dialogState()).notices, notices, folder);
+    await close();
+  }
+
+  await openDialog(["Milk"]);
+  const breadcrumb = ".print-dialog [role=switch]";
+  assert.equal(await page.$eval(breadcrumb, (toggle) => toggle.getAttribute("aria-checked")), "false");
+  const heightWithout = await page.$eval(".ticket-preview canvas", (canvas) => canvas.height);
+  await page.click(breadcrumb);
+  await page.waitForSelector(".print-dialog [role=progressbar]");
+  await page.waitForSelector(".print-dialog .print-dialog-print:not(:disabled)");
+  const heightWith = await page.$eval(".ticket-preview canvas", (canvas) => canvas.height);
+  assert.ok(heightWith > heightWithout, "the breadcrumb line makes the ticket taller");
+  await close();
+  await openDialog(["Milk"]);
+  assert.equal(await page.$eval(breadcrumb, (toggle) => toggle.getAttribute("aria-checked")), "true");
+  await close();
+});
+
 test("a print to a queue deleted after the dialog opened shows its failure and stays open", async () => {
   await openDialog(["Call the plumber"]);
   scheduler.deleteQueue("Kitchen");
   await page.click(".print-dialog-print");
+  // The stored printer is still shown, and used.
+  assert.equal(
+    await page.$eval(".print-dialog .styled-select-value", (value) => value.textContent),
+    "Kitchen ",
+  );
   await waitForEqual(
     dialogState,
     { open: true, notices: ["\u00a0Printer 'Kitchen' not found in system"], print: "Print" },
