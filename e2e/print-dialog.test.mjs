@@ -68,6 +68,22 @@ async function openDialog(names) {
   await page.waitForSelector(".print-dialog .print-dialog-print:not(:disabled)");
 }
 
+/** Whether the preview spinner showed while `action` ran, seen by the page itself however short. */
+async function spinnerShownDuring(action) {
+  await page.evaluate(() => {
+    window.__spinnerShown = false;
+    window.__spinnerWatch = new MutationObserver(() => {
+      if (document.querySelector(".print-dialog [role=progressbar]")) window.__spinnerShown = true;
+    });
+    window.__spinnerWatch.observe(document.body, { childList: true, subtree: true });
+  });
+  await action();
+  return page.evaluate(() => {
+    window.__spinnerWatch.disconnect();
+    return window.__spinnerShown;
+  });
+}
+
 const dialogState = () =>
   page.evaluate(() => ({
     open: window.__TAVELIN_TEST__.store.ui.printDialog.isOpen,
@@ -105,16 +121,18 @@ test("the dialog's notices, and the breadcrumb switch that rebuilds the previews
     );
   };
   await setOption("individual");
-  await page.evaluate(
-    (ids) => window.__TAVELIN_TEST__.store.ui.setPrintDialog({ isOpen: true, firstLevelItemIds: ids }),
-    [itemId("Groceries")],
-  );
-  await page.waitForSelector(".print-dialog [role=progressbar]");
-  await waitForEqual(
-    dialogState,
-    { open: true, notices: ["\u00a0Nothing to print"], print: "Print" },
-    { what: "the red notice" },
-  );
+  const spinner = await spinnerShownDuring(async () => {
+    await page.evaluate(
+      (ids) => window.__TAVELIN_TEST__.store.ui.setPrintDialog({ isOpen: true, firstLevelItemIds: ids }),
+      [itemId("Groceries")],
+    );
+    await waitForEqual(
+      dialogState,
+      { open: true, notices: ["\u00a0Nothing to print"], print: "Print" },
+      { what: "the red notice" },
+    );
+  });
+  assert.ok(spinner, "the spinner shows before the notice");
   assert.equal(await page.$eval(".print-dialog-print", (button) => button.disabled), true);
   await close();
 
@@ -133,11 +151,15 @@ test("the dialog's notices, and the breadcrumb switch that rebuilds the previews
   const breadcrumb = ".print-dialog [role=switch]";
   assert.equal(await page.$eval(breadcrumb, (toggle) => toggle.getAttribute("aria-checked")), "false");
   const heightWithout = await page.$eval(".ticket-preview canvas", (canvas) => canvas.height);
-  await page.click(breadcrumb);
-  await page.waitForSelector(".print-dialog [role=progressbar]");
-  await page.waitForSelector(".print-dialog .print-dialog-print:not(:disabled)");
-  const heightWith = await page.$eval(".ticket-preview canvas", (canvas) => canvas.height);
-  assert.ok(heightWith > heightWithout, "the breadcrumb line makes the ticket taller");
+  const rebuilt = await spinnerShownDuring(async () => {
+    await page.click(breadcrumb);
+    // While the spinner shows there is no canvas.
+    const height = () => page.$eval(".ticket-preview canvas", (canvas) => canvas.height).catch(() => 0);
+    await waitFor(async () => (await height()) > heightWithout, {
+      what: "the taller ticket with its breadcrumb",
+    });
+  });
+  assert.ok(rebuilt, "the previews are drawn anew behind the spinner");
   await close();
   await openDialog(["Milk"]);
   assert.equal(await page.$eval(breadcrumb, (toggle) => toggle.getAttribute("aria-checked")), "true");
