@@ -66,6 +66,17 @@ const previewsShown = () => waitFor(() => expect(screen.queryByRole("progressbar
 const notices = () => screen.queryAllByRole("status").map((notice) => notice.textContent);
 const lastTickets = (): PrintItem[] => rendered.mock.calls.map((call) => call[0]);
 
+/** Opens the dialog on one task and presses Print; the host holds the print until told. */
+async function startHeldPrint() {
+  const store = await setUp({ lastPrinter: "Kitchen", printOption: "individual" });
+  await open(store, ["Laundry"]);
+  await previewsShown();
+  host.hold("print");
+  fireEvent.click(printButton());
+  await act(settle);
+  return store;
+}
+
 describe("the print dialog", () => {
   it.each([
     ["Cancel", () => fireEvent.click(screen.getByRole("button", { name: "Cancel" }))],
@@ -169,12 +180,7 @@ describe("the print dialog", () => {
   });
 
   it("stays open with the failure shown when the print fails, and prints again on another printer", async () => {
-    const store = await setUp({ lastPrinter: "Kitchen", printOption: "individual" });
-    await open(store, ["Laundry"]);
-    await previewsShown();
-    host.hold("print");
-    fireEvent.click(printButton());
-    await act(settle);
+    const store = await startHeldPrint();
     expect(printButton().textContent).toBe("Printing...");
     expect((printButton() as HTMLButtonElement).disabled).toBe(true);
     expect((screen.getByRole("button", { name: "Cancel" }) as HTMLButtonElement).disabled).toBe(true);
@@ -196,12 +202,7 @@ describe("the print dialog", () => {
   });
 
   it("closes on Escape during a print, which still completes and leaves a new opening alone", async () => {
-    const store = await setUp({ lastPrinter: "Kitchen", printOption: "individual" });
-    await open(store, ["Laundry"]);
-    await previewsShown();
-    host.hold("print");
-    fireEvent.click(printButton());
-    await act(settle);
+    const store = await startHeldPrint();
     fireEvent.keyDown(screen.getByRole("dialog"), { key: "Escape" });
     await act(settle);
     expect(store.ui.printDialog.isOpen).toBe(false);
