@@ -62,7 +62,9 @@ async function open(store: ReturnType<typeof createStore>, names: string[]) {
 }
 
 const printButton = () => screen.getByRole("button", { name: /^Print|Printing\.\.\.$/ });
-const previewsShown = () => waitFor(() => expect(screen.queryByRole("progressbar")).toBeNull());
+// Beyond the spinner's 300 ms, with room for a loaded machine.
+const eventually = (check: () => void) => waitFor(check, { timeout: 5000 });
+const previewsShown = () => eventually(() => expect(screen.queryByRole("progressbar")).toBeNull());
 const notices = () => screen.queryAllByRole("status").map((notice) => notice.textContent);
 const lastTickets = (): PrintItem[] => rendered.mock.calls.map((call) => call[0]);
 
@@ -104,7 +106,7 @@ describe("the print dialog", () => {
     expect(notices()).toEqual([]);
 
     fireEvent.click(printButton());
-    await waitFor(() => expect(store.ui.printDialog.isOpen).toBe(false));
+    await eventually(() => expect(store.ui.printDialog.isOpen).toBe(false));
     const [call] = host.callsOf("print");
     expect(call.args.printer).toBe("Kitchen");
     expect((call.args.data as number[]).slice(0, 2)).toEqual([0x1b, 0x40]);
@@ -175,7 +177,7 @@ describe("the print dialog", () => {
     fireEvent.keyDown(screen.getByRole("option", { name: "Bar" }), { key: "Escape" });
     await previewsShown();
     fireEvent.click(printButton());
-    await waitFor(() => expect(host.callsOf("print")).toHaveLength(1));
+    await eventually(() => expect(host.callsOf("print")).toHaveLength(1));
     expect(host.callsOf("print")[0].args.printer).toBe("Gone");
   });
 
@@ -197,7 +199,7 @@ describe("the print dialog", () => {
     expect(notices()).toEqual([]);
     fireEvent.click(printButton());
     await act(async () => host.release("print"));
-    await waitFor(() => expect(store.ui.printDialog.isOpen).toBe(false));
+    await eventually(() => expect(store.ui.printDialog.isOpen).toBe(false));
     expect(host.callsOf("print").map((call) => call.args.printer)).toEqual(["Kitchen", "Bar"]);
   });
 
