@@ -10,9 +10,9 @@
 #include <mutex>
 #include <numeric>
 
-#include "command_router.h"
-#include "context.h"
-#include "dispatch.h"
+#include "app/context.h"
+#include "bridge/command_router.h"
+#include "bridge/program_commands.h"
 #include "fake_spooler.h"
 #include "printing/printer_state.h"
 #include "printing/printing_commands.h"
@@ -52,7 +52,7 @@ class RouterTest : public testing::Test {
 
   void SetUp() override {
     app.main_window = &window;
-    install_dispatch_command(router, app);
+    install_program_commands(router, app);
     spooler.printers = {spooler_printer("P", true, "3", "none", "true")};
     install_printing_commands(router, spooler);
   }

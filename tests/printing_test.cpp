@@ -3,7 +3,7 @@
 #include <chrono>
 
 #include "fake_spooler.h"
-#include "logging.h"
+#include "logging/logging.h"
 #include "printing/printer_state.h"
 #include "printing/printing_commands.h"
 #include "test_files.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "logging.h"
+#include "logging/logging.h"
 #include "printing/printer_state.h"
 
 namespace tv {

@@ -6,9 +6,9 @@
 #include <span>
 #include <string>
 
-#include "command_router.h"
-#include "expected.h"
+#include "bridge/command_router.h"
 #include "printing/spooler.h"
+#include "support/expected.h"
 
 namespace tv {
 

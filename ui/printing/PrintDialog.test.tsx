@@ -55,10 +55,15 @@ async function setUp(settings: Record<string, unknown> = {}) {
   return store;
 }
 
+/** Opens the dialog; answers what it showed at once, read before any time passes. */
 async function open(store: ReturnType<typeof createStore>, names: string[]) {
   act(() => store.ui.setPrintDialog({ isOpen: true, firstLevelItemIds: idsOf(names) }));
+  const atOnce = {
+    spinner: screen.queryByRole("progressbar") !== null,
+    printDisabled: (printButton() as HTMLButtonElement).disabled,
+  };
   await act(settle);
-  return screen.getByRole("dialog", { name: "Print" });
+  return atOnce;
 }
 
 const printButton = () => screen.getByRole("button", { name: /^Print|Printing\.\.\.$/ });
@@ -97,9 +102,7 @@ describe("the print dialog", () => {
 
   it("shows the spinner, then a preview per ticket, and prints to the stored printer", async () => {
     const store = await setUp({ lastPrinter: "Kitchen", printOption: "folder_or_task" });
-    await open(store, ["Groceries", "Laundry"]);
-    expect(screen.getByRole("progressbar")).toBeTruthy();
-    expect((printButton() as HTMLButtonElement).disabled).toBe(true);
+    expect(await open(store, ["Groceries", "Laundry"])).toEqual({ spinner: true, printDisabled: true });
     await previewsShown();
     expect(document.querySelectorAll(".ticket-preview")).toHaveLength(2);
     expect(lastTickets().map((ticket) => ticket.title)).toEqual(["Laundry", "Groceries"]);
@@ -140,8 +143,8 @@ describe("the print dialog", () => {
 
     rendered.mockClear();
     fireEvent.click(screen.getByRole("switch", { name: "Print breadcrumb" }));
-    await act(settle);
     expect(screen.getByRole("progressbar")).toBeTruthy();
+    await act(settle);
     expect(lastTickets().map((ticket) => ticket.breadcrumb)).toEqual([[]]);
     await previewsShown();
     expect(host.settings.get("printBreadcrumb")).toEqual({ value: false });

@@ -1,14 +1,14 @@
 import { observer } from "mobx-react-lite";
 import { Fragment, useCallback, useId, useState } from "react";
-import { useStore } from "../core/commands/store-context";
 import { Icon } from "../core/views/Icon";
 import { ToggleSwitch } from "../core/views/ToggleSwitch";
-import { Modal } from "../shell/Modal";
+import { Modal } from "../core/views/Modal";
 import { PreviewScrollArea } from "./PreviewScrollArea";
 import { PrinterSelect } from "./PrinterSelect";
 import { PrintOptionSelect } from "./PrintOptionSelect";
 import { PREVIEW_BACKGROUND } from "./ticket-picture";
 import { TicketPreview } from "./TicketPreview";
+import { usePrintStore } from "./print-store";
 import { usePrintJob, type PrintJob } from "./use-print-job";
 import "./print-dialog.css";
 
@@ -31,7 +31,7 @@ const PrintDialogContent = observer(function PrintDialogContent({
   job: PrintJob;
   onClose: () => void;
 }) {
-  const { ui, configuration } = useStore();
+  const { ui, configuration } = usePrintStore();
   const [printFailure, setPrintFailure] = useState<string | null>(null);
   const printerId = useId();
   const optionId = useId();
@@ -141,7 +141,7 @@ const PrintDialogContent = observer(function PrintDialogContent({
  * the dialog open with the failure shown, so that another printer can be tried.
  */
 export const PrintDialog = observer(function PrintDialog() {
-  const { ui } = useStore();
+  const { ui } = usePrintStore();
   const job = usePrintJob(PREVIEW_BACKGROUND);
   const close = useCallback(() => ui.setPrintDialog({ isOpen: false }), [ui]);
   return (

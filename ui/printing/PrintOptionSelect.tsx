@@ -1,4 +1,4 @@
-import type { PrintOption } from "../shell/configuration";
+import type { PrintOption } from "./print-store";
 import { StyledSelect } from "../core/views/StyledSelect";
 import { PRINT_OPTIONS } from "./print-items";
 

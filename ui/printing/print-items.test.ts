@@ -1,4 +1,4 @@
-import type { RootStore } from "../core/commands/root-store";
+import type { RootStore } from "../shell/root-store";
 import type { ItemData } from "../core/model/item";
 import { addItems, createStore } from "../core/testing/store";
 import {

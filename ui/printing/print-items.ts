@@ -2,7 +2,7 @@
 // what each one says. Only reads the pool.
 import type { Item } from "../core/model/item";
 import { compareByPosition } from "../core/model/position-keys";
-import type { PrintOption } from "../shell/configuration";
+import type { PrintOption } from "./print-store";
 
 /** One ticket. */
 export interface PrintItem {

@@ -1,6 +1,6 @@
 import { untracked } from "mobx";
 import { useCallback, useLayoutEffect, useMemo, useState } from "react";
-import { useStore } from "../core/commands/store-context";
+import { usePrintStore } from "./print-store";
 import { handlePrint } from "./handle-print";
 import { buildPrintItems, countPrintLines } from "./print-items";
 import { renderPrintItem, type TicketPicture } from "./ticket-picture";
@@ -30,7 +30,7 @@ export interface PrintJob {
  * from an observer: it reads the dialog state and the print settings.
  */
 export function usePrintJob(backgroundColor: string): PrintJob {
-  const store = useStore();
+  const store = usePrintStore();
   const ids = store.ui.printDialog.firstLevelItemIds;
   const { printOption, printBreadcrumb, lastPrinter } = store.configuration;
 

@@ -1,7 +1,7 @@
 import { Type, type TSchema } from "@sinclair/typebox";
 import { TypeCompiler } from "@sinclair/typebox/compiler";
 import { actionBound, makeObservable, observableRef, runInAction } from "mobx";
-import type { RootStore } from "../core/commands/root-store";
+import type { RootStore } from "./root-store";
 import {
   openSettingsStore,
   readSetting,
@@ -9,8 +9,9 @@ import {
   type SettingsStoreHandle,
 } from "../host/settings-store";
 
-export type PrintOption =
-  "individual" | "individual_recursive" | "folder_or_task" | "folder_or_task_recursive";
+import type { PrintOption } from "../printing/print-store";
+
+export type { PrintOption };
 export type UpdateChannel = "stable" | "beta";
 
 export interface Settings {

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "bridge/command_args.h"
+
+namespace tv::platform {
+
+// What the test build of the program changes in it; the release program passes none.
+struct TestHooks {
+  // When set, answers every open and save dialog in place of the user: a path, or "" to cancel.
+  std::function<std::string()> dialog_answer;
+  // When set, hears every command request of the page before it is handled.
+  std::function<void(const CommandRequest&)> request_observer;
+};
+
+// The host from its entry to the end of the event loop. `arguments` is the copy of argv taken
+// before Qt consumed its own options.
+int run(int argc, char** argv, std::vector<std::string> arguments, TestHooks hooks = {});
+
+}  // namespace tv::platform
