@@ -8,17 +8,28 @@ import { join } from "node:path";
 import { after, before, test } from "node:test";
 import { launch, makeHome, repoRoot, testBuildPath, waitFor } from "./harness.mjs";
 import { buildTestPage, testPageScript } from "./test-page.mjs";
+import { startScheduler } from "./cups-scheduler.mjs";
 
 let app;
 let page;
 let outDir;
 let requestLog;
+let scheduler;
 
 before(async () => {
-  outDir = await buildTestPage(join(repoRoot, "ui", "printing", "testing", "browser"));
+  [outDir, scheduler] = await Promise.all([
+    buildTestPage(join(repoRoot, "ui", "printing", "testing", "browser")),
+    startScheduler(),
+  ]);
+  // The host sends every print to this scheduler; "Receipts" takes the jobs.
+  scheduler.addQueue("Receipts");
   const home = makeHome();
   requestLog = join(home, "requests.jsonl");
-  app = await launch({ home, program: testBuildPath, env: { TAVELIN_TEST_REQUEST_LOG: requestLog } });
+  app = await launch({
+    home,
+    program: testBuildPath,
+    env: { TAVELIN_TEST_REQUEST_LOG: requestLog, ...scheduler.env },
+  });
   page = app.page;
   await page.addScriptTag({ type: "module", content: testPageScript(outDir) });
   await page.waitForFunction(() => window.ticketHarness !== undefined);
@@ -27,6 +38,7 @@ before(async () => {
 after(async () => {
   await app?.stop();
   app?.cleanup();
+  await scheduler?.stop();
   if (outDir) rmSync(outDir, { recursive: true, force: true });
 });
 
@@ -207,7 +219,10 @@ async function printInPage(printItems, printer) {
   return page.evaluate(
     async (printItems, printer) => {
       const states = [];
-      await window.ticketHarness.handlePrint(printItems, printer, (value) => states.push(value));
+      // A printer the host does not find fails the print; the request has reached it all the same.
+      await window.ticketHarness
+        .handlePrint(printItems, printer, (value) => states.push(value))
+        .catch((error) => states.push(error));
       return states;
     },
     printItems,
@@ -242,7 +257,7 @@ test("a print job reaches the host's print as the golden bytes of its tickets", 
 
 test("two tickets reach the host as one job of 32,783 bytes", async () => {
   const before = printRequests().length;
-  await printInPage([plumber, milk], "");
+  assert.deepEqual(await printInPage([plumber, milk], ""), [true, false, "Printer '' not found in system"]);
   await waitFor(() => printRequests().length === before + 1, { what: "the print request" });
   const { args } = printRequests().at(-1);
   assert.equal(args.printer, "");

@@ -11,7 +11,6 @@
 #include "error_reporting/event.h"
 #include "error_reporting/personal_data.h"
 #include "error_reporting/reporter.h"
-#include "log_capture.h"
 #include "logging/panic.h"
 #include "settings/settings_store.h"
 #include "test_files.h"

@@ -27,7 +27,6 @@
 #include "bridge/command_router.h"
 #include "bridge/program_commands.h"
 #include "documents/file_operations.h"
-#include "log_capture.h"
 #include "logging/logging.h"
 #include "test_files.h"
 
@@ -50,27 +49,6 @@ std::string replace_all(std::string text, const std::string& from, const std::st
     text.replace(at, from.size(), to);
   return text;
 }
-
-// A fresh folder that every user may enter, so a child running as another user reaches it.
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "tavelin-save-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-    fs::permissions(path_, fs::perms(0755));
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    for (const auto& entry : fs::recursive_directory_iterator(path_, ignored))
-      if (entry.is_directory()) fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  fs::path path_;
-};
 
 using Lines = std::vector<std::string>;
 
@@ -212,7 +190,7 @@ TEST_P(AtomicWriteCase, AnswersLeavesAndLogs) {
     else
       write_file(folder.path() / name, content);
   }
-  LogCapture log(target::file_operations);
+  LogCapture log{target::file_operations};
   const Status answer = atomic_write(in_folder(c.target), c.content);
   if (c.answer.empty())
     EXPECT_TRUE(answer.ok()) << answer.error();
@@ -289,7 +267,7 @@ TEST_P(AtomicWriteFault, RejectsAndLeavesTheDocumentAsItWas) {
   TempFolder folder;
   const std::string target = folder / "list.tvl";
   write_file(target, "[\"old\"]");
-  LogCapture log(target::file_operations);
+  LogCapture log{target::file_operations};
   const Status answer = atomic_write(target, "[\"new content\"]", GetParam().calls());
   ASSERT_FALSE(answer.ok());
   const std::string error = "Unable to write to temporary file: " + GetParam().error;

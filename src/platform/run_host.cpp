@@ -20,6 +20,7 @@
 #include "documents/file_system.h"
 #include "logging/logging.h"
 #include "logging/panic.h"
+#include "platform/cups_spooler.h"
 #include "platform/desktop_services.h"
 #include "platform/error_report_sender.h"
 #include "platform/qt_save_timer.h"
@@ -27,6 +28,7 @@
 #include "platform/web_bridge.h"
 #include "platform/web_view.h"
 #include "platform/window_fallback.h"
+#include "printing/printing_commands.h"
 #include "settings/settings_store_service.h"
 #include "support/paths.h"
 
@@ -131,8 +133,10 @@ int run(int argc, char** argv, std::vector<std::string> arguments, TestHooks hoo
   });
   QObject::connect(&qt_app, &QCoreApplication::aboutToQuit, [&single_instance] { single_instance.release(); });
 
+  CupsSpooler spooler;
   CommandRouter router(context->permissions, CommandRouter::thread_pool_runner(), CommandRouter::event_loop_post());
   install_program_commands(router, app);
+  install_printing_commands(router, spooler);
   if (hooks.request_observer) router.observe_requests(std::move(hooks.request_observer));
   if (hooks.panic_command)
     router.add_command("test_panic", RunsOn::MainThread, [](const CommandRequest& request) -> Answer {

@@ -2,10 +2,7 @@
 // what each one says. Only reads the pool.
 import type { Item } from "../core/model/item";
 import { compareByPosition } from "../core/model/position-keys";
-
-/** The print modes, as the settings store them. */
-export type PrintOption =
-  "individual" | "individual_recursive" | "folder_or_task" | "folder_or_task_recursive";
+import type { PrintOption } from "./print-store";
 
 /** One ticket. */
 export interface PrintItem {

@@ -8,8 +8,10 @@ import {
   writeSetting,
   type SettingsStoreHandle,
 } from "../host/settings-store";
-import type { PrintOption } from "../printing/print-items";
 
+import type { PrintOption } from "../printing/print-store";
+
+export type { PrintOption };
 export type UpdateChannel = "stable" | "beta";
 
 export interface Settings {
