@@ -85,11 +85,11 @@ TEST_F(RouterTest, NamesAreMatchedExactly) {
 TEST_F(RouterTest, AnObserverHearsEveryRequestAsItArrives) {
   std::vector<std::pair<std::string, nlohmann::json>> heard;
   router.observe_requests([&heard](const CommandRequest& request) { heard.emplace_back(request.name, request.args); });
-  EXPECT_TRUE(call("print", R"({"printer":"Receipts","data":[27,64,10,13]})").ok());
+  EXPECT_TRUE(call("print", R"({"printer":"P","data":[27,64,10,13]})").ok());
   EXPECT_FALSE(call("no_such_command", R"({"x":1})").ok());
   ASSERT_EQ(heard.size(), 2u);
   EXPECT_EQ(heard[0].first, "print");
-  EXPECT_EQ(heard[0].second, nlohmann::json::parse(R"({"printer":"Receipts","data":[27,64,10,13]})"));
+  EXPECT_EQ(heard[0].second, nlohmann::json::parse(R"({"printer":"P","data":[27,64,10,13]})"));
   EXPECT_EQ(heard[1].first, "no_such_command");
 }
 
