@@ -13,6 +13,7 @@
 #include "command_router.h"
 #include "context.h"
 #include "dispatch.h"
+#include "updates/updater.h"
 
 namespace tv {
 namespace {
@@ -31,6 +32,13 @@ struct RecordingWindow : WindowService {
   void request_focus() override {}
 };
 
+// The update commands without a network or an installer to reach.
+struct Offline : UpdateNetwork, InstallerLauncher {
+  Expected<Reply> fetch_manifest(const std::string&) override { return Expected<Reply>::failure("offline"); }
+  Status download(const std::string&, const DownloadCallbacks&) override { return Status::failure("offline"); }
+  Status start(const InstallerLaunch&) override { return Status::failure("offline"); }
+};
+
 int argc = 1;
 char arg0[] = "tavelin_tests";
 char* argv[] = {arg0, nullptr};
@@ -45,10 +53,13 @@ class RouterTest : public testing::Test {
                        CommandRouter::event_loop_post()};
   RecordingWindow window;
   AppHandle app;
+  Offline offline;
+  Updater updater{.app = app, .network = offline, .launcher = offline, .exit_for_installer = [] {}};
 
   void SetUp() override {
     app.main_window = &window;
     install_dispatch_command(router, app);
+    install_update_commands(router, updater);
   }
 
   // Sends one request and waits for its single answer.
