@@ -79,7 +79,11 @@ async function mountUpdater() {
   );
   const rendered = render(view);
   await act(async () => {});
-  return { ...rendered, remount: () => rendered.rerender(<></>) || rendered.rerender(view) };
+  const remount = () => {
+    rendered.rerender(<></>);
+    rendered.rerender(view);
+  };
+  return { ...rendered, remount };
 }
 
 const button = () => screen.getByRole("button", { name: /Install|Downloading|Installing|Restarting/ });
