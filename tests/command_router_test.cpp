@@ -10,9 +10,9 @@
 #include <mutex>
 #include <numeric>
 
-#include "command_router.h"
-#include "context.h"
-#include "dispatch.h"
+#include "app/context.h"
+#include "bridge/command_router.h"
+#include "bridge/program_commands.h"
 #include "updates/updater.h"
 
 namespace tv {
@@ -54,11 +54,19 @@ class RouterTest : public testing::Test {
   RecordingWindow window;
   AppHandle app;
   Offline offline;
-  Updater updater{.app = app, .network = offline, .launcher = offline, .exit_for_installer = [] {}};
+  Updater updater{.app = app,
+                  .base_address = "https://updates.example",
+                  .public_key = "",
+                  .current_version = "0.1.39",
+                  .app_name = "Tavelin",
+                  .temp_root = "/nonexistent",
+                  .network = offline,
+                  .launcher = offline,
+                  .exit_for_installer = [] {}};
 
   void SetUp() override {
     app.main_window = &window;
-    install_dispatch_command(router, app);
+    install_program_commands(router, app);
     install_update_commands(router, updater);
   }
 

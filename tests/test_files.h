@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "logging.h"
+#include "logging/logging.h"
 
 namespace tv {
 

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "settings_store.h"
+#include "settings/settings_store.h"
 #include "test_files.h"
 #include "updates/manifest.h"
 #include "updates/release_date.h"

@@ -319,6 +319,8 @@ class Install : public testing::Test {
   void pend(const std::string& signature_name = "update-payload.ED.minisig",
             const std::string& url = "https://updates.example/t.exe") {
     app.pending_update.update = AvailableUpdate{.version = "0.1.40",
+                                                .date = std::nullopt,
+                                                .body = std::nullopt,
                                                 .target = "linux-x86_64",
                                                 .download = {url, base64(signature_file(signature_name.c_str()))}};
   }

@@ -5,7 +5,7 @@
 #include <QLocalSocket>
 #include <cstdlib>
 
-#include "logging.h"
+#include "logging/logging.h"
 
 namespace tv::platform {
 

@@ -5,9 +5,9 @@
 #include <QWebEngineUrlSchemeHandler>
 #include <QWidget>
 
-#include "assets.h"
-#include "commands/application.h"
-#include "context.h"
+#include "app/app_commands.h"
+#include "app/context.h"
+#include "assets/assets.h"
 
 class QWebEngineView;
 class QWebEngineProfile;

@@ -1,7 +1,7 @@
 #include "updates/manifest.h"
 
-#include "command_args.h"
-#include "url.h"
+#include "bridge/command_args.h"
+#include "support/url.h"
 
 namespace tv {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "expected.h"
+#include "support/expected.h"
 #include "updates/release_date.h"
 #include "updates/version.h"
 

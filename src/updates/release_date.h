@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "expected.h"
+#include "support/expected.h"
 
 namespace tv {
 

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "expected.h"
+#include "support/expected.h"
 
 namespace tv {
 

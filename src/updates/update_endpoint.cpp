@@ -1,8 +1,8 @@
 #include "updates/update_endpoint.h"
 
-#include "logging.h"
-#include "settings_store.h"
-#include "url.h"
+#include "logging/logging.h"
+#include "settings/settings_store.h"
+#include "support/url.h"
 
 namespace tv {
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "expected.h"
+#include "support/expected.h"
 
 namespace tv {
 

@@ -2,11 +2,11 @@
 
 #include <cstdlib>
 
-#include "logging.h"
+#include "logging/logging.h"
+#include "support/url.h"
 #include "updates/download.h"
 #include "updates/signature.h"
 #include "updates/update_endpoint.h"
-#include "url.h"
 
 namespace tv {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "app.h"
-#include "command_router.h"
+#include "app/app.h"
+#include "bridge/command_router.h"
 #include "updates/download.h"
 #include "updates/installer.h"
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "expected.h"
+#include "support/expected.h"
 
 namespace tv {
 

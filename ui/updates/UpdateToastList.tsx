@@ -1,7 +1,7 @@
 // The toasts of the toast provider, with the update's progress while it installs.
 import { observer } from "mobx-react-lite";
 import { useEffect } from "react";
-import { useToaster, type Toast } from "../shell/toasts";
+import type { UpdateToast, UpdateToasts } from "./update-toasts";
 
 export type UpdatePhase = "downloading" | "installing" | "completed";
 
@@ -11,7 +11,7 @@ const phaseTexts: Record<UpdatePhase, string> = {
   completed: "Update completed!",
 };
 
-function buttonLabel(toast: Toast, isInstalling: boolean, phase: UpdatePhase): string {
+function buttonLabel(toast: UpdateToast, isInstalling: boolean, phase: UpdatePhase): string {
   if (!isInstalling) return toast.actionText ?? "Install & Restart";
   if (phase === "completed") return "Restarting...";
   return phaseTexts[phase].replace(/\.\.\.$/, "");
@@ -37,20 +37,21 @@ function CloseIcon() {
 }
 
 export const UpdateToastList = observer(function UpdateToastList({
+  toasts,
   isInstalling,
   updatePhase,
 }: {
+  toasts: UpdateToasts;
   isInstalling: boolean;
   updatePhase: UpdatePhase;
 }) {
-  const toaster = useToaster();
-  const count = toaster.shown.length;
+  const count = toasts.shown.length;
   useEffect(() => {
     console.log(`Toast list updated: ${count} toasts, installing: ${isInstalling}, phase: ${updatePhase}`);
   }, [count, isInstalling, updatePhase]);
   return (
     <>
-      {toaster.shown.map((toast) => (
+      {toasts.shown.map((toast) => (
         <div key={toast.id} className="update-toast" role="status">
           <div className="update-toast-header">
             <div className="update-toast-texts">
@@ -61,7 +62,7 @@ export const UpdateToastList = observer(function UpdateToastList({
               type="button"
               className="update-toast-close"
               aria-label="Close"
-              onClick={() => toaster.close(toast.id)}
+              onClick={() => toasts.close(toast.id)}
             >
               <CloseIcon />
             </button>

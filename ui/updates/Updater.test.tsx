@@ -68,13 +68,20 @@ afterEach(() => {
   vi.restoreAllMocks();
 });
 
-/** Mounts the view inside the toast provider, as the main view does. */
+/** Mounts the view with the toast provider's toaster, in its viewport, as the main view does. */
 async function mountUpdater() {
   const { Updater } = await import("./Updater");
-  const { ToastProvider } = await import("../shell/toasts");
+  const { ToastProvider, ToastViewport, useToaster } = await import("../shell/toasts");
+  function Mounted() {
+    return (
+      <ToastViewport>
+        <Updater toasts={useToaster()} />
+      </ToastViewport>
+    );
+  }
   const view = (
     <ToastProvider duration={5000} visibleToasts={3}>
-      <Updater />
+      <Mounted />
     </ToastProvider>
   );
   const rendered = render(view);

@@ -9,7 +9,7 @@ import {
   relaunch,
   type UpdateDownloadEvent,
 } from "../host/updates";
-import { ToastViewport, useToaster, type Toaster } from "../shell/toasts";
+import type { UpdateToasts } from "./update-toasts";
 import { UpdateToastList, type UpdatePhase } from "./UpdateToastList";
 import "./updates.css";
 
@@ -98,7 +98,7 @@ async function restart(flow: Flow) {
   }
 }
 
-async function check(toaster: Toaster, flow: Flow) {
+async function check(toasts: UpdateToasts, flow: Flow) {
   updateCheckPerformed = true;
   console.log("🔍 Starting update check...");
   const target = updateTarget(hostPlatform());
@@ -111,7 +111,7 @@ async function check(toaster: Toaster, flow: Flow) {
       return;
     }
     console.log("Update available: version " + result.version);
-    toaster.add({
+    toasts.add({
       title: "Update Available",
       description: `Version ${result.version} is available. Update now to get the latest features and improvements.`,
       kind: "info",
@@ -128,9 +128,11 @@ async function check(toaster: Toaster, flow: Flow) {
   }
 }
 
-/** Mounted by the main view for the whole run; draws the update toast while there is one. */
-export function Updater() {
-  const toaster = useToaster();
+/**
+ * Mounted by the main view for the whole run, inside the toast viewport; draws the toasts, the
+ * update toast among them.
+ */
+export function Updater({ toasts }: { toasts: UpdateToasts }) {
   const [isInstalling, setInstalling] = useState(false);
   const [updatePhase, setPhase] = useState<UpdatePhase>("downloading");
   const flow = useRef<Flow>({ setInstalling, setPhase, checkFirst: false });
@@ -139,11 +141,7 @@ export function Updater() {
       console.log("Update check already performed globally, skipping");
       return;
     }
-    void check(toaster, flow.current);
-  }, [toaster]);
-  return (
-    <ToastViewport>
-      <UpdateToastList isInstalling={isInstalling} updatePhase={updatePhase} />
-    </ToastViewport>
-  );
+    void check(toasts, flow.current);
+  }, [toasts]);
+  return <UpdateToastList toasts={toasts} isInstalling={isInstalling} updatePhase={updatePhase} />;
 }

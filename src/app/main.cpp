@@ -1,0 +1,77 @@
+#include <csignal>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/run_host.h"
+
+#ifdef TAVELIN_TEST_HOOKS
+#include <cstdlib>
+#include <deque>
+#include <fstream>
+#include <memory>
+#include <nlohmann/json.hpp>
+
+namespace {
+
+// The test build only. Whole-program tests cannot drive a modal dialog, so they hand in its
+// answers: TAVELIN_TEST_DIALOG_ANSWERS names a file with one answer per line, taken in turn;
+// an empty line, or no line left, cancels.
+std::optional<std::string> environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value && *value ? std::optional<std::string>(value) : std::nullopt;
+}
+
+// The updater of the test build trusts the test key (its secret key sits beside it in the tests),
+// reaches the tests' own HTTPS server (TAVELIN_TEST_UPDATE_BASE, TAVELIN_TEST_UPDATE_CA), may give up
+// a stalled download sooner (TAVELIN_TEST_DOWNLOAD_STALL_MS) and, when
+// TAVELIN_TEST_INSTALLER_LAUNCHES names a file, writes each installer launch to it as one JSON line
+// {program, arguments} in place of starting it.
+void add_update_hooks(tv::platform::TestHooks& hooks) {
+  hooks.updater_public_key = TAVELIN_TEST_UPDATER_PUBLIC_KEY;
+  hooks.update_base_address = environment("TAVELIN_TEST_UPDATE_BASE");
+  hooks.update_authority_file = environment("TAVELIN_TEST_UPDATE_CA");
+  if (const auto stall = environment("TAVELIN_TEST_DOWNLOAD_STALL_MS"))
+    hooks.download_stall_timeout = std::chrono::milliseconds(std::stoi(*stall));
+  const auto launches = environment("TAVELIN_TEST_INSTALLER_LAUNCHES");
+  if (!launches) return;
+  hooks.launch_installer = [file = *launches](const tv::InstallerLaunch& launch) -> tv::Status {
+    std::ofstream out(file, std::ios::app);
+    out << nlohmann::json{{"program", launch.program}, {"arguments", launch.arguments}}.dump() << "\n";
+    out.flush();
+    if (!out) return tv::Status::failure("the launch record cannot be written");
+    return tv::success();
+  };
+}
+
+tv::platform::TestHooks test_hooks() {
+  tv::platform::TestHooks hooks;
+  add_update_hooks(hooks);
+  const char* file = std::getenv("TAVELIN_TEST_DIALOG_ANSWERS");
+  if (!file || !*file) return hooks;
+  auto answers = std::make_shared<std::deque<std::string>>();
+  std::ifstream in(file);
+  for (std::string line; std::getline(in, line);) answers->push_back(line);
+  hooks.dialog_answer = [answers] {
+    if (answers->empty()) return std::string();
+    std::string answer = answers->front();
+    answers->pop_front();
+    return answer;
+  };
+  return hooks;
+}
+
+}  // namespace
+#endif
+
+int main(int argc, char** argv) {
+  // A closed standard output must not end the process; the logger reports the failed write.
+  std::signal(SIGPIPE, SIG_IGN);
+  // Qt removes its own options from argv; the set-up step must see every argument.
+  std::vector<std::string> arguments(argv, argv + argc);
+#ifdef TAVELIN_TEST_HOOKS
+  return tv::platform::run(argc, argv, std::move(arguments), test_hooks());
+#else
+  return tv::platform::run(argc, argv, std::move(arguments));
+#endif
+}
