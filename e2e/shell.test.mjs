@@ -90,6 +90,8 @@ test("with no document open the window shows the start screen and the version la
 test("a reload sets the interface up again without a console error", async () => {
   const problems = [];
   const onConsole = (message) => {
+    // The update check cannot reach the update server from the tests: that failure is logged by design.
+    if (message.text().startsWith("Failed to check for updates:")) return;
     if (message.type() === "error" || message.type() === "warn") problems.push(message.text());
   };
   const onError = (error) => problems.push(String(error));

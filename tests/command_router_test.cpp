@@ -16,6 +16,7 @@
 #include "fake_spooler.h"
 #include "printing/printer_state.h"
 #include "printing/printing_commands.h"
+#include "updates/updater.h"
 
 namespace tv {
 namespace {
@@ -34,6 +35,13 @@ struct RecordingWindow : WindowService {
   void request_focus() override {}
 };
 
+// The update commands without a network or an installer to reach.
+struct Offline : UpdateNetwork, InstallerLauncher {
+  Expected<Reply> fetch_manifest(const std::string&) override { return Expected<Reply>::failure("offline"); }
+  Status download(const std::string&, const DownloadCallbacks&) override { return Status::failure("offline"); }
+  Status start(const InstallerLaunch&) override { return Status::failure("offline"); }
+};
+
 int argc = 1;
 char arg0[] = "tavelin_tests";
 char* argv[] = {arg0, nullptr};
@@ -49,12 +57,23 @@ class RouterTest : public testing::Test {
   RecordingWindow window;
   AppHandle app;
   FakeSpooler spooler;
+  Offline offline;
+  Updater updater{.app = app,
+                  .base_address = "https://updates.example",
+                  .public_key = "",
+                  .current_version = "0.1.39",
+                  .app_name = "Tavelin",
+                  .temp_root = "/nonexistent",
+                  .network = offline,
+                  .launcher = offline,
+                  .exit_for_installer = [] {}};
 
   void SetUp() override {
     app.main_window = &window;
     install_program_commands(router, app);
     spooler.printers = {spooler_printer("P", true, "3", "none", "true")};
     install_printing_commands(router, spooler);
+    install_update_commands(router, updater);
   }
 
   // Sends one request and waits for its single answer.

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "updates/manifest.h"
+
 namespace tv {
 
 // The document named on the command line, waiting for the interface to take it.
@@ -16,7 +18,7 @@ struct AppState {
 // The update found by the last check that found one, waiting for its download.
 struct PendingUpdate {
   std::mutex mutex;
-  std::optional<nlohmann::json> update;
+  std::optional<AvailableUpdate> update;
 };
 
 }  // namespace tv

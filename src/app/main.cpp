@@ -1,4 +1,5 @@
 #include <csignal>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,33 @@ void record_requests(tv::platform::TestHooks& hooks) {
   };
 }
 
+std::optional<std::string> environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value && *value ? std::optional<std::string>(value) : std::nullopt;
+}
+
+// The updater of the test build trusts the test key (its secret key sits beside it in the tests),
+// reaches the tests' own HTTPS server (TAVELIN_TEST_UPDATE_BASE, TAVELIN_TEST_UPDATE_CA), may give up
+// a stalled download sooner (TAVELIN_TEST_DOWNLOAD_STALL_MS) and, when
+// TAVELIN_TEST_INSTALLER_LAUNCHES names a file, writes each installer launch to it as one JSON line
+// {program, arguments} in place of starting it.
+void add_update_hooks(tv::platform::TestHooks& hooks) {
+  hooks.updater_public_key = TAVELIN_TEST_UPDATER_PUBLIC_KEY;
+  hooks.update_base_address = environment("TAVELIN_TEST_UPDATE_BASE");
+  hooks.update_authority_file = environment("TAVELIN_TEST_UPDATE_CA");
+  if (const auto stall = environment("TAVELIN_TEST_DOWNLOAD_STALL_MS"))
+    hooks.download_stall_timeout = std::chrono::milliseconds(std::stoi(*stall));
+  const auto launches = environment("TAVELIN_TEST_INSTALLER_LAUNCHES");
+  if (!launches) return;
+  hooks.launch_installer = [file = *launches](const tv::InstallerLaunch& launch) -> tv::Status {
+    std::ofstream out(file, std::ios::app);
+    out << nlohmann::json{{"program", launch.program}, {"arguments", launch.arguments}}.dump() << "\n";
+    out.flush();
+    if (!out) return tv::Status::failure("the launch record cannot be written");
+    return tv::success();
+  };
+}
+
 // The test build only. Whole-program tests cannot drive a modal dialog, so they hand in its
 // answers: TAVELIN_TEST_DIALOG_ANSWERS names a file with one answer per line, taken in turn;
 // an empty line, or no line left, cancels. Its error reports go to the endpoints named by
@@ -34,14 +62,12 @@ void record_requests(tv::platform::TestHooks& hooks) {
 tv::platform::TestHooks test_hooks() {
   tv::platform::TestHooks hooks;
   record_requests(hooks);
+  add_update_hooks(hooks);
   hooks.panic_command = true;
-  const auto endpoint = [](const char* name, const char* otherwise) {
-    const char* value = std::getenv(name);
-    return std::string(value && *value ? value : otherwise);
-  };
   hooks.error_report_endpoints = tv::platform::ErrorReportEndpoints{
-      endpoint("TAVELIN_TEST_HOST_ERROR_REPORT_DSN", "http://00000000000000000000000000000000@127.0.0.1:9/1"),
-      endpoint("TAVELIN_TEST_UI_ERROR_REPORT_DSN", "http://00000000000000000000000000000000@127.0.0.1:9/2"),
+      environment("TAVELIN_TEST_HOST_ERROR_REPORT_DSN")
+          .value_or("http://00000000000000000000000000000000@127.0.0.1:9/1"),
+      environment("TAVELIN_TEST_UI_ERROR_REPORT_DSN").value_or("http://00000000000000000000000000000000@127.0.0.1:9/2"),
   };
   const char* file = std::getenv("TAVELIN_TEST_DIALOG_ANSWERS");
   if (!file || !*file) return hooks;

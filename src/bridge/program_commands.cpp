@@ -37,14 +37,6 @@ void install_program_commands(CommandRouter& router, AppHandle& app) {
     if (!written) return Answer::failure(written.error());
     return nlohmann::json(nullptr);
   });
-
-  router.add_command("check_for_update", RunsOn::Worker, [](const CommandRequest& request) -> Answer {
-    auto target = read_optional_text(request, "target");
-    if (!target) return Answer::failure(target.error());
-    return not_built(request);
-  });
-
-  router.add_command("download_and_install_update", RunsOn::Worker, not_built);
 }
 
 }  // namespace tv

@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QProcess>
+#include <QThreadPool>
 #include <QTimer>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
@@ -23,8 +25,10 @@
 #include "platform/cups_spooler.h"
 #include "platform/desktop_services.h"
 #include "platform/error_report_sender.h"
+#include "platform/installer_launcher.h"
 #include "platform/qt_save_timer.h"
 #include "platform/single_instance_service.h"
+#include "platform/update_network.h"
 #include "platform/web_bridge.h"
 #include "platform/web_view.h"
 #include "platform/window_fallback.h"
@@ -60,6 +64,24 @@ void qt_message_handler(QtMsgType type, const QMessageLogContext& context, const
   }
   log(level, context.category ? context.category : "default", message.toStdString());
   if (type == QtFatalMsg) panic("panic: " + message.toStdString());
+}
+
+// How long the exit for an installer waits for running and queued saves.
+constexpr int exit_wait_ms = 10000;
+
+// The test build's installer start: the launch handed to the hook instead of a process.
+class HookedInstallerLauncher : public InstallerLauncher {
+ public:
+  explicit HookedInstallerLauncher(std::function<Status(const InstallerLaunch&)> hook) : hook_(std::move(hook)) {}
+  Status start(const InstallerLaunch& launch) override { return hook_(launch); }
+
+ private:
+  std::function<Status(const InstallerLaunch&)> hook_;
+};
+
+QList<QSslCertificate> authorities_in(const std::optional<std::string>& file) {
+  if (!file) return {};
+  return QSslCertificate::fromPath(QString::fromStdString(*file));
 }
 
 void start_logging(const AppContext& context) {
@@ -176,6 +198,38 @@ int run(int argc, char** argv, std::vector<std::string> arguments, TestHooks hoo
                                            },
                                        .preset_dialog_answer = std::move(hooks.dialog_answer),
                                    });
+
+  QtUpdateNetwork update_network(context->product_name + "-updater/" + context->version,
+                                 authorities_in(hooks.update_authority_file),
+                                 hooks.download_stall_timeout.value_or(download_stall_timeout));
+  ProcessInstallerLauncher process_launcher;
+  HookedInstallerLauncher hooked_launcher(hooks.launch_installer);
+  const Updater updater{
+      .app = app,
+      .base_address = hooks.update_base_address.value_or(build::update_base_address),
+      .public_key = hooks.updater_public_key.value_or(context->updater_public_key),
+      .current_version = context->version,
+      .app_name = context->product_name,
+      .temp_root = QDir::tempPath().toStdString(),
+      .network = update_network,
+      .launcher = hooks.launch_installer ? static_cast<InstallerLauncher&>(hooked_launcher) : process_launcher,
+      // On the main thread: the running and queued saves end (bounded), the settings reach their
+      // files and the single-instance lock is released; then the process ends for the installer.
+      .exit_for_installer =
+          [&settings, &single_instance] {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [&settings, &single_instance] {
+                  QThreadPool::globalInstance()->waitForDone(exit_wait_ms);
+                  settings->save_all();
+                  single_instance.release();
+                  log_info(target::app, "👋 APP - Exiting for the update installer");
+                  _exit(0);
+                },
+                Qt::QueuedConnection);
+          },
+  };
+  install_update_commands(router, updater);
 
   QWebEngineProfile profile(QStringLiteral("main"));
   profile.installUrlSchemeHandler(page_scheme, new AssetSchemeHandler(context->assets, &profile));

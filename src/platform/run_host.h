@@ -1,11 +1,13 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "bridge/command_args.h"
+#include "updates/installer.h"
 
 namespace tv::platform {
 
@@ -24,6 +26,13 @@ struct TestHooks {
   std::function<std::string()> dialog_answer;
   // When set, hears every command request of the page before it is handled.
   std::function<void(const CommandRequest&)> request_observer;
+  // When set, the updater's base address, its public key and the only authority its TLS trusts.
+  std::optional<std::string> update_base_address;
+  std::optional<std::string> updater_public_key;
+  std::optional<std::string> update_authority_file;
+  std::optional<std::chrono::milliseconds> download_stall_timeout;
+  // When set, receives the installer's program and arguments in place of a real start.
+  std::function<Status(const InstallerLaunch&)> launch_installer;
 };
 
 // The host from its entry to the end of the event loop. `arguments` is the copy of argv taken

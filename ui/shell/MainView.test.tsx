@@ -12,6 +12,7 @@ import { setHostTransport } from "../host/bridge";
 import { App } from "./App";
 import { appAnswers, installFakeHost } from "./fake-host";
 import { MainView } from "./MainView";
+import { ToastProvider } from "./toasts";
 
 const store = rootStore();
 
@@ -27,7 +28,7 @@ afterEach(() => {
 const drag = (status: DragState["status"]): DragState => dragRecord("a", status);
 
 describe("the interface's views at start", () => {
-  it("mount children first: the version label asks, then the main view shows the window and asks for the start-up document, then the root shows the window", async () => {
+  it("mount children first: the version label asks, the updater checks, then the main view shows the window and asks for the start-up document, then the root shows the window", async () => {
     const calls = installFakeHost();
     render(
       <StoreProvider>
@@ -40,6 +41,7 @@ describe("the interface's views at start", () => {
     expect(calls).toEqual([
       "plugin:app|version",
       "plugin:app|name",
+      "check_for_update",
       "show_window",
       "get_startup_file",
       "show_window",
@@ -54,7 +56,9 @@ describe("the interface's views at start", () => {
     installFakeHost({ ...appAnswers, "plugin:app|version": () => version.promise });
     render(
       <HotkeysProvider>
-        <MainView />
+        <ToastProvider duration={5000} visibleToasts={3}>
+          <MainView />
+        </ToastProvider>
       </HotkeysProvider>,
     );
     expect(screen.getByText("Chargement...")).toBeDefined();
@@ -80,7 +84,9 @@ describe("the interface's views at start", () => {
     });
     const view = render(
       <HotkeysProvider>
-        <MainView />
+        <ToastProvider duration={5000} visibleToasts={3}>
+          <MainView />
+        </ToastProvider>
       </HotkeysProvider>,
     );
     await act(settle);
@@ -97,7 +103,9 @@ describe("the interface's views at start", () => {
     installFakeHost();
     const view = render(
       <HotkeysProvider>
-        <MainView />
+        <ToastProvider duration={5000} visibleToasts={3}>
+          <MainView />
+        </ToastProvider>
       </HotkeysProvider>,
     );
     await act(settle);

@@ -21,10 +21,12 @@ import { MainMenu } from "./MainMenu";
 import { SettingsDialog } from "./SettingsDialog";
 import { ShortcutsOverlay } from "./ShortcutsOverlay";
 import { StartScreen } from "./StartScreen";
+import { ToastViewport, useToaster } from "./toasts";
 
 /** Fills the window: the open document's columns, or the start screen while there is none. */
 export const MainView = observer(function MainView() {
   const store = useStore();
+  const toaster = useToaster();
   const outermost = useRef<HTMLElement>(null);
   // First of this view's effects: the window appears once the first render has taken effect,
   // before the window-level handlers are installed.
@@ -52,7 +54,9 @@ export const MainView = observer(function MainView() {
       <FilesDialog />
       <PrintDialog />
       <SettingsDialog />
-      <Updater />
+      <ToastViewport>
+        <Updater toasts={toaster} />
+      </ToastViewport>
       <ShortcutsOverlay />
     </main>
   );

@@ -12,6 +12,7 @@ export const appAnswers: Answers = {
   "plugin:store|set": () => null,
   show_window: () => null,
   get_startup_file: () => null,
+  check_for_update: () => ({ version: "", date: null, body: null, available: false }),
 };
 
 /** Installs the host; an answer that throws or returns a rejected promise rejects the call. */

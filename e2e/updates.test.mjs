@@ -1,0 +1,283 @@
+// Updates in the real program (its test build, which trusts the test key and the tests' own
+// authority): the check against a local HTTPS server, the download with its events and refusals,
+// and an installation through the toast that reaches the launcher and ends the program.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { mkdirSync, readdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
+import { createServer } from "node:net";
+import { join } from "node:path";
+import { invoke, launch, makeHome, testBuildPath, waitFor } from "./harness.mjs";
+import { sign, startUpdateServer } from "./update-server.mjs";
+
+let server;
+let base;
+let files;
+const installer = Buffer.concat([Buffer.from("MZ"), Buffer.alloc(150000, 7)]);
+const noUpdate = { version: "", date: null, body: null, available: false };
+const manifestPath = "/updates/linux-x86_64.json";
+
+before(async () => {
+  server = await startUpdateServer();
+  base = `https://127.0.0.1:${server.port}/updates`;
+  files = join(server.folder, "files");
+  mkdirSync(files);
+  writeFileSync(join(files, "good.exe"), installer);
+  writeFileSync(join(files, "other.exe"), Buffer.from("MZ another installer"));
+});
+
+after(() => server?.stop());
+
+const manifest = (platforms, extra = {}) => ({
+  body: JSON.stringify({
+    version: "0.1.40",
+    notes: "Fixes",
+    pub_date: "2025-06-01T14:05:07.250+02:00",
+    platforms,
+    ...extra,
+  }),
+});
+const linuxEntry = (url, signature) => ({ "linux-x86_64": { url, signature } });
+const goodSignature = () => sign(join(files, "good.exe"));
+
+function launchWith(env, options = {}) {
+  return launch({
+    program: testBuildPath,
+    env: { TAVELIN_TEST_UPDATE_CA: server.authority, TAVELIN_TEST_UPDATE_BASE: base, ...env },
+    ...options,
+  });
+}
+
+const check = (app) => invoke(app.page, "check_for_update", { target: "linux-x86_64" });
+const install = (app) => invoke(app.page, "download_and_install_update", {});
+
+test("the check: the server's answers and what the program keeps", async () => {
+  server.setRoutes({ [manifestPath]: { status: 204 } });
+  const app = await launchWith({});
+  try {
+    assert.deepEqual(await check(app), { ok: true, value: noUpdate });
+
+    const url = `${base}/files/good.exe`;
+    server.setRoutes({ [manifestPath]: manifest(linuxEntry(url, goodSignature())) });
+    assert.deepEqual(await check(app), {
+      ok: true,
+      value: { version: "0.1.40", date: "2025-06-01 14:05:07.25 +02:00:00", body: "Fixes", available: true },
+    });
+
+    // Checks that find nothing or fail leave the stored update: the download still takes it.
+    server.setRoutes({ [manifestPath]: { status: 204 } });
+    assert.deepEqual(await check(app), { ok: true, value: noUpdate });
+    server.setRoutes({ [manifestPath]: { status: 500 } });
+    assert.equal((await check(app)).ok, false);
+    assert.deepEqual(await install(app), {
+      ok: false,
+      error: "Installation error: `Download request failed with status: 404 Not Found`",
+    });
+    assert.deepEqual(await install(app), {
+      ok: false,
+      error: "No pending update. Please check for updates first.",
+    });
+
+    const rejections = [
+      [
+        manifest({ "windows-x86_64": { url, signature: "s" } }),
+        "Error checking for updates: the platform `linux-x86_64` was not found on the response `platforms` object",
+      ],
+      [{ body: "<html>not json</html>" }, /^Error checking for updates: error decoding response body/],
+      [{ status: 404 }, "Error checking for updates: Could not fetch a valid release JSON from the remote"],
+      [{ status: 500 }, "Error checking for updates: Could not fetch a valid release JSON from the remote"],
+    ];
+    for (const [route, error] of rejections) {
+      server.setRoutes({ [manifestPath]: route });
+      const answer = await check(app);
+      assert.equal(answer.ok, false, JSON.stringify(route));
+      if (error instanceof RegExp) assert.match(answer.error, error);
+      else assert.equal(answer.error, error);
+    }
+
+    server.setRoutes({ [manifestPath]: manifest(undefined, { url, signature: goodSignature() }) });
+    assert.equal((await check(app)).value?.available, true);
+  } finally {
+    await app.stop();
+    app.cleanup();
+  }
+});
+
+function closedPort() {
+  return new Promise((resolve) => {
+    const probe = createServer().listen(0, "127.0.0.1", () => {
+      const { port } = probe.address();
+      probe.close(() => resolve(port));
+    });
+  });
+}
+
+test("the check refuses a closed port, a plain-HTTP base without a request, and a wrong certificate", async () => {
+  server.setRoutes({ [manifestPath]: manifest(linuxEntry(`${base}/files/good.exe`, "s")) });
+  const cases = [
+    [`https://127.0.0.1:${await closedPort()}/updates`, "Error checking for updates: Connection refused"],
+    [
+      `http://127.0.0.1:${server.port}/updates`,
+      "Error setting endpoints: The configured updater endpoint must use a secure protocol like `https`.",
+    ],
+    [
+      `https://127.0.0.1:${server.wrongNamePort}/updates`,
+      /^Error checking for updates: .*The host name did not match any of the valid hosts for this certificate/,
+    ],
+  ];
+  for (const [address, error] of cases) {
+    const requestsBefore = server.requests().length;
+    const app = await launchWith({ TAVELIN_TEST_UPDATE_BASE: address });
+    try {
+      const answer = await check(app);
+      assert.equal(answer.ok, false, address);
+      if (error instanceof RegExp) assert.match(answer.error, error);
+      else assert.equal(answer.error, error);
+      if (address.startsWith("http:")) assert.equal(server.requests().length, requestsBefore);
+    } finally {
+      await app.stop();
+      app.cleanup();
+    }
+  }
+});
+
+// Subscribes the page to the download events; they collect in window.__updateEvents.
+function followEvents(page) {
+  return page.evaluate(() => {
+    window.__updateEvents = [];
+    return window.__TAVELIN__.listen("update-download-event", (record) =>
+      window.__updateEvents.push(record.payload),
+    );
+  });
+}
+
+test("the download: its events in order, and each refusal answered while the program runs on", async () => {
+  const url = `${base}/files/good.exe`;
+  const app = await launchWith({ TAVELIN_TEST_DOWNLOAD_STALL_MS: "1500" });
+  try {
+    await followEvents(app.page);
+    const attempt = async (route, signature = goodSignature()) => {
+      server.setRoutes({
+        [manifestPath]: manifest(linuxEntry(url, signature)),
+        "/updates/files/good.exe": route,
+      });
+      assert.equal((await check(app)).value?.available, true);
+      await app.page.evaluate(() => (window.__updateEvents = []));
+      const answer = await install(app);
+      assert.equal(app.child.exitCode, null, "the program still runs");
+      return { answer, events: await app.page.evaluate(() => window.__updateEvents) };
+    };
+
+    const signed = await attempt({ file: "files/good.exe", pieces: 3 }, sign(join(files, "other.exe")));
+    assert.deepEqual(signed.answer, {
+      ok: false,
+      error: "Installation error: The signature verification failed",
+    });
+    const { events } = signed;
+    assert.deepEqual(events[0], { event: "Started", data: { content_length: installer.length } });
+    assert.deepEqual(events.at(-1), { event: "Finished" });
+    const progress = events.slice(1, -1);
+    assert.ok(progress.length >= 2, JSON.stringify(events));
+    assert.ok(progress.every((event) => event.event === "Progress"));
+    assert.equal(
+      progress.reduce((sum, event) => sum + event.data.chunk_length, 0),
+      installer.length,
+    );
+
+    const oversized = await attempt({ headers: { "Content-Length": "600000000" } });
+    assert.deepEqual(oversized, {
+      answer: {
+        ok: false,
+        error:
+          "Installation error: the download of 600000000 bytes is larger than the limit of 536870912 bytes",
+      },
+      events: [],
+    });
+
+    const stalled = await attempt({ file: "files/good.exe", stall_after: 10 });
+    assert.deepEqual(stalled.answer, {
+      ok: false,
+      error: "Installation error: the download stalled: nothing arrived for 1500 ms",
+    });
+    assert.deepEqual(
+      stalled.events.map((event) => event.event),
+      ["Started", "Progress"],
+    );
+
+    // On Linux an installer for Windows cannot start; the user sees why.
+    const started = await attempt({ file: "files/good.exe" });
+    assert.match(started.answer.error ?? "", /^Installation error: .+/);
+    assert.equal(started.events.at(-1)?.event, "Finished");
+    assert.deepEqual(await invoke(app.page, "plugin:app|version", {}), { ok: true, value: "0.1.39" });
+  } finally {
+    await app.stop();
+    app.cleanup();
+  }
+});
+
+test("Install & Restart: a verified update reaches the launcher after the pending save, and the program ends", async () => {
+  const home = makeHome();
+  const temp = join(home, "tmp");
+  mkdirSync(temp);
+  const doc = join(home, "lists", "home list.tvl");
+  mkdirSync(join(home, "lists"));
+  writeFileSync(doc, "[]");
+  const launches = join(home, "launches.jsonl");
+  server.setRoutes({
+    [manifestPath]: manifest(linuxEntry(`${base}/files/good.exe`, goodSignature())),
+    "/updates/files/good.exe": { file: "files/good.exe", pieces: 3 },
+  });
+  const app = await launchWith(
+    { TAVELIN_TEST_INSTALLER_LAUNCHES: launches, TMPDIR: temp },
+    { home, args: [doc] },
+  );
+  const consoleLines = [];
+  app.page.on("console", (message) => consoleLines.push(message.text()));
+  try {
+    const action = await waitFor(
+      () => app.page.$$eval(".update-toast-action", (buttons) => buttons.map((button) => button.textContent)),
+      { what: "the update toast" },
+    ).then(() => app.page.$(".update-toast-action"));
+    assert.equal(await action.evaluate((button) => button.textContent), "Install & Restart");
+    // A save asked for just before the installation must reach the file.
+    const saved = JSON.stringify([
+      { id: "saveditem0000000000000001", parent_id: "root", position: "a0", text: "x".repeat(400000) },
+    ]);
+    await app.page.evaluate(
+      (filePath, content) => void window.__TAVELIN__.invoke("atomic_write", { filePath, content }),
+      doc,
+      saved,
+    );
+    // The events reach the page; they are read from its console, since the page ends with the program.
+    await app.page.evaluate(() =>
+      window.__TAVELIN__.listen("update-download-event", (record) =>
+        console.log("update-event " + JSON.stringify(record.payload)),
+      ),
+    );
+    await action.click();
+    const { code } = await app.exited;
+    assert.equal(code, 0);
+    assert.equal(readFileSync(doc, "utf8"), saved);
+
+    const records = readFileSync(launches, "utf8")
+      .trim()
+      .split("\n")
+      .map((line) => JSON.parse(line));
+    assert.equal(records.length, 1);
+    const [folder] = readdirSync(temp);
+    assert.match(folder, /^Tavelin-0\.1\.40-updater-.{6}$/);
+    assert.equal(statSync(join(temp, folder)).mode & 0o777, 0o700);
+    const program = join(temp, folder, "Tavelin-0.1.40-installer.exe");
+    assert.deepEqual(records[0], { program, arguments: ["/P", "/R", "/UPDATE", "/ARGS", doc] });
+    assert.deepEqual(readFileSync(program), installer);
+
+    // What of the events reached the page before the program ended is in order (the download
+    // test above sees all of them; here the end of the process may cut the last ones off).
+    const received = consoleLines
+      .filter((line) => line.startsWith("update-event "))
+      .map((line) => JSON.parse(line.slice("update-event ".length)).event);
+    assert.match(received.join(" "), /^(Started( Progress)*( Finished)?)?$/);
+  } finally {
+    await app.stop();
+    app.cleanup();
+  }
+});

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+#include "support/expected.h"
+#include "updates/release_date.h"
+#include "updates/version.h"
+
+namespace tv {
+
+// Where one target's installer lies and its detached signature.
+struct ReleaseDownload {
+  std::string url;
+  std::string signature;
+};
+
+// The update server's manifest of one release.
+struct Manifest {
+  Version version;
+  std::optional<std::string> notes;
+  std::optional<ReleaseDate> pub_date;
+  // Present when the manifest names its targets; the top-level download is then not used.
+  std::optional<std::map<std::string, ReleaseDownload>> platforms;
+  std::optional<ReleaseDownload> download;
+};
+
+// A newer release found by a check, kept until its download.
+struct AvailableUpdate {
+  std::string version;
+  std::optional<std::string> date;
+  std::optional<std::string> body;
+  std::string target;
+  ReleaseDownload download;
+};
+
+// Reads the manifest object; fails with the reader's text for anything that does not fit.
+Expected<Manifest> read_manifest(const nlohmann::json& body);
+
+// The update the manifest offers over `current`: nothing when its version is not strictly greater,
+// else the download for `target` (exact name) or the top-level one when it names no targets.
+Expected<std::optional<AvailableUpdate>> find_update(const Manifest& manifest, const Version& current,
+                                                     const std::string& target);
+
+// The answer of `check_for_update`: {version, date, body, available}.
+nlohmann::json update_check_result(const std::optional<AvailableUpdate>& update);
+
+}  // namespace tv

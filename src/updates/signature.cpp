@@ -1,0 +1,112 @@
+#include "updates/signature.h"
+
+#include <sodium.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace tv {
+
+namespace {
+
+constexpr std::size_t key_id_size = 8;
+constexpr std::size_t public_key_record_size = 2 + key_id_size + crypto_sign_PUBLICKEYBYTES;
+constexpr std::size_t signature_record_size = 2 + key_id_size + crypto_sign_BYTES;
+constexpr std::string_view trusted_prefix = "trusted comment: ";
+
+const std::string invalid_encoding = "Invalid encoding in minisign data";
+
+// Strict base64: no blanks, no missing padding, nothing after it.
+Expected<std::string> decode_base64(std::string_view text) {
+  if (sodium_init() < 0) return Expected<std::string>::failure("Unable to initialise libsodium");
+  std::string bytes(text.size() / 4 * 3 + 3, '\0');
+  std::size_t length = 0;
+  const char* end = nullptr;
+  if (sodium_base642bin(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size(), text.data(), text.size(), nullptr,
+                        &length, &end, sodium_base64_VARIANT_ORIGINAL) != 0 ||
+      end != text.data() + text.size())
+    return Expected<std::string>::failure(invalid_encoding);
+  bytes.resize(length);
+  return bytes;
+}
+
+// The lines of a decoded text; a carriage return before a line feed is dropped.
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(std::move(line));
+    start = end + 1;
+  }
+  return lines;
+}
+
+// The decoded record of a line: the algorithm, the key id and the key or signature.
+Expected<std::string> record(const std::string& line, std::size_t size, const char* what) {
+  auto bytes = decode_base64(line);
+  if (!bytes) return bytes;
+  if (bytes.value().size() != size) return Expected<std::string>::failure(std::string("Invalid ") + what);
+  return bytes;
+}
+
+const unsigned char* as_bytes(const std::string& text, std::size_t offset = 0) {
+  return reinterpret_cast<const unsigned char*>(text.data()) + offset;
+}
+
+}  // namespace
+
+Status verify_update_signature(std::string_view data, std::string_view signature, std::string_view public_key) {
+  auto key_text = decode_base64(public_key);
+  if (!key_text) return Status::failure(key_text.error());
+  const auto key_lines = lines_of(key_text.value());
+  if (key_lines.size() < 2) return Status::failure("Invalid public key");
+  auto key = record(key_lines[1], public_key_record_size, "public key");
+  if (!key) return Status::failure(key.error());
+  if (key.value()[0] != 'E' || (key.value()[1] != 'd' && key.value()[1] != 'D'))
+    return Status::failure("This signature algorithm is not supported by this implementation");
+
+  auto signature_text = decode_base64(signature);
+  if (!signature_text) return Status::failure(signature_text.error());
+  const auto lines = lines_of(signature_text.value());
+  if (lines.size() < 4 || !lines[2].starts_with(trusted_prefix)) return Status::failure("Invalid signature");
+  auto sig = record(lines[1], signature_record_size, "signature");
+  if (!sig) return Status::failure(sig.error());
+  auto global = decode_base64(lines[3]);
+  if (!global) return Status::failure(global.error());
+  if (global.value().size() != crypto_sign_BYTES) return Status::failure("Invalid signature");
+
+  const std::string algorithm = sig.value().substr(0, 2);
+  if (algorithm != "Ed" && algorithm != "ED")
+    return Status::failure("This signature algorithm is not supported by this implementation");
+  if (sig.value().compare(2, key_id_size, key.value(), 2, key_id_size) != 0)
+    return Status::failure("The signature was created with a different key than the one provided");
+
+  const unsigned char* key_bytes = as_bytes(key.value(), 2 + key_id_size);
+  const unsigned char* sig_bytes = as_bytes(sig.value(), 2 + key_id_size);
+  int verified = 0;
+  if (algorithm == "ED") {
+    std::array<unsigned char, crypto_generichash_BYTES_MAX> hash{};
+    crypto_generichash(hash.data(), hash.size(), reinterpret_cast<const unsigned char*>(data.data()), data.size(),
+                       nullptr, 0);
+    verified = crypto_sign_verify_detached(sig_bytes, hash.data(), hash.size(), key_bytes);
+  } else {
+    verified = crypto_sign_verify_detached(sig_bytes, reinterpret_cast<const unsigned char*>(data.data()), data.size(),
+                                           key_bytes);
+  }
+  if (verified != 0) return Status::failure("The signature verification failed");
+
+  // The global signature covers the signature bytes followed by the trusted comment.
+  std::string signed_comment(reinterpret_cast<const char*>(sig_bytes), crypto_sign_BYTES);
+  signed_comment += lines[2].substr(trusted_prefix.size());
+  if (crypto_sign_verify_detached(as_bytes(global.value()), as_bytes(signed_comment), signed_comment.size(),
+                                  key_bytes) != 0)
+    return Status::failure("The signature verification failed");
+  return success();
+}
+
+}  // namespace tv

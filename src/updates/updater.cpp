@@ -1,0 +1,186 @@
+#include "updates/updater.h"
+
+#include <cstdlib>
+
+#include "logging/logging.h"
+#include "support/url.h"
+#include "updates/download.h"
+#include "updates/signature.h"
+#include "updates/update_endpoint.h"
+
+namespace tv {
+
+namespace {
+
+Answer failed_check(const std::string& error) {
+  const std::string message = "Error checking for updates: " + error;
+  log_error(updater_log_target, "❌ UPDATER - " + message);
+  return Answer::failure(message);
+}
+
+// The updater service's check of one manifest address: an update, nothing, or its error text.
+Expected<std::optional<AvailableUpdate>> check_manifest(const Updater& updater, const std::string& address,
+                                                        const std::optional<std::string>& target) {
+  using Found = Expected<std::optional<AvailableUpdate>>;
+  const std::string url = fill_placeholders(address, updater.current_version, target);
+  log_debug(updater_service_log_target, "checking for updates " + url);
+  auto reply = updater.network.fetch_manifest(url);
+  if (!reply) {
+    log_error(updater_service_log_target, "failed to check for updates: " + reply.error());
+    return Found::failure(reply.error());
+  }
+  const int status = reply.value().status;
+  if (status == 204) {
+    log_debug(updater_service_log_target, "update endpoint returned 204 No Content");
+    return std::optional<AvailableUpdate>();
+  }
+  if (status < 200 || status > 299) {
+    log_error(updater_service_log_target, "update endpoint did not respond with a successful status code");
+    return Found::failure("Could not fetch a valid release JSON from the remote");
+  }
+  const auto body = nlohmann::json::parse(reply.value().body, nullptr, false);
+  if (body.is_discarded()) {
+    log_error(updater_service_log_target, "failed to check for updates: error decoding response body");
+    return Found::failure("error decoding response body: the body is not JSON");
+  }
+  log_debug(updater_service_log_target, "update response: " + body.dump());
+  auto manifest = read_manifest(body);
+  if (!manifest) {
+    log_error(updater_service_log_target, "failed to deserialize update response: " + manifest.error());
+    return Found::failure(manifest.error());
+  }
+  log_debug(updater_service_log_target, "parsed release response " + body.dump());
+  auto current = parse_version(updater.current_version);
+  if (!current) return Found::failure(current.error());
+  return find_update(manifest.value(), current.value(), target.value_or(default_update_target));
+}
+
+// Streams the update's installer into memory, emitting the download events.
+Expected<std::string> download_installer(const Updater& updater, const AvailableUpdate& update) {
+  const auto url = parse_absolute_url(update.download.url);
+  if (!url || url->scheme != "https")
+    return Expected<std::string>::failure("The download address must use a secure protocol like `https`.");
+  std::string buffer;
+  std::optional<std::uint64_t> total;
+  bool started = false;
+  const auto emit = [&updater](const nlohmann::json& event) {
+    if (updater.app.emit_event) updater.app.emit_event("update-download-event", event);
+  };
+  UpdateNetwork::DownloadCallbacks callbacks{
+      .on_response = [&total, limit = updater.download_limit](
+                         int status, const std::optional<std::string>& content_length) -> Status {
+        if (status < 200 || status > 299)
+          return Status::failure("`Download request failed with status: " + status_text(status) + "`");
+        total = parse_content_length(content_length);
+        if (total && *total > limit)
+          return Status::failure("the download of " + std::to_string(*total) + " bytes is larger than the limit of " +
+                                 std::to_string(limit) + " bytes");
+        return success();
+      },
+      .on_chunk = [&](std::string_view chunk) -> Status {
+        if (!started) {
+          started = true;
+          log_debug(updater_log_target, "📡 UPDATER - Download started (size: " +
+                                            (total ? "Some(" + std::to_string(*total) + ")" : std::string("None")) +
+                                            ")");
+          emit(download_started_event(total));
+        }
+        if (progress_logged(chunk.size()))
+          log_debug(updater_log_target, "📊 UPDATER - Progress: +" + std::to_string(chunk.size()) + " bytes");
+        emit(download_progress_event(chunk.size()));
+        if (buffer.size() + chunk.size() > updater.download_limit)
+          return Status::failure("the download is larger than the limit of " + std::to_string(updater.download_limit) +
+                                 " bytes");
+        buffer.append(chunk);
+        return success();
+      },
+  };
+  if (Status downloaded = updater.network.download(update.download.url, callbacks); !downloaded)
+    return Expected<std::string>::failure(downloaded.error());
+  log_info(updater_log_target, "✅ UPDATER - Download finished");
+  emit(download_finished_event());
+  return buffer;
+}
+
+std::vector<std::string> program_arguments(const AppHandle& app) {
+  if (app.arguments.empty()) return {};
+  return {app.arguments.begin() + 1, app.arguments.end()};
+}
+
+std::optional<std::string> system_root() {
+  const char* value = std::getenv("SYSTEMROOT");
+  return value ? std::optional<std::string>(value) : std::nullopt;
+}
+
+// Download, signature check, installer preparation and start; answers the error of the first
+// step that fails.
+Status install(const Updater& updater, const AvailableUpdate& update) {
+  auto bytes = download_installer(updater, update);
+  if (!bytes) return Status::failure(bytes.error());
+  if (Status verified = verify_update_signature(bytes.value(), update.download.signature, updater.public_key);
+      !verified)
+    return verified;
+  auto launch = prepare_installer(bytes.value(), {updater.app_name, update.version}, updater.temp_root,
+                                  program_arguments(updater.app), system_root());
+  if (!launch) return Status::failure(launch.error());
+  return updater.launcher.start(launch.value());
+}
+
+}  // namespace
+
+Answer check_for_update(const Updater& updater, const std::optional<std::string>& target) {
+  log_info(updater_log_target, "🔍 UPDATER - Checking for updates...");
+  if (!updater.app.settings) return Answer::failure("Unable to access store: the settings service is not running");
+  auto address = select_update_endpoint(*updater.app.settings, endpoints_under(updater.base_address));
+  if (!address) return Answer::failure(address.error());
+  auto endpoint = checked_endpoint(address.value());
+  if (!endpoint) return Answer::failure(endpoint.error());
+  if (target) log_debug(updater_log_target, "🎯 UPDATER - Target specified: " + *target);
+
+  auto found = check_manifest(updater, endpoint.value(), target);
+  if (!found) return failed_check(found.error());
+  if (!found.value()) {
+    log_info(updater_log_target, "ℹ️ UPDATER - No update available");
+    return update_check_result(std::nullopt);
+  }
+  const AvailableUpdate& update = *found.value();
+  log_info(updater_log_target, "✅ UPDATER - Update available: v" + update.version);
+  {
+    std::lock_guard lock(updater.app.pending_update.mutex);
+    updater.app.pending_update.update = update;
+    log_debug(updater_log_target, "💾 UPDATER - Update stored in memory");
+  }
+  return update_check_result(update);
+}
+
+Answer download_and_install_update(const Updater& updater) {
+  log_info(updater_log_target, "📥 UPDATER - Starting download and installation...");
+  std::optional<AvailableUpdate> update;
+  {
+    std::lock_guard lock(updater.app.pending_update.mutex);
+    update.swap(updater.app.pending_update.update);
+  }
+  if (!update) return Answer::failure("No pending update. Please check for updates first.");
+  log_info(updater_log_target, "🚀 UPDATER - Installing version: " + update->version);
+  if (Status installed = install(updater, *update); !installed) {
+    const std::string message = "Installation error: " + installed.error();
+    log_error(updater_log_target, "❌ UPDATER - " + message);
+    return Answer::failure(message);
+  }
+  log_debug(updater_service_log_target, "running on_before_exit hook");
+  updater.exit_for_installer();
+  // The process ends before this answer is delivered.
+  return nlohmann::json(nullptr);
+}
+
+void install_update_commands(CommandRouter& router, const Updater& updater) {
+  router.add_command("check_for_update", RunsOn::Worker, [&updater](const CommandRequest& request) -> Answer {
+    auto target = read_optional_text(request, "target");
+    if (!target) return Answer::failure(target.error());
+    return check_for_update(updater, target.value());
+  });
+  router.add_command("download_and_install_update", RunsOn::Worker,
+                     [&updater](const CommandRequest&) -> Answer { return download_and_install_update(updater); });
+}
+
+}  // namespace tv

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/app.h"
+#include "bridge/command_router.h"
+#include "updates/download.h"
+#include "updates/installer.h"
+
+namespace tv {
+
+// What the updater needs of the network; the platform layer serves it over HTTPS.
+class UpdateNetwork {
+ public:
+  struct Reply {
+    int status = 0;
+    std::string body;
+  };
+  struct DownloadCallbacks {
+    // Once, when the status and headers are in; a failure ends the download with its text.
+    std::function<Status(int status, const std::optional<std::string>& content_length)> on_response;
+    // For every chunk of the body, in order; a failure ends the download with its text.
+    std::function<Status(std::string_view chunk)> on_chunk;
+  };
+
+  virtual ~UpdateNetwork() = default;
+  // One GET with Accept "application/json"; fails with the transport's text when no answer came.
+  virtual Expected<Reply> fetch_manifest(const std::string& url) = 0;
+  // One GET with Accept "application/octet-stream", streamed through the callbacks. Fails with the
+  // transport's text, a callback's text, or when nothing arrives for `download_stall_timeout`.
+  virtual Status download(const std::string& url, const DownloadCallbacks& callbacks) = 0;
+};
+
+// Starts an installer; fails with the reason when it does not start.
+class InstallerLauncher {
+ public:
+  virtual ~InstallerLauncher() = default;
+  virtual Status start(const InstallerLaunch& launch) = 0;
+};
+
+// The build's updater settings and the services the update commands use.
+struct Updater {
+  AppHandle& app;
+  // The HTTPS address under which both channels' manifests lie.
+  std::string base_address;
+  std::string public_key;
+  std::string current_version;
+  std::string app_name;
+  std::filesystem::path temp_root;
+  UpdateNetwork& network;
+  InstallerLauncher& launcher;
+  // The largest installer accepted, by its Content-Length and by the bytes received.
+  std::uint64_t download_limit = max_download_size;
+  // After an installer started: finishes what must not be cut off, then ends the process.
+  std::function<void()> exit_for_installer;
+};
+
+// Looks for a newer release on the user's channel and keeps it in `PendingUpdate`; answers the
+// `UpdateCheckResult`.
+Answer check_for_update(const Updater& updater, const std::optional<std::string>& target);
+
+// Takes the pending update, downloads and verifies it, and starts its installer; answers only a
+// failure ("No pending update…", "Installation error: …").
+Answer download_and_install_update(const Updater& updater);
+
+// Registers `check_for_update` and `download_and_install_update`, both run on worker threads.
+void install_update_commands(CommandRouter& router, const Updater& updater);
+
+}  // namespace tv

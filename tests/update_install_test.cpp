@@ -1,0 +1,454 @@
+#include <archive.h>
+#include <archive_entry.h>
+#include <gtest/gtest.h>
+#include <sodium.h>
+#include <sys/stat.h>
+
+#include <deque>
+#include <nlohmann/json.hpp>
+#include <regex>
+
+#include "build_config.h"
+#include "test_files.h"
+#include "updates/download.h"
+#include "updates/installer.h"
+#include "updates/signature.h"
+#include "updates/update_endpoint.h"
+#include "updates/updater.h"
+
+namespace tv {
+namespace {
+
+namespace fs = std::filesystem;
+using Lines = std::vector<std::string>;
+
+const fs::path fixtures = TAVELIN_TEST_FIXTURES;
+
+std::string base64(std::string_view bytes) {
+  std::string text(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
+  sodium_bin2base64(text.data(), text.size(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+                    sodium_base64_VARIANT_ORIGINAL);
+  text.pop_back();  // the terminating NUL
+  return text;
+}
+
+std::string unbase64(const std::string& text) {
+  std::string bytes(text.size(), '\0');
+  std::size_t length = 0;
+  sodium_base642bin(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size(), text.data(), text.size(), nullptr,
+                    &length, nullptr, sodium_base64_VARIANT_ORIGINAL);
+  bytes.resize(length);
+  return bytes;
+}
+
+const std::string test_key = read_file(fixtures / "updater-test-public-key.txt");
+const std::string payload = read_file(fixtures / "update-payload.bin");
+
+std::string signature_file(const char* name) {
+  return read_file(fixtures / name);
+}
+
+TEST(ContentLength, IsDigitsWithAnOptionalPlusThatFitSixtyFourBits) {
+  EXPECT_EQ(parse_content_length(std::nullopt), std::nullopt);
+  EXPECT_EQ(parse_content_length(""), std::nullopt);
+  EXPECT_EQ(parse_content_length("abc"), std::nullopt);
+  EXPECT_EQ(parse_content_length("-5"), std::nullopt);
+  EXPECT_EQ(parse_content_length("+"), std::nullopt);
+  EXPECT_EQ(parse_content_length("+100"), 100u);
+  EXPECT_EQ(parse_content_length("18446744073709551615"), 18446744073709551615u);
+  EXPECT_EQ(parse_content_length("18446744073709551616"), std::nullopt);
+}
+
+TEST(DownloadStatus, IsTheCodeAndItsPhrase) {
+  EXPECT_EQ(status_text(404), "404 Not Found");
+  EXPECT_EQ(status_text(500), "500 Internal Server Error");
+  EXPECT_EQ(status_text(599), "599 <unknown status code>");
+}
+
+TEST(DownloadProgress, OnlyChunkLengthsBelowAThousandModuloTenThousandAreLogged) {
+  for (std::uint64_t logged : {999u, 10500u, 20999u}) EXPECT_TRUE(progress_logged(logged)) << logged;
+  for (std::uint64_t quiet : {1000u, 8192u, 16384u}) EXPECT_FALSE(progress_logged(quiet)) << quiet;
+}
+
+struct SignatureRow {
+  const char* name;
+  std::string data;
+  std::string signature;
+  std::string key;
+  // Empty when the signature holds.
+  std::string error;
+};
+
+class Signature : public testing::TestWithParam<SignatureRow> {};
+
+TEST_P(Signature, IsCheckedAgainstThePublicKey) {
+  const auto& row = GetParam();
+  const Status verified = verify_update_signature(row.data, row.signature, row.key);
+  if (row.error.empty())
+    EXPECT_TRUE(verified) << verified.error();
+  else
+    EXPECT_EQ(verified ? std::string("verified") : verified.error(), row.error);
+}
+
+// The signature file with line `index` passed through `change`.
+std::string changed_line(const char* file, std::size_t index, const std::function<std::string(std::string)>& change) {
+  std::istringstream in(signature_file(file));
+  std::string out;
+  std::size_t at = 0;
+  for (std::string line; std::getline(in, line); ++at) out += (at == index ? change(line) : line) + "\n";
+  return base64(out);
+}
+
+std::string flipped_first_byte(std::string text) {
+  text[0] = static_cast<char>(text[0] ^ 1);
+  return text;
+}
+
+const std::string different_key = "The signature was created with a different key than the one provided";
+const std::string failed = "The signature verification failed";
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, Signature,
+    testing::Values(
+        SignatureRow{"LegacyEd", payload, base64(signature_file("update-payload.Ed.minisig")), test_key, ""},
+        SignatureRow{"PrehashedED", payload, base64(signature_file("update-payload.ED.minisig")), test_key, ""},
+        SignatureRow{"CarriageReturns", payload,
+                     base64(std::regex_replace(signature_file("update-payload.ED.minisig"), std::regex("\n"), "\r\n")),
+                     test_key, ""},
+        SignatureRow{"AnotherKey", payload, base64(signature_file("update-payload.other-key.minisig")), test_key,
+                     different_key},
+        SignatureRow{"UnknownAlgorithm", payload,
+                     changed_line("update-payload.ED.minisig", 1,
+                                  [](std::string line) {
+                                    std::string record = unbase64(line);
+                                    record.replace(0, 2, "Xx");
+                                    return base64(record);
+                                  }),
+                     test_key, "This signature algorithm is not supported by this implementation"},
+        SignatureRow{"FlippedPayloadByte", flipped_first_byte(payload),
+                     base64(signature_file("update-payload.ED.minisig")), test_key, failed},
+        SignatureRow{"ChangedTrustedComment", payload,
+                     changed_line("update-payload.Ed.minisig", 2, [](std::string line) { return line + "!"; }),
+                     test_key, failed},
+        SignatureRow{"BrokenBase64", payload, base64(signature_file("update-payload.ED.minisig")).substr(1), test_key,
+                     "Invalid encoding in minisign data"},
+        SignatureRow{"EmptyBody", "", base64(signature_file("update-payload.ED.minisig")), test_key, failed},
+        // The release program's own key: an update signed with the test key is refused.
+        SignatureRow{"ReleaseKeyRefusesTheTestKey", payload, base64(signature_file("update-payload.ED.minisig")),
+                     build::updater_public_key, different_key}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ReleaseKey, IsNotTheTestKey) {
+  EXPECT_NE(std::string(build::updater_public_key), test_key);
+}
+
+// A ZIP archive of the given entries; an entry named "link -> target" is a symbolic link.
+std::string zip_of(const std::vector<std::pair<std::string, std::string>>& entries) {
+  std::string bytes(1 << 16, '\0');
+  std::size_t used = 0;
+  archive* writer = archive_write_new();
+  archive_write_set_format_zip(writer);
+  archive_write_open_memory(writer, bytes.data(), bytes.size(), &used);
+  for (const auto& [name, content] : entries) {
+    archive_entry* entry = archive_entry_new();
+    const auto arrow = name.find(" -> ");
+    archive_entry_set_pathname(entry, name.substr(0, arrow).c_str());
+    if (arrow != std::string::npos) {
+      archive_entry_set_filetype(entry, AE_IFLNK);
+      archive_entry_set_symlink(entry, name.substr(arrow + 4).c_str());
+    } else {
+      archive_entry_set_filetype(entry, AE_IFREG);
+      archive_entry_set_size(entry, static_cast<la_int64_t>(content.size()));
+    }
+    archive_entry_set_perm(entry, 0644);
+    archive_write_header(writer, entry);
+    archive_write_data(writer, content.data(), content.size());
+    archive_entry_free(entry);
+  }
+  archive_write_close(writer);
+  archive_write_free(writer);
+  bytes.resize(used);
+  return bytes;
+}
+
+const std::vector<std::string> my_lists = {"C:\\Users\\me\\My lists\\home.tvl"};
+
+struct KindRow {
+  const char* name;
+  std::string bytes;
+  // The program and arguments with "<folder>" for the private folder, or the error.
+  std::string program;
+  Lines arguments;
+  std::string error;
+};
+
+class InstallerKindRows : public testing::TestWithParam<KindRow> {};
+
+TEST_P(InstallerKindRows, DecideWhatIsStartedFromAPrivateFolder) {
+  const auto& row = GetParam();
+  TempFolder root;
+  auto launch = prepare_installer(row.bytes, {"Tavelin", "0.1.40"}, root.path(), my_lists, std::nullopt);
+  if (!row.error.empty()) {
+    ASSERT_FALSE(launch);
+    EXPECT_EQ(launch.error(), row.error);
+    return;
+  }
+  ASSERT_TRUE(launch) << launch.error();
+  std::vector<fs::path> folders(fs::directory_iterator(root.path()), fs::directory_iterator());
+  ASSERT_EQ(folders.size(), 1u);
+  EXPECT_TRUE(std::regex_match(folders[0].filename().string(), std::regex("Tavelin-0\\.1\\.40-updater-.{6}")));
+  struct stat info {};
+  ASSERT_EQ(::stat(folders[0].c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  const auto local = [&](std::string text) {
+    return std::regex_replace(text, std::regex("<folder>"), folders[0].string());
+  };
+  EXPECT_EQ(launch.value().program, local(row.program));
+  Lines expected;
+  for (const auto& argument : row.arguments) expected.push_back(local(argument));
+  EXPECT_EQ(launch.value().arguments, expected);
+  EXPECT_EQ(read_file(fs::path(launch.value().program == "msiexec.exe" ? launch.value().arguments[1]
+                                                                       : launch.value().program))
+                .substr(0, 2),
+            row.bytes.starts_with("PK") ? std::string("MZ") : row.bytes.substr(0, 2));
+}
+
+const std::string ole = std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + "package";
+const Lines nsis_arguments = {"/P", "/R", "/UPDATE", "/ARGS", my_lists[0]};
+const Lines msi_arguments(const std::string& package) {
+  return {"/i", package, "/passive", "/promptrestart", "AUTOLAUNCHAPP=True",
+          // The worked example: three quotes, the argument with its blanks, three quotes.
+          "LAUNCHAPPARGS=\"\"\"C:\\Users\\me\\My lists\\home.tvl\"\"\""};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, InstallerKindRows,
+    testing::Values(KindRow{"ZipHoldingAnExe", zip_of({{"notes.txt", "x"}, {"a.exe", "MZ setup"}}), "<folder>/a.exe",
+                            nsis_arguments, ""},
+                    KindRow{"ZipHoldingAnUpperCaseExe",
+                            zip_of({{"Setup.EXE", "MZ setup"}}),
+                            "",
+                            {},
+                            "binary for the current target not found in the archive"},
+                    KindRow{"Mz", "MZ\x90\x00 nsis", "<folder>/Tavelin-0.1.40-installer.exe", nsis_arguments, ""},
+                    KindRow{"Ole", ole, "msiexec.exe", msi_arguments("<folder>/Tavelin-0.1.40-installer.msi"), ""},
+                    KindRow{"Hello", "hello", "", {}, "invalid updater binary format"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(InstallerKind, KnowsEveryZipMarkAndTheShortestPrefixes) {
+  using namespace std::string_literals;
+  for (const auto& bytes : {"PK\x03\x04"s, "PK\x05\x06"s, "PK\x07\x08"s, "PK00PK\x03\x04"s})
+    EXPECT_EQ(detect_installer_kind(bytes).value(), InstallerKind::Zip);
+  EXPECT_EQ(detect_installer_kind("MZ").value(), InstallerKind::Nsis);
+  for (const auto& bytes : {"PK\x03"s, "M"s, ole.substr(0, 7), ""s}) EXPECT_FALSE(detect_installer_kind(bytes));
+}
+
+TEST(ZipExtraction, RefusesEntriesThatLeaveTheFolderOrAreLinks) {
+  for (const auto& entries : std::vector<std::vector<std::pair<std::string, std::string>>>{
+           {{"../a.exe", "MZ"}}, {{"/tmp/a.exe", "MZ"}}, {{"x/../../a.exe", "MZ"}}, {{"a.exe -> /bin/sh", ""}}}) {
+    TempFolder folder;
+    const Status extracted = extract_zip(zip_of(entries), folder.path());
+    EXPECT_FALSE(extracted) << entries[0].first;
+    EXPECT_FALSE(fs::exists(folder.path() / "a.exe"));
+  }
+}
+
+struct EscapeRow {
+  const char* argument;
+  const char* escaped;
+};
+
+class LaunchArgument : public testing::TestWithParam<EscapeRow> {};
+
+TEST_P(LaunchArgument, IsEscapedForTheMsiProperty) {
+  EXPECT_EQ(escape_launch_argument(GetParam().argument), GetParam().escaped);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, LaunchArgument,
+    testing::Values(EscapeRow{"", R"("""")"}, EscapeRow{R"(C:\docs\home.tvl)", R"(C:\docs\home.tvl)"},
+                    EscapeRow{"--file=a b", R"(--file=""a b"")"}, EscapeRow{R"(say "hi")", R"(""say """"hi"""""")"},
+                    EscapeRow{R"(C:\Users\me\My lists\home.tvl)", R"(""C:\Users\me\My lists\home.tvl"")"}));
+
+TEST(LaunchArguments, WithoutProgramArgumentsEndInAnEmptyPropertyOrArgs) {
+  EXPECT_EQ(msi_launch("C:\\t\\p.msi", {}, "C:\\Windows").program, "C:\\Windows\\System32\\msiexec.exe");
+  EXPECT_EQ(msi_launch("C:\\t\\p.msi", {}, std::nullopt).arguments.back(), "LAUNCHAPPARGS=\"\"");
+  EXPECT_EQ(nsis_launch("/t/i.exe", {}).arguments, (Lines{"/P", "/R", "/UPDATE", "/ARGS"}));
+}
+
+// A network that serves one scripted download and counts the requests.
+class ScriptedNetwork : public UpdateNetwork {
+ public:
+  int status = 200;
+  std::optional<std::string> content_length;
+  std::vector<std::string> chunks;
+  // Ends the body with this transport error instead of finishing it.
+  std::optional<std::string> failure;
+  int requests = 0;
+
+  Expected<Reply> fetch_manifest(const std::string&) override { return Expected<Reply>::failure("not scripted"); }
+  Status download(const std::string&, const DownloadCallbacks& callbacks) override {
+    ++requests;
+    if (Status accepted = callbacks.on_response(status, content_length); !accepted) return accepted;
+    for (const auto& chunk : chunks)
+      if (Status taken = callbacks.on_chunk(chunk); !taken) return taken;
+    if (failure) return Status::failure(*failure);
+    return success();
+  }
+};
+
+class RecordingLauncher : public InstallerLauncher {
+ public:
+  std::vector<InstallerLaunch> launches;
+  std::optional<std::string> refusal;
+  Status start(const InstallerLaunch& launch) override {
+    launches.push_back(launch);
+    if (refusal) return Status::failure(*refusal);
+    return success();
+  }
+};
+
+class Install : public testing::Test {
+ protected:
+  Install() {
+    app.arguments = {"/usr/bin/tavelin", my_lists[0]};
+    app.emit_event = [this](const std::string& name, const nlohmann::json& payload) {
+      events.push_back(name + " " + payload.dump());
+    };
+  }
+  void pend(const std::string& signature_name = "update-payload.ED.minisig",
+            const std::string& url = "https://updates.example/t.exe") {
+    app.pending_update.update = AvailableUpdate{.version = "0.1.40",
+                                                .date = std::nullopt,
+                                                .body = std::nullopt,
+                                                .target = "linux-x86_64",
+                                                .download = {url, base64(signature_file(signature_name.c_str()))}};
+  }
+  Answer run() { return download_and_install_update(updater); }
+
+  TempFolder temp;
+  AppHandle app;
+  ScriptedNetwork network;
+  RecordingLauncher launcher;
+  int exits = 0;
+  Lines events;
+  Updater updater{.app = app,
+                  .base_address = "https://updates.example",
+                  .public_key = test_key,
+                  .current_version = "0.1.39",
+                  .app_name = "Tavelin",
+                  .temp_root = temp.path(),
+                  .network = network,
+                  .launcher = launcher,
+                  .exit_for_installer = [this] { ++exits; }};
+};
+
+const std::string started_none = R"(update-download-event {"data":{"content_length":null},"event":"Started"})";
+std::string progress(std::size_t length) {
+  return R"(update-download-event {"data":{"chunk_length":)" + std::to_string(length) + "},\"event\":\"Progress\"}";
+}
+const std::string finished = R"(update-download-event {"event":"Finished"})";
+
+TEST_F(Install, NothingPendingAnswersWithoutAnEventAndWritesOnlyTheStartLine) {
+  LogCapture log(updater_log_target);
+  EXPECT_EQ(run().error(), "No pending update. Please check for updates first.");
+  EXPECT_EQ(log.lines(), Lines{"INFO 📥 UPDATER - Starting download and installation..."});
+  EXPECT_TRUE(events.empty());
+  EXPECT_EQ(network.requests, 0);
+}
+
+TEST_F(Install, AGoodUpdateIsVerifiedAndReachesTheLauncherThenTheExit) {
+  pend();
+  network.content_length = "+" + std::to_string(payload.size());
+  network.chunks = {payload.substr(0, 10), payload.substr(10, 20), payload.substr(30)};
+  LogCapture log(updater_log_target);
+  EXPECT_TRUE(run());
+  const std::string started = R"(update-download-event {"data":{"content_length":)" + std::to_string(payload.size()) +
+                              R"(},"event":"Started"})";
+  EXPECT_EQ(events, (Lines{started, progress(10), progress(20), progress(payload.size() - 30), finished}));
+  ASSERT_EQ(launcher.launches.size(), 1u);
+  const auto& launch = launcher.launches[0];
+  EXPECT_TRUE(launch.program.starts_with(temp.path().string() + "/Tavelin-0.1.40-updater-")) << launch.program;
+  EXPECT_TRUE(launch.program.ends_with("/Tavelin-0.1.40-installer.exe"));
+  EXPECT_EQ(launch.arguments, nsis_arguments);
+  EXPECT_EQ(read_file(launch.program), payload);
+  EXPECT_EQ(exits, 1);
+  EXPECT_EQ(
+      log.lines(),
+      (Lines{"INFO 📥 UPDATER - Starting download and installation...", "INFO 🚀 UPDATER - Installing version: 0.1.40",
+             "DEBUG 📡 UPDATER - Download started (size: Some(" + std::to_string(payload.size()) + "))",
+             "DEBUG 📊 UPDATER - Progress: +10 bytes", "DEBUG 📊 UPDATER - Progress: +20 bytes",
+             "DEBUG 📊 UPDATER - Progress: +" + std::to_string(payload.size() - 30) + " bytes",
+             "INFO ✅ UPDATER - Download finished"}));
+  // The update was taken: a second call finds none.
+  EXPECT_EQ(run().error(), "No pending update. Please check for updates first.");
+}
+
+struct FailureRow {
+  const char* name;
+  std::function<void(Updater&, ScriptedNetwork&, RecordingLauncher&)> script;
+  std::string signature;
+  std::string url;
+  std::string error;
+  // The events after the call, as "S", "P" and "F".
+  std::string events;
+};
+
+class InstallFailure : public Install, public testing::WithParamInterface<FailureRow> {};
+
+TEST_P(InstallFailure, AnswersAnInstallationErrorAndKeepsRunning) {
+  const auto& row = GetParam();
+  pend(row.signature, row.url);
+  network.chunks = {payload};
+  row.script(updater, network, launcher);
+  LogCapture log(updater_log_target);
+  const Answer answer = run();
+  ASSERT_FALSE(answer);
+  EXPECT_EQ(answer.error(), "Installation error: " + row.error);
+  EXPECT_EQ(log.lines().back(), "ERROR ❌ UPDATER - Installation error: " + row.error);
+  std::string kinds;
+  for (const auto& event : events)
+    kinds += event == finished ? 'F' : (event.find("\"Started\"") != std::string::npos ? 'S' : 'P');
+  EXPECT_EQ(kinds, row.events);
+  EXPECT_EQ(exits, 0);
+  EXPECT_FALSE(app.pending_update.update);
+}
+
+const auto as_is = [](Updater&, ScriptedNetwork&, RecordingLauncher&) {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, InstallFailure,
+    testing::Values(
+        FailureRow{"NotFound", [](Updater&, ScriptedNetwork& n, RecordingLauncher&) { n.status = 404; },
+                   "update-payload.ED.minisig", "https://u/t.exe",
+                   "`Download request failed with status: 404 Not Found`", ""},
+        FailureRow{"PlainHttpDownload", as_is, "update-payload.ED.minisig", "http://u/t.exe",
+                   "The download address must use a secure protocol like `https`.", ""},
+        FailureRow{"BadSignature", as_is, "update-payload.other-key.minisig", "https://u/t.exe", different_key, "SPF"},
+        FailureRow{"EmptyBody", [](Updater&, ScriptedNetwork& n, RecordingLauncher&) { n.chunks = {}; },
+                   "update-payload.ED.minisig", "https://u/t.exe", failed, "F"},
+        FailureRow{"TooLargeByItsLength",
+                   [](Updater&, ScriptedNetwork& n, RecordingLauncher&) {
+                     n.content_length = std::to_string(max_download_size + 1);
+                   },
+                   "update-payload.ED.minisig", "https://u/t.exe",
+                   "the download of 536870913 bytes is larger than the limit of 536870912 bytes", ""},
+        FailureRow{"TooLargeByTheBytesReceived",
+                   [](Updater& u, ScriptedNetwork& n, RecordingLauncher&) {
+                     u.download_limit = 40;
+                     n.chunks = {std::string(30, 'x'), std::string(30, 'x')};
+                   },
+                   "update-payload.ED.minisig", "https://u/t.exe", "the download is larger than the limit of 40 bytes",
+                   "SPP"},
+        FailureRow{"Stalled",
+                   [](Updater&, ScriptedNetwork& n, RecordingLauncher&) {
+                     n.failure = "the download stalled: nothing arrived";
+                   },
+                   "update-payload.ED.minisig", "https://u/t.exe", "the download stalled: nothing arrived", "SP"},
+        FailureRow{"InstallerDoesNotStart",
+                   [](Updater&, ScriptedNetwork&, RecordingLauncher& l) { l.refusal = "execve: Permission denied"; },
+                   "update-payload.ED.minisig", "https://u/t.exe", "execve: Permission denied", "SPF"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace tv
