@@ -4,16 +4,6 @@
 
 namespace tv {
 
-namespace {
-
-// Reads each argument in order; the first that fails decides the rejection.
-
-Answer not_built(const CommandRequest& request) {
-  return Answer::failure(request.name + " is not available in this build");
-}
-
-}  // namespace
-
 void install_program_commands(CommandRouter& router, AppHandle& app) {
   router.add_command("show_window", RunsOn::MainThread, [&app](const CommandRequest&) -> Answer {
     if (!app.main_window) return Answer::failure("Failed to show window: the window does not exist");
