@@ -174,3 +174,15 @@ test("the shortcuts panel keeps its lines inside its height; the wheel and the b
   await page.mouse.up();
   await waitFor(async () => (await panel()).first, { what: "the first line to come back" });
 });
+
+test("Ctrl+W with a row selected closes the document, as the main menu's Close file does", async () => {
+  await page.keyboard.press("F1");
+  await clickRow(page, "a");
+  await page.keyboard.down("Control");
+  await page.keyboard.press("KeyW");
+  await page.keyboard.up("Control");
+  await waitFor(() => page.evaluate(() => document.body.innerText.includes("No File Open")), {
+    what: "the start screen",
+  });
+  assert.equal(await currentFile(), null);
+});
