@@ -11,6 +11,11 @@ function saveQueue(store: DocumentStore): SaveQueue {
   return queue;
 }
 
+/** Resolves once every save started so far has ended, written or failed. */
+export function savesSettled(store: DocumentStore): Promise<void> {
+  return saveQueue(store).settled();
+}
+
 /** Writes the whole document to its file; run after every commit while a document is open. */
 export class SaveCurrentFileCommand extends AsyncCommand {
   override readonly inTransaction = false;

@@ -17,6 +17,8 @@ interface Waiting {
 export class SaveQueue {
   /** Per path with a write in flight: the text waiting for it to end, if any. */
   private readonly busy = new Map<string, Waiting | null>();
+  /** Called once no path has a write in flight. */
+  private settledWaiters: (() => void)[] = [];
 
   /** Writes the text to the path once the path's earlier write has ended; fails with its error. */
   save(path: string, content: string): Promise<SaveOutcome> {
@@ -32,6 +34,12 @@ export class SaveQueue {
     });
   }
 
+  /** Resolves once every write asked for so far has ended, written or failed. */
+  settled(): Promise<void> {
+    if (this.busy.size === 0) return Promise.resolve();
+    return new Promise((resolve) => this.settledWaiters.push(resolve));
+  }
+
   private write(path: string, job: Waiting): void {
     writeFileAtomically(path, job.content)
       .then(
@@ -42,6 +50,11 @@ export class SaveQueue {
         const next = this.busy.get(path) ?? null;
         if (next === null) {
           this.busy.delete(path);
+          if (this.busy.size === 0) {
+            const waiters = this.settledWaiters;
+            this.settledWaiters = [];
+            for (const resolve of waiters) resolve();
+          }
           return;
         }
         this.busy.set(path, null);

@@ -13,6 +13,7 @@ import { useContainerSize } from "../core/views/useContainerSize";
 import { useDocumentKeyBindings } from "../documents/document-key-bindings";
 import { FilesDialog } from "../documents/FilesDialog";
 import { PrintDialog } from "../printing/PrintDialog";
+import { useCloseWhenSaved } from "../documents/close-window";
 import { useStartupFile } from "../documents/use-startup-file";
 import { runsInHost } from "../host/bridge";
 import { showWindow } from "../host/window";
@@ -40,8 +41,9 @@ export const MainView = observer(function MainView() {
   useDuplicateModifierPoll();
   useContextMenuOpener();
   useContainerSize(outermost);
-  // Last: the start-up document opens once the handlers above are in place.
+  // The start-up document opens once the handlers above are in place.
   useStartupFile();
+  useCloseWhenSaved();
 
   const dragging = store.ui.dragging?.status === "drag";
   return (
