@@ -6,7 +6,7 @@ UI_DIST := build/ui-dist
 JOBS ?= $(shell nproc)
 ARGS ?=
 
-.PHONY: all deps ui host build run test lint test-host test-host-sanitized test-ui test-e2e format format-check clean
+.PHONY: all deps ui host build run test lint test-host test-host-sanitized test-ui test-e2e bench format format-check clean
 
 all: build
 
@@ -52,6 +52,10 @@ test-ui:
 
 test-e2e:
 	node e2e/run.mjs
+
+# Speed and memory measurements in the real program; results under build/bench/.
+bench: build
+	node bench/run.mjs
 
 format:
 	npx prettier --write .

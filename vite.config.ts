@@ -1,5 +1,7 @@
+import { fileURLToPath } from "node:url";
 import { defineConfig } from "vite";
 import { iconFontAssets } from "./scripts/icon-font-assets";
+import { sourceRevisionMeta } from "./scripts/source-revision";
 
 // Qt WebEngine 6.4 is Chromium 102: nothing newer may reach the page.
 export default defineConfig({
@@ -7,7 +9,7 @@ export default defineConfig({
   base: "/",
   publicDir: false,
   esbuild: { jsx: "automatic" },
-  plugins: [iconFontAssets()],
+  plugins: [iconFontAssets(), sourceRevisionMeta(fileURLToPath(new URL(".", import.meta.url)))],
   build: {
     outDir: "../build/ui-dist",
     emptyOutDir: true,

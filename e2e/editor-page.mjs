@@ -1,38 +1,23 @@
 // The item editor's test page: built by Vite from ui/core/testing/browser, served on 127.0.0.1,
 // opened in a headless Chromium with a fresh profile.
-import { mkdtempSync, readFileSync, readdirSync, rmSync } from "node:fs";
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { createServer } from "node:http";
 import { tmpdir } from "node:os";
 import { extname, join, normalize } from "node:path";
 import puppeteer from "puppeteer-core";
-import { build } from "vite";
 import { repoRoot } from "./harness.mjs";
+import { buildTestPage, testPageScript } from "./test-page.mjs";
 
 const chromiumPath = process.env.CHROMIUM_PATH ?? "/usr/bin/chromium";
 const contentTypes = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css" };
 
 /** Builds the page into a new folder; answers the folder. */
-export async function buildEditorPage() {
-  const outDir = mkdtempSync(join(tmpdir(), "tavelin-editor-page-"));
-  await build({
-    configFile: false,
-    logLevel: "warn",
-    root: join(repoRoot, "ui", "core", "testing", "browser"),
-    base: "./",
-    publicDir: false,
-    esbuild: { jsx: "automatic" },
-    build: { outDir, emptyOutDir: true, target: "chrome102", modulePreload: { polyfill: false } },
-  });
-  return outDir;
+export function buildEditorPage() {
+  return buildTestPage(join(repoRoot, "ui", "core", "testing", "browser"));
 }
 
 /** The page's script, for a page that already exists (the program's own window). */
-export function editorPageScript(outDir) {
-  const assets = join(outDir, "assets");
-  const scripts = readdirSync(assets).filter((name) => name.endsWith(".js"));
-  if (scripts.length !== 1) throw new Error(`expected one script in ${assets}, found ${scripts.join(", ")}`);
-  return readFileSync(join(assets, scripts[0]), "utf8");
-}
+export const editorPageScript = testPageScript;
 
 function serve(root) {
   const server = createServer((request, response) => {

@@ -26,7 +26,6 @@ const answers = join(home, "dialog-answers.txt");
 
 let app;
 let page;
-const consoleLines = [];
 
 before(async () => {
   writeDocument(housePath, [
@@ -40,7 +39,6 @@ before(async () => {
   writeFileSync(answers, [otherPath, createdPath].join("\n") + "\n");
   app = await launch({ home, program: testBuildPath, env: { TAVELIN_TEST_DIALOG_ANSWERS: answers } });
   page = app.page;
-  page.on("console", (message) => consoleLines.push(message.text()));
   await attachTestHarness(page);
   await openDocument(page, housePath);
 });
@@ -90,10 +88,13 @@ test("the main menu lists its entries with their icons, and keeps its keys from 
   await page.keyboard.press("Delete");
   await page.keyboard.press("ArrowUp");
   assert.equal(await page.evaluate(() => document.activeElement.textContent), "Settings");
-  const before = consoleLines.length;
   await page.keyboard.press("Enter");
   await waitFor(async () => !(await menuShown()), { what: "the main menu to close" });
-  assert.deepEqual(consoleLines.slice(before), ["Settings clicked"]);
+  await page.waitForSelector(".settings-dialog-body");
+  await page.keyboard.press("Escape");
+  await waitFor(async () => (await page.$(".settings-dialog-body")) === null, {
+    what: "the settings dialog to close",
+  });
   assert.deepEqual(await windowState(page), {
     context: "selection",
     selection: ["Groceries"],

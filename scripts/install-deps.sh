@@ -12,7 +12,7 @@ packages=(
   nodejs npm
   xvfb xauth openbox x11-utils wmctrl xdotool chromium
   cups cups-client cups-bsd
-  fonts-dejavu-core
+  fonts-dejavu-core fonts-liberation2
 )
 
 missing=()

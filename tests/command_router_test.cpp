@@ -13,6 +13,9 @@
 #include "app/context.h"
 #include "bridge/command_router.h"
 #include "bridge/program_commands.h"
+#include "fake_spooler.h"
+#include "printing/printer_state.h"
+#include "printing/printing_commands.h"
 
 namespace tv {
 namespace {
@@ -45,10 +48,13 @@ class RouterTest : public testing::Test {
                        CommandRouter::event_loop_post()};
   RecordingWindow window;
   AppHandle app;
+  FakeSpooler spooler;
 
   void SetUp() override {
     app.main_window = &window;
     install_program_commands(router, app);
+    spooler.printers = {spooler_printer("P", true, "3", "none", "true")};
+    install_printing_commands(router, spooler);
   }
 
   // Sends one request and waits for its single answer.
@@ -76,6 +82,17 @@ TEST_F(RouterTest, NamesAreMatchedExactly) {
     EXPECT_EQ(call(name, "{}").error(), std::string("Command ") + name + " not found");
 }
 
+TEST_F(RouterTest, AnObserverHearsEveryRequestAsItArrives) {
+  std::vector<std::pair<std::string, nlohmann::json>> heard;
+  router.observe_requests([&heard](const CommandRequest& request) { heard.emplace_back(request.name, request.args); });
+  EXPECT_TRUE(call("print", R"({"printer":"Receipts","data":[27,64,10,13]})").ok());
+  EXPECT_FALSE(call("no_such_command", R"({"x":1})").ok());
+  ASSERT_EQ(heard.size(), 2u);
+  EXPECT_EQ(heard[0].first, "print");
+  EXPECT_EQ(heard[0].second, nlohmann::json::parse(R"({"printer":"Receipts","data":[27,64,10,13]})"));
+  EXPECT_EQ(heard[1].first, "no_such_command");
+}
+
 TEST_F(RouterTest, ServiceCommandsOutsideThePermissionsAreRefused) {
   bool ran = false;
   router.add_service_command("plugin:window|set_title", RunsOn::MainThread, [&](const CommandRequest&) -> Answer {
@@ -91,6 +108,8 @@ TEST_F(RouterTest, ServiceCommandsOutsideThePermissionsAreRefused) {
 
 TEST_F(RouterTest, PrintReadsItsArgumentsBeforeRunning) {
   EXPECT_TRUE(call("print", R"({"printer":"P","data":[27,64]})").value().is_null());
+  EXPECT_EQ(spooler.written, (std::vector<std::uint8_t>{27, 64}));
+  EXPECT_EQ(call("print", R"({"printer":"p","data":[]})").error(), "Printer 'p' not found in system");
   EXPECT_EQ(call("print", R"({"printer":"P","data":[256]})").error(),
             "invalid args `data` for command `print`: invalid value: integer `256`, expected u8");
   EXPECT_EQ(call("print", "{}", true).error(),

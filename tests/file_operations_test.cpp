@@ -50,51 +50,6 @@ std::string replace_all(std::string text, const std::string& from, const std::st
   return text;
 }
 
-// A fresh folder that every user may enter, so a child running as another user reaches it.
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "tavelin-save-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-    fs::permissions(path_, fs::perms(0755));
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    for (const auto& entry : fs::recursive_directory_iterator(path_, ignored))
-      if (entry.is_directory()) fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  fs::path path_;
-};
-
-// The records of the file-operations target as "LEVEL message", from a logger writing to a file.
-class LogCapture {
- public:
-  LogCapture() {
-    install_logger(
-        Logger::open({(folder_.path() / "test.log")}, false, [] { return std::chrono::system_clock::time_point{}; }));
-  }
-  ~LogCapture() { install_logger(nullptr); }
-  std::vector<std::string> lines() const {
-    static const std::regex record(R"(^\[[^\]]*\]\[[^\]]*\]\[([^\]]*)\]\[([A-Z]+)\] (.*)$)");
-    std::vector<std::string> found;
-    std::istringstream text(read_file(folder_.path() / "test.log"));
-    for (std::string line; std::getline(text, line);) {
-      std::smatch match;
-      if (std::regex_match(line, match, record) && match[1].str() == target::file_operations)
-        found.push_back(match[2].str() + " " + match[3].str());
-    }
-    return found;
-  }
-
- private:
-  TempFolder folder_;
-};
-
 using Lines = std::vector<std::string>;
 
 Lines operator+(Lines first, const Lines& second) {
@@ -235,7 +190,7 @@ TEST_P(AtomicWriteCase, AnswersLeavesAndLogs) {
     else
       write_file(folder.path() / name, content);
   }
-  LogCapture log;
+  LogCapture log{target::file_operations};
   const Status answer = atomic_write(in_folder(c.target), c.content);
   if (c.answer.empty())
     EXPECT_TRUE(answer.ok()) << answer.error();
@@ -312,7 +267,7 @@ TEST_P(AtomicWriteFault, RejectsAndLeavesTheDocumentAsItWas) {
   TempFolder folder;
   const std::string target = folder / "list.tvl";
   write_file(target, "[\"old\"]");
-  LogCapture log;
+  LogCapture log{target::file_operations};
   const Status answer = atomic_write(target, "[\"new content\"]", GetParam().calls());
   ASSERT_FALSE(answer.ok());
   const std::string error = "Unable to write to temporary file: " + GetParam().error;

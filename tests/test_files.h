@@ -1,9 +1,17 @@
 #pragma once
 
+#include <stdlib.h>
+
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
+
+#include "logging/logging.h"
 
 namespace tv {
 
@@ -20,5 +28,52 @@ inline void write_file(const std::filesystem::path& path, const std::string& tex
   std::filesystem::create_directories(path.parent_path());
   std::ofstream(path, std::ios::binary) << text;
 }
+
+// A fresh folder that every user may enter, so a child running as another user reaches it.
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tavelin-save-XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data());
+    std::filesystem::permissions(path_, std::filesystem::perms(0755));
+  }
+  ~TempFolder() {
+    namespace fs = std::filesystem;
+    std::error_code ignored;
+    for (const auto& entry : fs::recursive_directory_iterator(path_, ignored))
+      if (entry.is_directory()) fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(path_, ignored);
+  }
+  const std::filesystem::path& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// The records of one log target as "LEVEL message", from a logger writing to a file.
+class LogCapture {
+ public:
+  explicit LogCapture(std::string_view target) : target_(target) {
+    install_logger(
+        Logger::open({(folder_.path() / "test.log")}, false, [] { return std::chrono::system_clock::time_point{}; }));
+  }
+  ~LogCapture() { install_logger(nullptr); }
+  std::vector<std::string> lines() const {
+    static const std::regex record(R"(^\[[^\]]*\]\[[^\]]*\]\[([^\]]*)\]\[([A-Z]+)\] (.*)$)");
+    std::vector<std::string> found;
+    std::istringstream text(read_file(folder_.path() / "test.log"));
+    for (std::string line; std::getline(text, line);) {
+      std::smatch match;
+      if (std::regex_match(line, match, record) && match[1].str() == target_)
+        found.push_back(match[2].str() + " " + match[3].str());
+    }
+    return found;
+  }
+
+ private:
+  std::string target_;
+  TempFolder folder_;
+};
 
 }  // namespace tv

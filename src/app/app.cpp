@@ -8,7 +8,7 @@ namespace tv {
 
 void setup_app(AppHandle& app) {
   log_info(target::app, "Setup");
-  init_error_reporting();
+  init_error_reporting(app);
   log_info(target::app, "🚀 APP - Application setup phase");
   log_info(target::app, "🖥️ APP - Windows/Linux configuration");
   handle_cli_args(app, app.arguments);

@@ -7,6 +7,7 @@
 
 #include "app/app_commands.h"
 #include "app/app_state.h"
+#include "error_reporting/reporter.h"
 
 namespace tv {
 
@@ -23,6 +24,8 @@ struct AppHandle {
   std::function<void(const std::string& event, const nlohmann::json& payload)> emit_event;
   // The process arguments as the program was started, its own path first.
   std::vector<std::string> arguments;
+  // The host's error-report endpoint and sending thread, for the set-up step.
+  ErrorReportingSetup error_reporting;
 };
 
 // The host's services, in the order they start.

@@ -31,6 +31,7 @@ void CommandRouter::add_service_command(const std::string& name, RunsOn runs_on,
 }
 
 void CommandRouter::handle(CommandRequest request, Responder respond) const {
+  if (observer_) observer_(request);
   const bool service = request.name.starts_with("plugin:");
   if (service && !permissions_.allows(request.name)) {
     respond(Answer::failure(Permissions::refusal(request.name)));

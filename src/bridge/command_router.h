@@ -47,6 +47,10 @@ class CommandRouter {
 
   void handle(CommandRequest request, Responder respond) const;
 
+  // Hears every request as it arrives, before it is routed; the test build records them.
+  using RequestObserver = std::function<void(const CommandRequest&)>;
+  void observe_requests(RequestObserver observer) { observer_ = std::move(observer); }
+
   static std::string not_found(const std::string& name) { return "Command " + name + " not found"; }
 
  private:
@@ -69,6 +73,7 @@ class CommandRouter {
   std::map<std::string, Entry, std::less<>> commands_;
   std::map<std::string, Entry, std::less<>> service_commands_;
   std::shared_ptr<Lanes> lanes_ = std::make_shared<Lanes>();
+  RequestObserver observer_;
 };
 
 }  // namespace tv

@@ -1,7 +1,6 @@
 #include "bridge/program_commands.h"
 
 #include "documents/file_operations.h"
-#include "logging/logging.h"
 
 namespace tv {
 
@@ -23,16 +22,6 @@ void install_program_commands(CommandRouter& router, AppHandle& app) {
     return nlohmann::json(nullptr);
   });
 
-  router.add_command("print", RunsOn::MainThread, [](const CommandRequest& request) -> Answer {
-    auto printer = read_text(request, "printer");
-    if (!printer) return Answer::failure(printer.error());
-    auto data = read_byte_list(request, "data");
-    if (!data) return Answer::failure(data.error());
-    log_error(target::printing, "❌ PRINTING - Printing is not available in this build");
-    return nlohmann::json(nullptr);
-  });
-
-  router.add_command("get_all_printers", RunsOn::MainThread, not_built);
   router.add_command("get_startup_file", RunsOn::MainThread, [&app](const CommandRequest&) -> Answer {
     const auto path = get_startup_file(app.app_state);
     return path ? nlohmann::json(*path) : nlohmann::json(nullptr);

@@ -2,8 +2,12 @@
 
 namespace tv {
 
-// The start-up step of the host's error reporting. No reporting client is built in yet, so it only
-// logs that it ran; a client that sends reports only while the user has consented belongs here.
-void init_error_reporting();
+struct AppHandle;
+
+// Starts the host's error reporting: parses the built-in endpoint and makes a client whose
+// before-send hook is `filter_by_consent` over the shared settings the process's reporter, so
+// reports are sent only while the user has consented. An endpoint that does not parse (the
+// built-in ones always do) leaves panics unreported, with a warning.
+void init_error_reporting(AppHandle& app);
 
 }  // namespace tv

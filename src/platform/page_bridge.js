@@ -58,7 +58,12 @@
   }
 
   Object.defineProperty(window, "__TAVELIN__", {
-    value: Object.freeze({ invoke: invoke, listen: listen, platform: "__PLATFORM__" }),
+    value: Object.freeze({
+      invoke: invoke,
+      listen: listen,
+      platform: "__PLATFORM__",
+      errorReportEndpoint: "__ERROR_REPORT_ENDPOINT__",
+    }),
     enumerable: false,
     configurable: false,
     writable: false,

@@ -12,18 +12,23 @@
 #include <exception>
 
 #include "app/app.h"
+#include "bridge/command_args.h"
 #include "bridge/command_router.h"
 #include "bridge/program_commands.h"
 #include "bridge/service_registry.h"
+#include "build_config.h"
 #include "documents/file_system.h"
 #include "logging/logging.h"
 #include "logging/panic.h"
+#include "platform/cups_spooler.h"
 #include "platform/desktop_services.h"
+#include "platform/error_report_sender.h"
 #include "platform/qt_save_timer.h"
 #include "platform/single_instance_service.h"
 #include "platform/web_bridge.h"
 #include "platform/web_view.h"
 #include "platform/window_fallback.h"
+#include "printing/printing_commands.h"
 #include "settings/settings_store_service.h"
 #include "support/paths.h"
 
@@ -54,7 +59,7 @@ void qt_message_handler(QtMsgType type, const QMessageLogContext& context, const
     case QtFatalMsg: level = Level::Error; break;
   }
   log(level, context.category ? context.category : "default", message.toStdString());
-  if (type == QtFatalMsg) std::abort();
+  if (type == QtFatalMsg) panic("panic: " + message.toStdString());
 }
 
 void start_logging(const AppContext& context) {
@@ -118,13 +123,26 @@ int run(int argc, char** argv, std::vector<std::string> arguments, TestHooks hoo
   QCoreApplication::setOrganizationDomain(QString::fromStdString(context->identifier));
   Application qt_app(argc, argv);
   qt_app.setQuitOnLastWindowClosed(true);
+  const ErrorReportEndpoints report_endpoints = hooks.error_report_endpoints.value_or(
+      ErrorReportEndpoints{build::host_error_report_endpoint, build::ui_error_report_endpoint});
+  // Ends before the event loop's objects; a panic after that is not reported.
+  const auto report_sender = std::make_shared<ErrorReportSender>();
+  app.error_reporting = ErrorReportingSetup{report_endpoints.host, report_sender};
   single_instance.listen([&app](const std::vector<std::string>& arguments, const std::string& working_directory) {
     on_second_instance(app, arguments, working_directory);
   });
   QObject::connect(&qt_app, &QCoreApplication::aboutToQuit, [&single_instance] { single_instance.release(); });
 
+  CupsSpooler spooler;
   CommandRouter router(context->permissions, CommandRouter::thread_pool_runner(), CommandRouter::event_loop_post());
   install_program_commands(router, app);
+  install_printing_commands(router, spooler);
+  if (hooks.request_observer) router.observe_requests(std::move(hooks.request_observer));
+  if (hooks.panic_command)
+    router.add_command("test_panic", RunsOn::MainThread, [](const CommandRequest& request) -> Answer {
+      auto message = read_text(request, "message");
+      panic(message ? message.value() : "test panic");
+    });
 
   QPointer<MainWindow> window;
   std::unique_ptr<QtWindowService> window_service;
@@ -172,7 +190,7 @@ int run(int argc, char** argv, std::vector<std::string> arguments, TestHooks hoo
     window_service = std::make_unique<QtWindowService>(window);
     app.main_window = window_service.get();
     bridge = new WebBridge(router, window->page(), window);
-    bridge->attach(QStringLiteral("linux"));
+    bridge->attach(QStringLiteral("linux"), report_endpoints.ui);
     setup_app(app);
     show_window_unless_asked(*window, *window_service);
     window->page()->load(QUrl(QString(page_origin) + "/" + QString::fromStdString(context->window.url)));

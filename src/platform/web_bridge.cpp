@@ -35,12 +35,13 @@ QString to_page_json(const nlohmann::json& value) {
 WebBridge::WebBridge(const CommandRouter& router, QWebEnginePage* page, QObject* parent)
     : QObject(parent), router_(router), page_(page) {}
 
-void WebBridge::attach(const QString& platform_name) {
+void WebBridge::attach(const QString& platform_name, const std::string& error_report_endpoint) {
   auto* channel = new QWebChannel(this);
   channel->registerObject(QStringLiteral("bridge"), this);
   page_->setWebChannel(channel, QWebEngineScript::MainWorld);
   QString shim = read_resource(QStringLiteral(":/tavelin/page_bridge.js"));
   shim.replace(QStringLiteral("__PLATFORM__"), platform_name);
+  shim.replace(QStringLiteral("\"__ERROR_REPORT_ENDPOINT__\""), to_page_json(error_report_endpoint));
   page_->scripts().insert(
       document_script(QStringLiteral("qwebchannel"), read_resource(QStringLiteral(":/qtwebchannel/qwebchannel.js"))));
   page_->scripts().insert(document_script(QStringLiteral("tavelin-bridge"), shim));

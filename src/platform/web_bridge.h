@@ -16,8 +16,9 @@ class WebBridge : public QObject {
  public:
   WebBridge(const CommandRouter& router, QWebEnginePage* page, QObject* parent);
 
-  // Installs the channel and the page scripts that build `window.__TAVELIN__` on it.
-  void attach(const QString& platform_name);
+  // Installs the channel and the page scripts that build `window.__TAVELIN__` on it, with the
+  // platform's name and the interface's error-report endpoint placed in it.
+  void attach(const QString& platform_name, const std::string& error_report_endpoint);
   void emit_event(const std::string& name, const nlohmann::json& payload);
 
  public slots:

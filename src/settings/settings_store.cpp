@@ -130,6 +130,16 @@ std::optional<nlohmann::json> SettingsStore::get(const std::string& key) const {
   return *found;
 }
 
+Expected<std::optional<nlohmann::json>> SettingsStore::get_within(const std::string& key,
+                                                                  std::chrono::milliseconds bound) const {
+  std::unique_lock lock(mutex_, bound);
+  if (!lock)
+    return Expected<std::optional<nlohmann::json>>::failure("the settings store " + path_.string() + " stayed busy");
+  const auto found = entries_.find(key);
+  if (found == entries_.end()) return std::optional<nlohmann::json>{};
+  return std::optional<nlohmann::json>(*found);
+}
+
 void SettingsStore::set(const std::string& key, nlohmann::json value) {
   bool schedule = false;
   {
@@ -188,18 +198,36 @@ Status SettingsStore::write(bool only_changes) {
 SettingsService::SettingsService(fs::path folder, SaveScheduling scheduling)
     : folder_(std::move(folder)), scheduling_(std::move(scheduling)) {}
 
-Expected<std::shared_ptr<SettingsStore>> SettingsService::open(const std::string& name, bool auto_save) {
-  using Result = Expected<std::shared_ptr<SettingsStore>>;
+Expected<std::string> SettingsService::store_key(const std::string& name) const {
   const fs::path relative(name);
   bool inside = !name.empty() && name.find('\0') == std::string::npos && relative.is_relative() &&
                 !relative.has_root_name() && relative.has_filename();
   for (const auto& part : relative)
     if (part == "..") inside = false;
   if (!inside)
-    return Result::failure("a settings file must be named by a path inside the data folder: \"" + name + "\"");
-  const std::string key = (folder_ / relative).lexically_normal().string();
+    return Expected<std::string>::failure("a settings file must be named by a path inside the data folder: \"" + name +
+                                          "\"");
+  return (folder_ / relative).lexically_normal().string();
+}
 
+Expected<std::shared_ptr<SettingsStore>> SettingsService::open(const std::string& name, bool auto_save) {
+  auto key = store_key(name);
+  if (!key) return Expected<std::shared_ptr<SettingsStore>>::failure(key.error());
   std::lock_guard lock(mutex_);
+  return open_locked(key.value(), auto_save);
+}
+
+Expected<std::shared_ptr<SettingsStore>> SettingsService::open_within(const std::string& name,
+                                                                      std::chrono::milliseconds bound) {
+  using Result = Expected<std::shared_ptr<SettingsStore>>;
+  auto key = store_key(name);
+  if (!key) return Result::failure(key.error());
+  std::unique_lock lock(mutex_, bound);
+  if (!lock) return Result::failure("the settings-store service stayed busy");
+  return open_locked(key.value(), false);
+}
+
+Expected<std::shared_ptr<SettingsStore>> SettingsService::open_locked(const std::string& key, bool auto_save) {
   auto found = by_name_.find(key);
   if (found == by_name_.end()) {
     auto loaded = SettingsStore::load(next_id_, key, scheduling_);

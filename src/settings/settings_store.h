@@ -61,6 +61,8 @@ class SettingsStore : public std::enable_shared_from_this<SettingsStore> {
 
   // The value stored under `key`, or nothing when the key is absent.
   std::optional<nlohmann::json> get(const std::string& key) const;
+  // As `get`, but fails when the store stays locked for `bound`.
+  Expected<std::optional<nlohmann::json>> get_within(const std::string& key, std::chrono::milliseconds bound) const;
   // Holds the value at once; with auto-save, (re)starts the wait before the write. Called on the
   // thread that owns the timers.
   void set(const std::string& key, nlohmann::json value);
@@ -80,7 +82,8 @@ class SettingsStore : public std::enable_shared_from_this<SettingsStore> {
   const std::uint32_t id_;
   const std::filesystem::path path_;
   const SaveScheduling scheduling_;
-  mutable std::mutex mutex_;
+  // Timed, so that a reader on a crash path gives up rather than wait for its own thread.
+  mutable std::timed_mutex mutex_;
   nlohmann::json entries_;
   bool auto_save_ = false;
   std::uint64_t changes_ = 0;
@@ -99,6 +102,8 @@ class SettingsService {
   // The store of `name`, a relative path inside the folder. `auto_save` true turns auto-save on for
   // the store; false leaves it as an earlier open set it.
   Expected<std::shared_ptr<SettingsStore>> open(const std::string& name, bool auto_save);
+  // As `open` without auto-save, but fails when the service stays locked for `bound`.
+  Expected<std::shared_ptr<SettingsStore>> open_within(const std::string& name, std::chrono::milliseconds bound);
   // The open store with that id, or null.
   std::shared_ptr<SettingsStore> find(std::uint32_t id) const;
   // At a normal exit: every store with changes not yet written writes its file; a failure is
@@ -106,9 +111,12 @@ class SettingsService {
   void save_all();
 
  private:
+  Expected<std::string> store_key(const std::string& name) const;
+  Expected<std::shared_ptr<SettingsStore>> open_locked(const std::string& key, bool auto_save);
+
   const std::filesystem::path folder_;
   const SaveScheduling scheduling_;
-  mutable std::mutex mutex_;
+  mutable std::timed_mutex mutex_;
   std::map<std::string, std::shared_ptr<SettingsStore>> by_name_;
   std::map<std::uint32_t, std::shared_ptr<SettingsStore>> by_id_;
   std::uint32_t next_id_ = 1;

@@ -8,6 +8,8 @@ export interface HostTransport {
   invoke(name: string, args?: Record<string, unknown>): Promise<unknown>;
   listen(event: string, handler: (record: EventRecord) => void): Promise<Unlisten>;
   platform: string;
+  /** The interface's error-report endpoint (a DSN), placed by the host. */
+  errorReportEndpoint?: string;
 }
 
 declare global {
@@ -26,6 +28,11 @@ export function runsInHost(): boolean {
 /** The platform name the host placed in the page; empty outside the host. */
 export function hostPlatform(): string {
   return transport?.platform ?? "";
+}
+
+/** The interface's error-report endpoint that the host placed in the page; empty outside the host. */
+export function errorReportEndpoint(): string {
+  return transport?.errorReportEndpoint ?? "";
 }
 
 function requireTransport(): HostTransport {

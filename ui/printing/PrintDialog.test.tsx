@@ -1,50 +1,220 @@
 // @vitest-environment jsdom
-import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
-import { runInAction } from "mobx";
-import { rootStore } from "../shell/root-store";
+import { act, cleanup, fireEvent, screen, waitFor } from "@testing-library/react";
 import { settle } from "../core/testing/store";
+import { createStore } from "../core/testing/store";
+import { renderWithStore } from "../core/testing/render";
+import { buildTree, idsOf, type TreeSpec } from "../core/testing/tree";
 import { FakeHost } from "../documents/testing/fake-host";
 import { PrintDialog } from "./PrintDialog";
+import type { PrintItem } from "./print-items";
+import { renderPrintItem } from "./ticket-picture";
 
-new FakeHost();
-const store = rootStore();
+vi.mock("./ticket-picture", async (original) => ({
+  ...(await original<typeof import("./ticket-picture")>()),
+  // jsdom draws nothing: every ticket is a small white picture.
+  renderPrintItem: vi.fn(() => ({
+    data: new Uint8ClampedArray(640 * 8 * 4).fill(255),
+    width: 640,
+    height: 8,
+  })),
+}));
+const rendered = vi.mocked(renderPrintItem);
+
+const host = new FakeHost();
+
+beforeAll(() => {
+  HTMLCanvasElement.prototype.getContext = () => null;
+  Element.prototype.scrollIntoView = () => {};
+  Element.prototype.hasPointerCapture = () => false;
+  Element.prototype.releasePointerCapture = () => {};
+});
+
+beforeEach(() => {
+  host.calls.length = 0;
+  host.settings.clear();
+  host.printers = [
+    { name: "Kitchen", state: "READY", is_default: false },
+    { name: "Bar", state: "PAUSED", is_default: true },
+  ];
+  rendered.mockClear();
+});
 
 afterEach(async () => {
   cleanup();
   await settle();
-  store.ui.setPrintDialog({ isOpen: false });
-  runInAction(() => (store.file.currentFile = null));
 });
 
-async function openDialog() {
-  runInAction(() => (store.file.currentFile = "/home/me/lists.tvl"));
-  render(<PrintDialog />);
-  expect(screen.queryByRole("dialog")).toBeNull();
-  act(() => store.ui.setPrintDialog({ isOpen: true, firstLevelItemIds: [] }));
-  await act(settle);
-  expect(store.ui.context).toBe("dialog");
-  return screen.getByRole("dialog", { name: "Print" });
+const tree: TreeSpec = { Groceries: { Milk: {}, Bread: {} }, Laundry: {}, Empty: { Inner: { Deep: {} } } };
+
+async function setUp(settings: Record<string, unknown> = {}) {
+  for (const [key, value] of Object.entries(settings)) host.settings.set(key, { value });
+  const store = createStore();
+  await act(() => store.configuration.fetchConfig());
+  buildTree(store, tree);
+  renderWithStore(store, <PrintDialog />);
+  return store;
 }
 
-// The print command opens the dialog state; every way out must close it again, or the window
-// would stay in the dialog context for good.
-describe("the print dialog stand-in", () => {
+/** Opens the dialog; answers what it showed at once, read before any time passes. */
+async function open(store: ReturnType<typeof createStore>, names: string[]) {
+  act(() => store.ui.setPrintDialog({ isOpen: true, firstLevelItemIds: idsOf(names) }));
+  const atOnce = {
+    spinner: screen.queryByRole("progressbar") !== null,
+    printDisabled: (printButton() as HTMLButtonElement).disabled,
+  };
+  await act(settle);
+  return atOnce;
+}
+
+const printButton = () => screen.getByRole("button", { name: /^Print|Printing\.\.\.$/ });
+// Beyond the spinner's 300 ms, with room for a loaded machine.
+const eventually = (check: () => void) => waitFor(check, { timeout: 5000 });
+const previewsShown = () => eventually(() => expect(screen.queryByRole("progressbar")).toBeNull());
+const notices = () => screen.queryAllByRole("status").map((notice) => notice.textContent);
+const lastTickets = (): PrintItem[] => rendered.mock.calls.map((call) => call[0]);
+
+/** Opens the dialog on one task and presses Print; the host holds the print until told. */
+async function startHeldPrint() {
+  const store = await setUp({ lastPrinter: "Kitchen", printOption: "individual" });
+  await open(store, ["Laundry"]);
+  await previewsShown();
+  host.hold("print");
+  fireEvent.click(printButton());
+  await act(settle);
+  return store;
+}
+
+describe("the print dialog", () => {
   it.each([
-    [
-      "its Close button",
-      (dialog: HTMLElement) => fireEvent.click(dialog.querySelector(".print-dialog-close")!),
-    ],
-    [
-      "the head's close button",
-      (dialog: HTMLElement) => fireEvent.click(dialog.querySelector(".files-dialog-close")!),
-    ],
-    ["Escape", (dialog: HTMLElement) => fireEvent.keyDown(dialog, { key: "Escape" })],
+    ["Cancel", () => fireEvent.click(screen.getByRole("button", { name: "Cancel" }))],
+    ["the head's close button", () => fireEvent.click(screen.getByRole("button", { name: "Close" }))],
+    ["Escape", () => fireEvent.keyDown(screen.getByRole("dialog"), { key: "Escape" })],
   ])("closes with %s and gives the document its context back", async (_, close) => {
-    const dialog = await openDialog();
-    act(() => close(dialog));
+    const store = await setUp();
+    await open(store, ["Laundry"]);
+    expect(store.ui.context).toBe("dialog");
+    act(close);
     await act(settle);
-    expect(store.ui.printDialog.isOpen).toBe(false);
+    expect(store.ui.printDialog).toEqual({ isOpen: false });
     expect(screen.queryByRole("dialog")).toBeNull();
     expect(store.ui.context).toBe("none");
+  });
+
+  it("shows the spinner, then a preview per ticket, and prints to the stored printer", async () => {
+    const store = await setUp({ lastPrinter: "Kitchen", printOption: "folder_or_task" });
+    expect(await open(store, ["Groceries", "Laundry"])).toEqual({ spinner: true, printDisabled: true });
+    await previewsShown();
+    expect(document.querySelectorAll(".ticket-preview")).toHaveLength(2);
+    expect(lastTickets().map((ticket) => ticket.title)).toEqual(["Laundry", "Groceries"]);
+    expect(notices()).toEqual([]);
+
+    fireEvent.click(printButton());
+    await eventually(() => expect(store.ui.printDialog.isOpen).toBe(false));
+    const [call] = host.callsOf("print");
+    expect(call.args.printer).toBe("Kitchen");
+    expect((call.args.data as number[]).slice(0, 2)).toEqual([0x1b, 0x40]);
+  });
+
+  it("says there is nothing to print for folders alone in the individual mode", async () => {
+    const store = await setUp({ printOption: "individual" });
+    await open(store, ["Groceries", "Empty"]);
+    await previewsShown();
+    expect(notices()).toEqual(["\u00a0Nothing to print"]);
+    expect((printButton() as HTMLButtonElement).disabled).toBe(true);
+  });
+
+  it.each([
+    [199, []],
+    [200, ["\u00a0You are about to print a large number of items."]],
+  ])("with a folder of %i tasks (its title makes one line more) shows %j", async (tasks, expected) => {
+    const names = Array.from({ length: tasks }, (_, i) => "T" + i);
+    const store = await setUp({ printOption: "folder_or_task", printBreadcrumb: false });
+    buildTree(store, { Big: Object.fromEntries(names.map((name) => [name, {}])) });
+    await open(store, ["Big"]);
+    await previewsShown();
+    expect(notices()).toEqual(expected);
+  });
+
+  it("rebuilds the previews when the breadcrumb switch changes, and keeps it for the next opening", async () => {
+    const store = await setUp({ printOption: "individual_recursive" });
+    await open(store, ["Empty"]);
+    await previewsShown();
+    expect(lastTickets().map((ticket) => ticket.breadcrumb)).toEqual([["Empty", "Inner"]]);
+
+    rendered.mockClear();
+    fireEvent.click(screen.getByRole("switch", { name: "Print breadcrumb" }));
+    expect(screen.getByRole("progressbar")).toBeTruthy();
+    await act(settle);
+    expect(lastTickets().map((ticket) => ticket.breadcrumb)).toEqual([[]]);
+    await previewsShown();
+    expect(host.settings.get("printBreadcrumb")).toEqual({ value: false });
+
+    fireEvent.click(screen.getByRole("button", { name: "Cancel" }));
+    await open(store, ["Empty"]);
+    expect(screen.getByRole("switch", { name: "Print breadcrumb" }).getAttribute("aria-checked")).toBe(
+      "false",
+    );
+  });
+
+  it("leaves the tickets as they are when items change while it is open", async () => {
+    const store = await setUp({ printOption: "individual" });
+    await open(store, ["Laundry"]);
+    await previewsShown();
+    const count = rendered.mock.calls.length;
+    act(() =>
+      store.transactions.transaction(() =>
+        store.pool.getItemById(idsOf(["Laundry"])[0])!.updateText("Ironing"),
+      ),
+    );
+    await act(settle);
+    expect(rendered.mock.calls.length).toBe(count);
+  });
+
+  it("shows and uses a stored printer that is no longer listed, and keeps the list's order", async () => {
+    const store = await setUp({ lastPrinter: "Gone", printOption: "individual" });
+    await open(store, ["Laundry"]);
+    const printer = screen.getByRole("combobox", { name: "Printer" });
+    expect(printer.textContent).toBe("Gone ");
+    fireEvent.keyDown(printer, { key: "ArrowDown" });
+    expect(screen.getAllByRole("option").map((option) => option.textContent)).toEqual(["Kitchen", "Bar"]);
+    fireEvent.keyDown(screen.getByRole("option", { name: "Bar" }), { key: "Escape" });
+    await previewsShown();
+    fireEvent.click(printButton());
+    await eventually(() => expect(host.callsOf("print")).toHaveLength(1));
+    expect(host.callsOf("print")[0].args.printer).toBe("Gone");
+  });
+
+  it("stays open with the failure shown when the print fails, and prints again on another printer", async () => {
+    const store = await startHeldPrint();
+    expect(printButton().textContent).toBe("Printing...");
+    expect((printButton() as HTMLButtonElement).disabled).toBe(true);
+    expect((screen.getByRole("button", { name: "Cancel" }) as HTMLButtonElement).disabled).toBe(true);
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    await act(async () => host.refuse("print", "WritePrinter failed"));
+    await act(settle);
+    expect(store.ui.printDialog.isOpen).toBe(true);
+    expect(notices()).toEqual(["\u00a0WritePrinter failed"]);
+    expect((printButton() as HTMLButtonElement).disabled).toBe(false);
+
+    fireEvent.keyDown(screen.getByRole("combobox", { name: "Printer" }), { key: "ArrowDown" });
+    fireEvent.keyDown(screen.getByRole("option", { name: "Bar" }), { key: "Enter" });
+    await act(settle);
+    expect(notices()).toEqual([]);
+    fireEvent.click(printButton());
+    await act(async () => host.release("print"));
+    await eventually(() => expect(store.ui.printDialog.isOpen).toBe(false));
+    expect(host.callsOf("print").map((call) => call.args.printer)).toEqual(["Kitchen", "Bar"]);
+  });
+
+  it("closes on Escape during a print, which still completes and leaves a new opening alone", async () => {
+    const store = await startHeldPrint();
+    fireEvent.keyDown(screen.getByRole("dialog"), { key: "Escape" });
+    await act(settle);
+    expect(store.ui.printDialog.isOpen).toBe(false);
+    await open(store, ["Groceries"]);
+    await act(async () => host.release("print"));
+    await act(settle);
+    expect(host.callsOf("print")).toHaveLength(1);
+    expect(store.ui.printDialog.isOpen).toBe(true);
   });
 });

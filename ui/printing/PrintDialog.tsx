@@ -1,15 +1,148 @@
 import { observer } from "mobx-react-lite";
-import { useCallback } from "react";
-import { useStore } from "../core/commands/store-context";
+import { Fragment, useCallback, useId, useState } from "react";
+import { Icon } from "../core/views/Icon";
+import { ToggleSwitch } from "../core/views/ToggleSwitch";
 import { Modal } from "../core/views/Modal";
+import { PreviewScrollArea } from "./PreviewScrollArea";
+import { PrinterSelect } from "./PrinterSelect";
+import { PrintOptionSelect } from "./PrintOptionSelect";
+import { PREVIEW_BACKGROUND } from "./ticket-picture";
+import { TicketPreview } from "./TicketPreview";
+import { usePrintStore } from "./print-store";
+import { usePrintJob, type PrintJob } from "./use-print-job";
 import "./print-dialog.css";
 
+/** Above this many text lines in all, the dialog warns of a large print. */
+export const LARGE_PRINT_THRESHOLD = 200;
+
+function Notice({ tone, text }: { tone: "error" | "warning"; text: string }) {
+  return (
+    <div className={`print-dialog-notice print-dialog-notice-${tone}`} role="status">
+      <Icon name="warning" />
+      {"\u00A0" + text}
+    </div>
+  );
+}
+
+const PrintDialogContent = observer(function PrintDialogContent({
+  job,
+  onClose,
+}: {
+  job: PrintJob;
+  onClose: () => void;
+}) {
+  const { ui, configuration } = usePrintStore();
+  const [printFailure, setPrintFailure] = useState<string | null>(null);
+  const printerId = useId();
+  const optionId = useId();
+  const breadcrumbId = useId();
+
+  const print = async () => {
+    const opened = ui.printDialog;
+    setPrintFailure(null);
+    try {
+      await job.handlePrint();
+    } catch (error) {
+      console.error("Print failed:", error);
+      setPrintFailure(String(error));
+      return;
+    }
+    // Closed with Escape meanwhile, and perhaps opened anew: that dialog stays.
+    if (ui.printDialog === opened) onClose();
+  };
+
+  const printDisabled = job.isPrinting || job.isPreviewLoading || job.previewImageCount === 0;
+  return (
+    <div className="print-dialog-body">
+      <div className="print-dialog-preview">
+        <PreviewScrollArea>
+          {job.isPreviewLoading ? (
+            <div className="print-dialog-preview-loading">
+              <div className="print-dialog-spinner" role="progressbar" />
+            </div>
+          ) : (
+            job.previewImages.map((preview, index) => (
+              <Fragment key={`${index}:${preview.id}`}>
+                <TicketPreview imageData={preview.image} backgroundColor={PREVIEW_BACKGROUND} />
+                <div className="print-dialog-preview-rule" />
+              </Fragment>
+            ))
+          )}
+        </PreviewScrollArea>
+      </div>
+      <div className="print-dialog-settings">
+        <label htmlFor={printerId} className="print-dialog-label">
+          Printer
+        </label>
+        <PrinterSelect
+          id={printerId}
+          value={configuration.lastPrinter}
+          onChange={(printer) => {
+            setPrintFailure(null);
+            void configuration.updateLastPrinter(printer);
+          }}
+        />
+        <label htmlFor={optionId} className="print-dialog-label print-dialog-gap">
+          Option
+        </label>
+        <PrintOptionSelect
+          id={optionId}
+          value={configuration.printOption}
+          onChange={(option) => void configuration.updatePrintOption(option)}
+        />
+        <label htmlFor={breadcrumbId} className="print-dialog-label print-dialog-gap">
+          Print breadcrumb
+        </label>
+        <ToggleSwitch
+          id={breadcrumbId}
+          checked={configuration.printBreadcrumb}
+          onChange={(flag) => void configuration.updatePrintBreadcrumb(flag)}
+        />
+        {job.previewImageCount === 0 && !job.isPreviewLoading && (
+          <Notice tone="error" text="Nothing to print" />
+        )}
+        {job.totalLineCount > LARGE_PRINT_THRESHOLD && (
+          <Notice tone="warning" text="You are about to print a large number of items." />
+        )}
+        {printFailure !== null && <Notice tone="error" text={printFailure} />}
+        <div className="print-dialog-buttons">
+          <button
+            type="button"
+            className="print-dialog-button print-dialog-print"
+            disabled={printDisabled}
+            onClick={() => void print()}
+          >
+            {job.isPrinting ? (
+              <>
+                <span className="print-dialog-button-spinner" />
+                Printing...
+              </>
+            ) : (
+              "Print"
+            )}
+          </button>
+          <button
+            type="button"
+            className="print-dialog-button print-dialog-cancel"
+            disabled={job.isPrinting}
+            onClick={onClose}
+          >
+            Cancel
+          </button>
+        </div>
+      </div>
+    </div>
+  );
+});
+
 /**
- * Stands for the print dialog while printing is not built: it shows that nothing can be printed
- * and closes, so that the dialog state the print command opens never leaves the window locked.
+ * The print dialog: previews of the tickets, the printer, mode and breadcrumb settings, and the
+ * print. Mounted once; its content exists while the dialog state is open. A failed print keeps
+ * the dialog open with the failure shown, so that another printer can be tried.
  */
 export const PrintDialog = observer(function PrintDialog() {
-  const { ui } = useStore();
+  const { ui } = usePrintStore();
+  const job = usePrintJob(PREVIEW_BACKGROUND);
   const close = useCallback(() => ui.setPrintDialog({ isOpen: false }), [ui]);
   return (
     <Modal
@@ -17,13 +150,10 @@ export const PrintDialog = observer(function PrintDialog() {
       onClose={close}
       icon="print"
       title="Print"
-      description="Printing is not available in this version"
+      description="The printed result may differ from what you see on screen."
+      className="print-dialog"
     >
-      <div className="print-dialog-body">
-        <button type="button" className="print-dialog-close" onClick={close}>
-          Close
-        </button>
-      </div>
+      <PrintDialogContent job={job} onClose={close} />
     </Modal>
   );
 });

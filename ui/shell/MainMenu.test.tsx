@@ -80,13 +80,13 @@ describe("the main menu", () => {
     expect([command.trigger, command.params]).toEqual([trigger, params]);
   });
 
-  it("Settings only writes to the console", async () => {
+  it("Settings opens the settings dialog and runs no command", async () => {
     const executed = await openMenu();
-    const log = vi.spyOn(console, "log").mockImplementation(() => {});
     fireEvent.click(screen.getByText("Settings"));
-    expect(log.mock.calls).toEqual([["Settings clicked"]]);
+    expect(store.ui.settingsDialog.isOpen).toBe(true);
     expect(executed).not.toHaveBeenCalled();
     expect(entryTexts()).toEqual([]);
+    store.ui.setSettingsDialog({ isOpen: false });
   });
 
   it("closes without running anything on a click outside or Escape", async () => {

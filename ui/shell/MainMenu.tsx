@@ -53,8 +53,12 @@ const entries: readonly MenuEntry[] = [
     separated: true,
     run: (store) => store.commands.executeCommand(documentActions.CloseCurrentFileWithMouse()),
   },
-  // There is no settings screen; the entry only says it was chosen.
-  { text: "Settings", iconName: "cog", separated: true, run: () => console.log("Settings clicked") },
+  {
+    text: "Settings",
+    iconName: "cog",
+    separated: true,
+    run: (store) => store.ui.setSettingsDialog({ isOpen: true }),
+  },
 ];
 
 const popupGap = 8;

@@ -19,6 +19,7 @@ import { runsInHost } from "../host/bridge";
 import { showWindow } from "../host/window";
 import { Updater } from "../updates/Updater";
 import { MainMenu } from "./MainMenu";
+import { SettingsDialog } from "./SettingsDialog";
 import { ShortcutsOverlay } from "./ShortcutsOverlay";
 import { StartScreen } from "./StartScreen";
 
@@ -52,6 +53,7 @@ export const MainView = observer(function MainView() {
       <ContextMenu />
       <FilesDialog />
       <PrintDialog />
+      <SettingsDialog />
       <Updater />
       <ShortcutsOverlay />
     </main>

@@ -10,6 +10,7 @@ vi.mock("mobx", async (original) => ({
 vi.mock("../core/input/hotkeysTracker", () => ({
   hotkeysTracker: { listen: () => steps.push("hotkeysTracker") },
 }));
+vi.mock("./error-reporting", () => ({ initErrorReporting: () => steps.push("initErrorReporting") }));
 vi.mock("./root-store", () => ({ rootStore: () => steps.push("RootStore") }));
 vi.mock("react-dom/client", () => ({
   createRoot: (element: HTMLElement) => ({
@@ -50,6 +51,7 @@ describe("starting the interface", () => {
           reactionRequiresObservable: true,
           disableErrorBoundaries: true,
         }),
+      "initErrorReporting",
       "hotkeysTracker",
       "RootStore",
       "render into #root",

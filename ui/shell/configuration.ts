@@ -10,8 +10,9 @@ import {
   type SettingsStoreHandle,
 } from "../host/settings-store";
 
-export type PrintOption =
-  "individual" | "individual_recursive" | "folder_or_task" | "folder_or_task_recursive";
+import type { PrintOption } from "../printing/print-store";
+
+export type { PrintOption };
 export type UpdateChannel = "stable" | "beta";
 
 export interface Settings {

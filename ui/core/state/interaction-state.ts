@@ -59,6 +59,10 @@ export interface CommandMenuState {
   readonly isOpen: boolean;
 }
 
+export interface SettingsDialogState {
+  readonly isOpen: boolean;
+}
+
 /** Width of one column place, in CSS pixels. */
 export const COLUMN_PLACE_WIDTH = 350;
 
@@ -89,6 +93,7 @@ export class UiState {
   contextMenu: ContextMenuState = closedContextMenu;
   commandMenu: CommandMenuState = { isOpen: false };
   printDialog: PrintDialogState = { isOpen: false };
+  settingsDialog: SettingsDialogState = { isOpen: false };
   showHelp = false;
 
   constructor(store: StateStore) {
@@ -105,6 +110,7 @@ export class UiState {
       contextMenu: observableRef,
       commandMenu: observableRef,
       printDialog: observableRef,
+      settingsDialog: observableRef,
       showHelp: observableRef,
       context: computed,
       maxDisplayedColumns: computed,
@@ -118,6 +124,7 @@ export class UiState {
       selectedItem: action,
       setCommandMenu: action,
       setPrintDialog: action,
+      setSettingsDialog: action,
       updateShowHelp: action,
       addItemToSelection: action,
       addItemsToSelection: action,
@@ -131,7 +138,7 @@ export class UiState {
   get context(): InteractionContext {
     if (this.store.file.currentFile === null) return "dialog";
     if (this.contextMenu.isOpen) return "contextmenu";
-    if (this.printDialog.isOpen || this.commandMenu.isOpen) return "dialog";
+    if (this.printDialog.isOpen || this.commandMenu.isOpen || this.settingsDialog.isOpen) return "dialog";
     if (this.dragging?.status === "drag") return "drag";
     if (this.editingItemId) return "edition";
     if (this.selection.length > 0) return "selection";
@@ -190,6 +197,10 @@ export class UiState {
 
   setPrintDialog(state: PrintDialogState): void {
     this.printDialog = state;
+  }
+
+  setSettingsDialog(state: SettingsDialogState): void {
+    this.settingsDialog = state;
   }
 
   updateShowHelp(show: boolean): void {

@@ -34,11 +34,13 @@ export interface ModalProps {
   icon: IconName;
   title: string;
   description: string;
+  /** Further classes of the dialog box, such as its own size. */
+  className?: string;
   children: ReactNode;
 }
 
 /** A modal dialog with a head (icon, title, description, close button); Escape and the backdrop close it. */
-export function Modal({ open, onClose, icon, title, description, children }: ModalProps) {
+export function Modal({ open, onClose, icon, title, description, className, children }: ModalProps) {
   const { refs, context } = useFloating({
     open,
     onOpenChange: (next) => {
@@ -68,7 +70,7 @@ export function Modal({ open, onClose, icon, title, description, children }: Mod
         <FloatingFocusManager context={context}>
           <div
             ref={dialogRef}
-            className="files-dialog"
+            className={className ? `files-dialog ${className}` : "files-dialog"}
             aria-modal="true"
             aria-labelledby={titleId}
             aria-describedby={descriptionId}

@@ -14,6 +14,8 @@ export class FakeHost {
   readonly settings = new Map<string, unknown>();
   /** Answers of the open and save dialogs, in turn; null cancels, none left cancels too. */
   readonly dialogAnswers: (string | null)[] = [];
+  /** What `get_all_printers` answers. */
+  printers: { name: string; state: string; is_default: boolean }[] = [];
   /** The document `get_startup_file` hands out, once. */
   startupFile: string | null = null;
   /** Every command call, and every subscription under the name "listen" with its `event`. */
@@ -96,6 +98,8 @@ export class FakeHost {
     this.calls.push({ name, args });
     await this.passGate(name);
     switch (name) {
+      case "get_all_printers":
+        return this.printers;
       case "get_startup_file": {
         const path = this.startupFile;
         this.startupFile = null;

@@ -1,0 +1,305 @@
+// Tickets in the program's own window: the fonts its web engine picks for the ticket texts, the
+// pictures its canvas draws, and a print job as the host's `print` receives it. The tickets'
+// code is put into the running page, where it reaches the real host.
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { existsSync, readFileSync, rmSync } from "node:fs";
+import { join } from "node:path";
+import { after, before, test } from "node:test";
+import { launch, makeHome, repoRoot, testBuildPath, waitFor } from "./harness.mjs";
+import { buildTestPage, testPageScript } from "./test-page.mjs";
+import { startScheduler } from "./cups-scheduler.mjs";
+
+let app;
+let page;
+let outDir;
+let requestLog;
+let scheduler;
+
+before(async () => {
+  [outDir, scheduler] = await Promise.all([
+    buildTestPage(join(repoRoot, "ui", "printing", "testing", "browser")),
+    startScheduler(),
+  ]);
+  // The host sends every print to this scheduler; "Receipts" takes the jobs.
+  scheduler.addQueue("Receipts");
+  const home = makeHome();
+  requestLog = join(home, "requests.jsonl");
+  app = await launch({
+    home,
+    program: testBuildPath,
+    env: { TAVELIN_TEST_REQUEST_LOG: requestLog, ...scheduler.env },
+  });
+  page = app.page;
+  await page.addScriptTag({ type: "module", content: testPageScript(outDir) });
+  await page.waitForFunction(() => window.ticketHarness !== undefined);
+});
+
+after(async () => {
+  await app?.stop();
+  app?.cleanup();
+  await scheduler?.stop();
+  if (outDir) rmSync(outDir, { recursive: true, force: true });
+});
+
+const ticket = (fields) => ({ id: "t", title: "", checklist: [], breadcrumb: [], ...fields });
+const plumber = ticket({ title: "Call the plumber" });
+const milk = ticket({ title: "Milk", breadcrumb: ["Groceries"] });
+const groceries = ticket({ title: "Groceries", checklist: ["Milk", "Eggs"] });
+
+/** A picture of the page as { width, height, data: number[] }, with a summary of its pixels. */
+function render(printItem, background, maxCanvasRows) {
+  return page.evaluate(
+    (printItem, background, maxCanvasRows) => {
+      const { data, width, height } = window.ticketHarness.renderPrintItem(
+        printItem,
+        background,
+        maxCanvasRows,
+      );
+      return { width, height, data: Array.from(data) };
+    },
+    printItem,
+    background,
+    maxCanvasRows,
+  );
+}
+
+/** The dots a printer makes of RGBA pixels, by the integer luma rule, row by row. */
+function dotsOf({ width, height, data }) {
+  const rows = [];
+  for (let y = 0; y < height; y++) {
+    const row = [];
+    for (let x = 0; x < width; x++) {
+      const p = (y * width + x) * 4;
+      const flat = (c) => Math.round((data[p + 3] * data[p + c] + (255 - data[p + 3]) * 255) / 255);
+      row.push(299 * flat(0) + 587 * flat(1) + 114 * flat(2) < 128000);
+    }
+    rows.push(row);
+  }
+  return rows;
+}
+
+test("the ticket fonts are served by Liberation Sans", async () => {
+  const fonts = ["30px Arial", "bold 70px Arial", "40px Arial"];
+  const client = await page.target().createCDPSession();
+  try {
+    await page.evaluate((fonts) => {
+      for (const [n, font] of fonts.entries()) {
+        const span = document.createElement("span");
+        span.id = `ticket-font-${n}`;
+        span.style.font = font;
+        span.textContent = "Groceries > Call the plumber";
+        document.body.append(span);
+      }
+    }, fonts);
+    await client.send("DOM.enable");
+    await client.send("CSS.enable");
+    const { root } = await client.send("DOM.getDocument");
+    for (const [n, font] of fonts.entries()) {
+      const { nodeId } = await client.send("DOM.querySelector", {
+        nodeId: root.nodeId,
+        selector: `#ticket-font-${n}`,
+      });
+      const { fonts: used } = await client.send("CSS.getPlatformFontsForNode", { nodeId });
+      assert.deepEqual(
+        used.map((f) => f.familyName),
+        ["Liberation Sans"],
+        font,
+      );
+    }
+  } finally {
+    await page.evaluate(() =>
+      document.querySelectorAll("[id^=ticket-font-]").forEach((span) => span.remove()),
+    );
+    await client.detach();
+  }
+
+  // The canvas measures the ticket fonts exactly as Liberation Sans loaded from its own files.
+  const fontFile = (style) =>
+    execFileSync("fc-match", ["-f", "%{file}", `Liberation Sans:style=${style}`], { encoding: "utf8" });
+  const files = { regular: fontFile("Regular"), bold: fontFile("Bold") };
+  assert.ok(existsSync(files.regular) && existsSync(files.bold), JSON.stringify(files));
+  const widths = await page.evaluate(
+    async (regular, bold) => {
+      const bytes = (base64) => Uint8Array.from(atob(base64), (c) => c.charCodeAt(0)).buffer;
+      for (const [source, weight] of [
+        [regular, "400"],
+        [bold, "700"],
+      ]) {
+        const face = new FontFace("LiberationFromFile", bytes(source), { weight });
+        document.fonts.add(await face.load());
+      }
+      const ctx = document.createElement("canvas").getContext("2d");
+      const text = "Call the plumber, then buy Milk & Eggs (x2) >";
+      const measure = (font) => ((ctx.font = font), ctx.measureText(text).width);
+      return ["30px", "bold 70px", "40px"].map((size) => [
+        measure(`${size} Arial`),
+        measure(`${size} LiberationFromFile`),
+      ]);
+    },
+    readFileSync(files.regular).toString("base64"),
+    readFileSync(files.bold).toString("base64"),
+  );
+  for (const [arial, liberation] of widths) assert.equal(arial, liberation);
+});
+
+test("ticket pictures are 640 wide, as high as their lines, and the same each time", async () => {
+  for (const [printItem, height] of [
+    [plumber, 152],
+    [milk, 232],
+    [groceries, 312],
+    [ticket({}), 152],
+  ]) {
+    const first = await render(printItem);
+    assert.deepEqual([first.width, first.height, first.data.length], [640, height, 640 * height * 4]);
+    const again = await render(printItem);
+    assert.ok(
+      first.data.every((value, i) => value === again.data[i]),
+      `${printItem.title}: a second rendering differs`,
+    );
+  }
+  const drawn = dotsOf(await render(plumber));
+  const inked = drawn.flat().filter(Boolean).length;
+  assert.ok(inked > 500, `the title left ${inked} dots`);
+  // "Call the plumber" at (20, 50): nothing left of the margin, nothing below its descenders.
+  assert.ok(drawn.every((row) => row.slice(0, 20).every((dot) => !dot)));
+  assert.ok(drawn.slice(70).every((row) => !row.some(Boolean)));
+});
+
+test("the preview differs from the print only in its background", async () => {
+  const print = await render(groceries, "white");
+  const preview = await render(groceries, "#adb5bd");
+  assert.deepEqual([preview.width, preview.height], [print.width, print.height]);
+  const isBackground = ({ data }, [r, g, b], i) =>
+    data[i] === r && data[i + 1] === g && data[i + 2] === b && data[i + 3] === 255;
+  let ink = 0;
+  for (let i = 0; i < print.data.length; i += 4) {
+    const onPrint = isBackground(print, [255, 255, 255], i);
+    assert.equal(isBackground(preview, [0xad, 0xb5, 0xbd], i), onPrint, `pixel ${i / 4}`);
+    if (!onPrint) ink++;
+  }
+  assert.ok(ink > 1000, `${ink} pixels of ink`);
+});
+
+test("a ticket taller than one canvas may be draws strip by strip, pixel for pixel alike", async () => {
+  const list = ticket({ title: "List", checklist: Array.from({ length: 30 }, (_, n) => `Entry ${n + 1}`) });
+  const whole = await render(list, "white", 10000);
+  const strips = await render(list, "white", 1000);
+  assert.equal(whole.height, 72 + 80 * 31);
+  assert.ok(
+    whole.data.every((value, i) => value === strips.data[i]),
+    "the strips differ from the whole",
+  );
+
+  // 450 lines pass the web engine's 32,767 rows; the last entry is still drawn.
+  const tall = ticket({ title: "Long", checklist: Array.from({ length: 449 }, (_, n) => `Entry ${n + 1}`) });
+  const bottomInk = await page.evaluate((tall) => {
+    const { data, width, height } = window.ticketHarness.renderPrintItem(tall);
+    let dark = 0;
+    for (let i = (height - 160) * width * 4; i < data.length; i += 4) if (data[i] < 128) dark++;
+    return { height, dark };
+  }, tall);
+  assert.equal(bottomInk.height, 72 + 80 * 450);
+  assert.ok(bottomInk.dark > 100, JSON.stringify(bottomInk));
+});
+
+/** The `print` requests the host has received so far. */
+function printRequests() {
+  if (!existsSync(requestLog)) return [];
+  return readFileSync(requestLog, "utf8")
+    .split("\n")
+    .filter((line) => line.trim() !== "")
+    .map((line) => JSON.parse(line))
+    .filter((request) => request.name === "print");
+}
+
+const hex = (bytes) => bytes.map((b) => b.toString(16).padStart(2, "0").toUpperCase()).join(" ");
+
+async function printInPage(printItems, printer) {
+  return page.evaluate(
+    async (printItems, printer) => {
+      const states = [];
+      // A printer the host does not find fails the print; the request has reached it all the same.
+      await window.ticketHarness
+        .handlePrint(printItems, printer, (value) => states.push(value))
+        .catch((error) => states.push(error));
+      return states;
+    },
+    printItems,
+    printer,
+  );
+}
+
+test("a print job reaches the host's print as the golden bytes of its tickets", async () => {
+  const before = printRequests().length;
+  assert.deepEqual(await printInPage([plumber], "Receipts"), [true, false]);
+  await waitFor(() => printRequests().length === before + 1, { what: "the print request" });
+  const { args } = printRequests().at(-1);
+  assert.equal(args.printer, "Receipts");
+  const data = args.data;
+  assert.equal(data.length, 13507);
+  assert.equal(hex(data.slice(0, 17)), "1B 40 1C 2E 1B 4D 00 0A 0D 1B 33 24 1B 2A 21 80 02");
+  assert.equal(hex(data.slice(-14)), "0A 1B 32 0A 0D 0A 0D 0A 0D 1D 56 00 0A 0D");
+
+  // The bands, read back, are the dots of the ticket's picture on white.
+  const { pictures } = await page.evaluate((bytes) => {
+    const { pictures } = window.ticketHarness.decodeJob(Uint8Array.from(bytes));
+    return { pictures: pictures.map((p) => p.rows) };
+  }, data);
+  const dots = dotsOf(await render(plumber, "white"));
+  assert.equal(pictures.length, 1);
+  assert.deepEqual(pictures[0].slice(0, 152), dots);
+  assert.ok(
+    pictures[0].slice(152).every((row) => !row.some(Boolean)),
+    "rows 152 to 167 are white",
+  );
+});
+
+test("two tickets reach the host as one job of 32,783 bytes", async () => {
+  const before = printRequests().length;
+  assert.deepEqual(await printInPage([plumber, milk], ""), [true, false, "Printer '' not found in system"]);
+  await waitFor(() => printRequests().length === before + 1, { what: "the print request" });
+  const { args } = printRequests().at(-1);
+  assert.equal(args.printer, "");
+  assert.equal(args.data.length, 32783);
+  assert.equal(hex(args.data.slice(13507 - 9, 13507 + 5)), "0A 0D 0A 0D 1D 56 00 0A 0D 1B 33 24 1B 2A");
+  const expected = await page.evaluate(
+    (items) => Array.from(window.ticketHarness.encodeTickets(items)),
+    [plumber, milk],
+  );
+  assert.ok(
+    args.data.every((value, i) => value === expected[i]),
+    "the host received other bytes than the page encoded",
+  );
+});
+
+test("a print that fails clears the printing state and hands the failure on", async () => {
+  const outcome = (run) =>
+    page.evaluate(async (run) => {
+      const states = [];
+      const { handlePrint } = window.ticketHarness;
+      const printItems = [{ id: "t", title: "Milk", checklist: [], breadcrumb: [] }];
+      const getContext = HTMLCanvasElement.prototype.getContext;
+      // A printer name that is not a text: the host's bridge refuses the call.
+      const printer = run === "refused" ? 7 : "Receipts";
+      if (run === "no canvas") HTMLCanvasElement.prototype.getContext = () => null;
+      try {
+        await handlePrint(printItems, printer, (value) => states.push(value));
+        return { states, error: null };
+      } catch (error) {
+        return { states, error: String(error) };
+      } finally {
+        HTMLCanvasElement.prototype.getContext = getContext;
+      }
+    }, run);
+  const before = printRequests().length;
+  assert.deepEqual(await outcome("no canvas"), {
+    states: [true, false],
+    error: "Error: Could not create canvas context",
+  });
+  const refused = await outcome("refused");
+  assert.deepEqual(refused.states, [true, false]);
+  assert.match(refused.error, /printer/);
+  // Only the refused call reached the host.
+  assert.equal(printRequests().length, before + 1);
+});

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <span>
+#include <string>
+
+#include "bridge/command_router.h"
+#include "printing/spooler.h"
+#include "support/expected.h"
+
+namespace tv {
+
+// The printers as a list of {"name", "state", "is_default"}, in the spooler's order; empty when
+// the spooler cannot be reached.
+nlohmann::json get_all_printers(Spooler& spooler);
+
+// Sends `data` unchanged as one raw job to the printer named exactly `printer`; the document is
+// named by `now` in milliseconds since 1970. A failure names the step that failed.
+Status print(Spooler& spooler, const std::string& printer, std::span<const std::uint8_t> data,
+             std::chrono::system_clock::time_point now);
+
+// `get_all_printers` and `print`, on workers so that a slow spooler never holds the window; one
+// print runs at a time. `spooler` must outlive the router.
+void install_printing_commands(CommandRouter& router, Spooler& spooler);
+
+}  // namespace tv

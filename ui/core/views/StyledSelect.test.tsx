@@ -1,0 +1,62 @@
+// @vitest-environment jsdom
+import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { StyledSelect, type StyledSelectItem } from "./StyledSelect";
+
+// What the component kit's list asks of the page that jsdom leaves out.
+beforeAll(() => {
+  Element.prototype.scrollIntoView = () => {};
+  Element.prototype.hasPointerCapture = () => false;
+  Element.prototype.releasePointerCapture = () => {};
+});
+afterEach(cleanup);
+
+const items: StyledSelectItem[] = [
+  { value: "one", label: "First" },
+  { value: "two", label: "Second", description: "A line" },
+  { value: "three", label: "Third", description: ["Line A", "Line B"] },
+];
+
+function openList() {
+  act(() => {
+    fireEvent.keyDown(screen.getByRole("combobox"), { key: "ArrowDown" });
+  });
+  return screen.getByRole("listbox");
+}
+
+describe("StyledSelect", () => {
+  it.each([
+    ["an entry's value, not its label", "two"],
+    ["a value that no entry has", "gone printer"],
+    ["an empty value", ""],
+  ])("shows %s on the closed button", (_, value) => {
+    render(<StyledSelect items={items} value={value} onChange={() => {}} />);
+    expect(screen.getByRole("combobox").querySelector(".styled-select-value")!.textContent).toBe(value + " ");
+  });
+
+  it("lists every label with its description lines and marks the chosen entry", () => {
+    render(<StyledSelect items={items} value="three" onChange={() => {}} />);
+    const list = openList();
+    const options = Array.from(list.querySelectorAll("[role=option]"));
+    expect(options.map((option) => option.textContent)).toEqual([
+      "First",
+      "SecondA line",
+      "ThirdLine ALine B",
+    ]);
+    expect(options.map((option) => option.getAttribute("data-state"))).toEqual([
+      "unchecked",
+      "unchecked",
+      "checked",
+    ]);
+    expect(options[2].querySelectorAll(".styled-select-description > div")).toHaveLength(2);
+  });
+
+  it("hands the chosen entry's value to onChange", () => {
+    const onChange = vi.fn();
+    render(<StyledSelect items={items} value="one" onChange={onChange} />);
+    openList();
+    act(() => {
+      fireEvent.keyDown(screen.getByRole("option", { name: "Second" }), { key: "Enter" });
+    });
+    expect(onChange).toHaveBeenCalledExactlyOnceWith("two");
+  });
+});

@@ -1,0 +1,91 @@
+import * as Select from "@radix-ui/react-select";
+import "./styled-select.css";
+
+export interface StyledSelectItem {
+  readonly value: string;
+  readonly label: string;
+  /** One line, or one line per text. */
+  readonly description?: string | readonly string[];
+}
+
+export interface StyledSelectProps {
+  items: readonly StyledSelectItem[];
+  value: string;
+  onChange: (value: string) => void;
+  /** Lets a `<label htmlFor>` name the select. */
+  id?: string;
+}
+
+function Chevron() {
+  return (
+    <svg className="styled-select-chevron" width="8" height="12" viewBox="0 0 8 12" aria-hidden="true">
+      <path
+        d="M0.5 4.5L4 1.5L7.5 4.5M0.5 7.5L4 10.5L7.5 7.5"
+        fill="none"
+        stroke="currentColor"
+        strokeWidth="1.5"
+      />
+    </svg>
+  );
+}
+
+function CheckMark() {
+  return (
+    <svg width="12" height="12" viewBox="0 0 12 12" aria-hidden="true">
+      <path d="M2 6.5L5 9.5L10 3" fill="none" stroke="currentColor" strokeWidth="1.5" />
+    </svg>
+  );
+}
+
+function Description({ text }: { text: string | readonly string[] }) {
+  const lines = typeof text === "string" ? [text] : text;
+  return (
+    <div className="styled-select-description">
+      {lines.map((line, index) => (
+        <div key={index}>{line}</div>
+      ))}
+    </div>
+  );
+}
+
+/**
+ * A select of the component kit. The closed button shows the value itself (also one that no
+ * entry has), not the entry's label; the open list shows each label with its description.
+ */
+export function StyledSelect({ items, value, onChange, id }: StyledSelectProps) {
+  return (
+    <Select.Root value={value} onValueChange={onChange}>
+      <Select.Trigger id={id} className="styled-select-trigger">
+        <span className="styled-select-value">{value} </span>
+        <Select.Icon asChild>
+          <Chevron />
+        </Select.Icon>
+      </Select.Trigger>
+      <Select.Portal>
+        {/* Escape closes the list only, not a dialog the select sits in. */}
+        <Select.Content
+          className="styled-select-content"
+          onEscapeKeyDown={(event) => event.stopPropagation()}
+        >
+          <Select.ScrollUpButton className="styled-select-scroll" />
+          <Select.Viewport>
+            {items.map((item) => (
+              <Select.Item key={item.value} value={item.value} className="styled-select-item">
+                <span className="styled-select-check">
+                  <Select.ItemIndicator>
+                    <CheckMark />
+                  </Select.ItemIndicator>
+                </span>
+                <div>
+                  <Select.ItemText>{item.label}</Select.ItemText>
+                  {item.description !== undefined && <Description text={item.description} />}
+                </div>
+              </Select.Item>
+            ))}
+          </Select.Viewport>
+          <Select.ScrollDownButton className="styled-select-scroll" />
+        </Select.Content>
+      </Select.Portal>
+    </Select.Root>
+  );
+}

@@ -1,0 +1,167 @@
+// The ESC/POS byte stream of a receipt printer, bit images only. The stream is a sequence of
+// lines, each the bytes of its commands followed by LF CR.
+
+const ESC = 0x1b;
+const FS = 0x1c;
+const GS = 0x1d;
+const LF = 0x0a;
+const CR = 0x0d;
+const LINE_END = [LF, CR];
+
+/** Line spacing during a bit image, in motion units: one band of 24 dots meets the next. */
+export const IMAGE_LINE_SPACING = 36;
+/** Rows in one band of 24-dot double-density bit image (`ESC *` mode 33). */
+export const BAND_ROWS = 24;
+const BIT_IMAGE_MODE = 33;
+const BAND_BYTES_PER_COLUMN = BAND_ROWS / 8;
+
+export interface EscPosEncoderOptions {
+  /** Empty lines fed before each cut. */
+  readonly feedBeforeCut?: number;
+}
+
+/**
+ * Whether a pixel prints as a black dot: flattened onto white, then luma below `threshold`.
+ * Integer arithmetic throughout, so a pixel exactly on the threshold stays white (in doubles,
+ * grey 128 gives 127.99999999999999).
+ */
+function isBlackDot(r: number, g: number, b: number, a: number, threshold: number): boolean {
+  const luma1000 =
+    a === 255 ? 299 * r + 587 * g + 114 * b : 299 * flatten(r, a) + 587 * flatten(g, a) + 114 * flatten(b, a);
+  return luma1000 < threshold * 1000;
+}
+
+/**
+ * One channel laid over white: (a·c + (255 − a)·255) / 255 to the nearest integer. The divisor is
+ * odd, so no exact half can arise and rounding half to even needs no case of its own.
+ */
+function flatten(channel: number, alpha: number): number {
+  const scaled = alpha * channel + (255 - alpha) * 255;
+  return Math.floor((2 * scaled + 255) / 510);
+}
+
+/** A growing byte buffer. */
+class ByteWriter {
+  private bytes = new Uint8Array(1 << 16);
+  length = 0;
+
+  push(...values: number[]): void {
+    this.reserve(values.length);
+    for (const value of values) this.bytes[this.length++] = value;
+  }
+
+  /** Room for `count` more bytes, written through the returned view from its start. */
+  claim(count: number): Uint8Array {
+    this.reserve(count);
+    const view = this.bytes.subarray(this.length, this.length + count);
+    this.length += count;
+    return view;
+  }
+
+  result(): Uint8Array {
+    return this.bytes.slice(0, this.length);
+  }
+
+  private reserve(count: number): void {
+    if (this.length + count <= this.bytes.length) return;
+    let size = this.bytes.length * 2;
+    while (size < this.length + count) size *= 2;
+    const grown = new Uint8Array(size);
+    grown.set(this.bytes.subarray(0, this.length));
+    this.bytes = grown;
+  }
+}
+
+/** Builds one print job: printer set-up, bit images and cuts, in call order. */
+export class EscPosEncoder {
+  private readonly feedBeforeCut: number;
+  private readonly out = new ByteWriter();
+  /** Where the open line began; the line holds commands when the buffer has grown since. */
+  private lineStart = 0;
+
+  constructor(options: EscPosEncoderOptions = {}) {
+    this.feedBeforeCut = options.feedBeforeCut ?? 0;
+  }
+
+  /** Resets the printer, single-byte characters, font A. */
+  initialize(): this {
+    this.out.push(ESC, 0x40, FS, 0x2e, ESC, 0x4d, 0x00);
+    return this;
+  }
+
+  /** The job holds no text, so no code page is chosen; kept for the encoder's usual sequence. */
+  codepage(_name: "auto"): this {
+    return this;
+  }
+
+  /**
+   * One line of bit-image bands from RGBA pixels, `width` dots wide: 24 rows a band, column by
+   * column, three bytes a column with the top row in the most significant bit. Rows from
+   * `height` on are white.
+   */
+  image(
+    pixels: ArrayLike<number>,
+    width: number,
+    height: number,
+    algorithm: "threshold",
+    threshold = 128,
+  ): this {
+    if (algorithm !== "threshold") throw new Error("Unsupported image algorithm: " + algorithm);
+    if (pixels.length < width * height * 4) throw new Error("The picture holds fewer pixels than its size");
+    this.closeLineWithCommands();
+    this.out.push(ESC, 0x33, IMAGE_LINE_SPACING);
+    const bandCount = Math.ceil(height / BAND_ROWS);
+    for (let band = 0; band < bandCount; band++) {
+      this.out.push(ESC, 0x2a, BIT_IMAGE_MODE, width & 0xff, width >> 8);
+      this.writeBand(pixels, width, height, band * BAND_ROWS, threshold);
+      this.out.push(LF);
+    }
+    this.out.push(ESC, 0x32);
+    this.endLine();
+    return this;
+  }
+
+  /** The feed lines, then a full cut. */
+  cut(): this {
+    this.closeLineWithCommands();
+    for (let n = 0; n < this.feedBeforeCut; n++) this.endLine();
+    this.out.push(GS, 0x56, 0x00);
+    this.endLine();
+    return this;
+  }
+
+  /** The whole job so far. */
+  encode(): Uint8Array {
+    this.closeLineWithCommands();
+    return this.out.result();
+  }
+
+  private writeBand(
+    pixels: ArrayLike<number>,
+    width: number,
+    height: number,
+    top: number,
+    threshold: number,
+  ) {
+    const data = this.out.claim(width * BAND_BYTES_PER_COLUMN);
+    const rows = Math.min(BAND_ROWS, height - top);
+    for (let row = 0; row < rows; row++) {
+      const bit = 0x80 >> (row % 8);
+      const group = (row / 8) | 0;
+      let p = (top + row) * width * 4;
+      for (let x = 0; x < width; x++, p += 4) {
+        if (isBlackDot(pixels[p], pixels[p + 1], pixels[p + 2], pixels[p + 3], threshold))
+          data[x * BAND_BYTES_PER_COLUMN + group] |= bit;
+      }
+    }
+  }
+
+  private endLine(): void {
+    this.out.push(...LINE_END);
+    this.lineStart = this.out.length;
+  }
+
+  private closeLineWithCommands(): void {
+    if (this.out.length > this.lineStart) this.endLine();
+  }
+}

@@ -1,0 +1,38 @@
+// A print job: every ticket drawn on white, encoded into one byte stream and sent to the printer.
+import { print } from "../host/printing";
+import { EscPosEncoder } from "./escpos-encoder";
+import type { PrintItem } from "./print-items";
+import { PRINT_BACKGROUND, renderPrintItem } from "./ticket-picture";
+
+/** Empty lines fed before each cut, so the last line clears the cutter. */
+const FEED_BEFORE_CUT = 2;
+const DOT_THRESHOLD = 128;
+
+/** The job's bytes: set-up, then each ticket's picture and a cut. */
+export function encodeTickets(printItems: readonly PrintItem[]): Uint8Array {
+  const encoder = new EscPosEncoder({ feedBeforeCut: FEED_BEFORE_CUT }).initialize().codepage("auto");
+  for (const printItem of printItems) {
+    const picture = renderPrintItem(printItem, PRINT_BACKGROUND);
+    encoder.image(picture.data, picture.width, picture.height, "threshold", DOT_THRESHOLD).cut();
+  }
+  return encoder.encode();
+}
+
+/**
+ * Prints the tickets on `printer` and resolves when the host has answered; an empty list sends
+ * nothing. `setPrinting` hears true before the first ticket is drawn and false once the job has
+ * ended, also when drawing or sending failed (the failure then goes on to the caller).
+ */
+export async function handlePrint(
+  printItems: readonly PrintItem[],
+  printer: string,
+  setPrinting: (isPrinting: boolean) => void,
+): Promise<void> {
+  if (printItems.length === 0) return;
+  setPrinting(true);
+  try {
+    await print(printer, encodeTickets(printItems));
+  } finally {
+    setPrinting(false);
+  }
+}

@@ -1,0 +1,73 @@
+// A canvas for the tickets' tests: its 2D context records what is drawn and measures every
+// character of a ticket font alike, so positions and wrapping are easy to reckon.
+import { BREADCRUMB_FONT, CHECKLIST_FONT, TITLE_FONT, type TicketContext } from "../ticket-picture";
+
+export type DrawOp =
+  | ["fillRect", number, number, number, number, string]
+  | ["fillText", string, number, number, string, string]
+  | ["strokeRect", number, number, number, number]
+  | ["translate", number, number]
+  | ["getImageData", number, number, number, number];
+
+/** Width of one character in each ticket font. */
+export const charWidth: Readonly<Record<string, number>> = {
+  [BREADCRUMB_FONT]: 7,
+  [TITLE_FONT]: 10,
+  [CHECKLIST_FONT]: 8,
+};
+
+export class RecordingContext implements TicketContext {
+  font = "10px sans-serif";
+  fillStyle: string | CanvasGradient | CanvasPattern = "#000000";
+  readonly ops: DrawOp[] = [];
+  constructor(readonly canvas: { width: number; height: number } = { width: 640, height: 150 }) {}
+
+  measureText(text: string): TextMetrics {
+    const width = charWidth[this.font];
+    if (width === undefined) throw new Error("measured in an unexpected font: " + this.font);
+    return { width: text.length * width } as TextMetrics;
+  }
+  fillRect(x: number, y: number, w: number, h: number) {
+    this.ops.push(["fillRect", x, y, w, h, String(this.fillStyle)]);
+  }
+  fillText(text: string, x: number, y: number) {
+    this.ops.push(["fillText", text, x, y, this.font, String(this.fillStyle)]);
+  }
+  strokeRect(x: number, y: number, w: number, h: number) {
+    this.ops.push(["strokeRect", x, y, w, h]);
+  }
+  translate(x: number, y: number) {
+    this.ops.push(["translate", x, y]);
+  }
+}
+
+export interface FakeCanvas {
+  width: number;
+  height: number;
+  /** Every `getContext` call's arguments. */
+  readonly contextRequests: unknown[][];
+}
+
+/**
+ * Makes `document.createElement("canvas")` give a canvas with `context` (none when null). Its
+ * pixels read back as the number of the read (1 for the first), so pieces can be told apart.
+ * Undo with `vi.unstubAllGlobals()`.
+ */
+export function installFakeCanvas(context: RecordingContext | null): FakeCanvas {
+  const canvas = {
+    width: 300,
+    height: 150,
+    contextRequests: [] as unknown[][],
+    getContext: (...request: unknown[]) => {
+      canvas.contextRequests.push(request);
+      return context && Object.assign(context, { canvas, getImageData });
+    },
+  };
+  let reads = 0;
+  const getImageData = (x: number, y: number, w: number, h: number) => {
+    context?.ops.push(["getImageData", x, y, w, h]);
+    return { data: new Uint8ClampedArray(w * h * 4).fill(++reads), width: w, height: h };
+  };
+  vi.stubGlobal("document", { createElement: (tag: string) => (tag === "canvas" ? canvas : undefined) });
+  return canvas;
+}

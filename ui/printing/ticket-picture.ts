@@ -1,0 +1,159 @@
+// One ticket drawn as a picture 640 pixels wide: breadcrumb lines, the title in large bold type,
+// and a check box with text for each checklist entry.
+import type { PrintItem } from "./print-items";
+
+export const TICKET_WIDTH = 640;
+/** Baseline of the first line. */
+export const START_Y = 30;
+export const MARGIN = 20;
+export const TEXT_WIDTH = TICKET_WIDTH - 2 * MARGIN;
+/** Advance after every line, whatever its font. */
+export const LINE_HEIGHT = 80;
+/** Extra space after the breadcrumb block and after the title block. */
+export const BLOCK_GAP = LINE_HEIGHT / 4;
+export const BOTTOM_PADDING = 0;
+export const TEXT_MAX_LENGTH = 100;
+export const CHECKBOX_SIZE = 40;
+/** The check box stands from this far above the baseline to 4 below it. */
+export const CHECKBOX_RISE = CHECKBOX_SIZE - 4;
+export const CHECKLIST_INDENT = CHECKBOX_SIZE + 15;
+export const CHECKLIST_X = MARGIN + CHECKLIST_INDENT;
+export const CHECKLIST_WIDTH = TEXT_WIDTH - CHECKLIST_INDENT;
+export const BREADCRUMB_FONT = "30px Arial";
+export const TITLE_FONT = "bold 70px Arial";
+export const CHECKLIST_FONT = "40px Arial";
+export const PRINT_BACKGROUND = "white";
+export const PREVIEW_BACKGROUND = "#adb5bd";
+export const INK = "black";
+/** Picture heights are rounded up to whole printer bytes. */
+const HEIGHT_STEP = 8;
+
+/** A rendered ticket: RGBA pixels, not premultiplied, rows from the top. */
+export interface TicketPicture {
+  readonly data: Uint8ClampedArray;
+  readonly height: number;
+  readonly width: number;
+}
+
+/** What the layout uses of a 2D canvas context. */
+export type TicketContext = Pick<
+  CanvasRenderingContext2D,
+  "font" | "fillStyle" | "fillRect" | "fillText" | "strokeRect" | "measureText"
+> & { readonly canvas: { readonly width: number; readonly height: number } };
+
+/**
+ * The text, or its first `maxLength - 3` UTF-16 units and "..." when it is longer. A cut that
+ * would split a surrogate pair is made one unit earlier, so no half character is drawn.
+ */
+export function truncateText(text: string, maxLength: number): string {
+  if (text.length <= maxLength) return text;
+  let end = maxLength - 3;
+  const last = text.charCodeAt(end - 1);
+  if (last >= 0xd800 && last <= 0xdbff) end -= 1;
+  return text.slice(0, end) + "...";
+}
+
+/**
+ * The text broken into lines at single blanks, measured in the context's current font. A word
+ * joins the line only while the joined width stays strictly below `maxWidth`; a word wider than
+ * that stands alone and runs past the edge.
+ */
+export function wrapText(ctx: Pick<TicketContext, "measureText">, text: string, maxWidth: number): string[] {
+  const words = text.split(" ");
+  const lines: string[] = [];
+  let line = words[0];
+  for (const word of words.slice(1)) {
+    const joined = line + " " + word;
+    if (ctx.measureText(joined).width < maxWidth) {
+      line = joined;
+    } else {
+      lines.push(line);
+      line = word;
+    }
+  }
+  lines.push(line);
+  return lines;
+}
+
+/**
+ * Lays the ticket out from the top and answers the baseline reached after its last line. Draws
+ * only when `isDrawingMode` is true; otherwise only measures.
+ */
+export function drawPrintItem(
+  ctx: TicketContext,
+  printItem: PrintItem,
+  isDrawingMode: boolean,
+  backgroundColor: string = PRINT_BACKGROUND,
+): number {
+  if (isDrawingMode) {
+    ctx.fillStyle = backgroundColor;
+    ctx.fillRect(0, 0, ctx.canvas.width, ctx.canvas.height);
+    ctx.fillStyle = INK;
+  }
+  let y = START_Y;
+  const drawLines = (lines: readonly string[], x: number) => {
+    for (const line of lines) {
+      if (isDrawingMode) ctx.fillText(line, x, y);
+      y += LINE_HEIGHT;
+    }
+  };
+
+  ctx.font = BREADCRUMB_FONT;
+  for (const ancestor of printItem.breadcrumb)
+    drawLines(wrapText(ctx, truncateText(ancestor, TEXT_MAX_LENGTH) + " >", TEXT_WIDTH), MARGIN);
+  y += BLOCK_GAP;
+
+  ctx.font = TITLE_FONT;
+  drawLines(wrapText(ctx, truncateText(printItem.title, TEXT_MAX_LENGTH), TEXT_WIDTH), MARGIN);
+  y += BLOCK_GAP;
+
+  if (printItem.checklist.length > 0) {
+    ctx.font = CHECKLIST_FONT;
+    for (const entry of printItem.checklist) {
+      const lines = wrapText(ctx, truncateText(entry, TEXT_MAX_LENGTH), CHECKLIST_WIDTH);
+      if (isDrawingMode) ctx.strokeRect(MARGIN, y - CHECKBOX_RISE, CHECKBOX_SIZE, CHECKBOX_SIZE);
+      drawLines(lines, CHECKLIST_X);
+    }
+  }
+  return y + BOTTOM_PADDING;
+}
+
+/**
+ * The most rows drawn on one canvas. The web engine leaves a canvas taller than 32,767 rows
+ * without pixels, silently, so a taller ticket would print as blank paper; such a ticket is
+ * drawn strip by strip instead, with the same result.
+ */
+export const MAX_CANVAS_ROWS = 16384;
+
+/**
+ * Draws one ticket on a fresh canvas and reads its pixels back: measured first, then sized to
+ * the end of its last line rounded up to a multiple of 8, then drawn on `backgroundColor`.
+ */
+export function renderPrintItem(
+  printItem: PrintItem,
+  backgroundColor: string = PRINT_BACKGROUND,
+  maxCanvasRows: number = MAX_CANVAS_ROWS,
+): TicketPicture {
+  const canvas = document.createElement("canvas");
+  canvas.width = TICKET_WIDTH;
+  const ctx = canvas.getContext("2d", { willReadFrequently: true });
+  if (!ctx) throw new Error("Could not create canvas context");
+  const height = Math.ceil(drawPrintItem(ctx, printItem, false) / HEIGHT_STEP) * HEIGHT_STEP;
+  if (height <= maxCanvasRows) {
+    // Setting the height clears the canvas and resets every drawing setting.
+    canvas.height = height;
+    drawPrintItem(ctx, printItem, true, backgroundColor);
+    return { data: ctx.getImageData(0, 0, TICKET_WIDTH, height).data, height, width: TICKET_WIDTH };
+  }
+  const data = new Uint8ClampedArray(TICKET_WIDTH * height * 4);
+  for (let top = 0; top < height; top += maxCanvasRows) {
+    canvas.height = Math.min(maxCanvasRows, height - top);
+    // The layout fills only its own first rows; every strip gets the background here.
+    ctx.fillStyle = backgroundColor;
+    ctx.fillRect(0, 0, TICKET_WIDTH, canvas.height);
+    ctx.translate(0, -top);
+    drawPrintItem(ctx, printItem, true, backgroundColor);
+    data.set(ctx.getImageData(0, 0, TICKET_WIDTH, canvas.height).data, TICKET_WIDTH * top * 4);
+  }
+  return { data, height, width: TICKET_WIDTH };
+}

@@ -1,0 +1,78 @@
+import { untracked } from "mobx";
+import { useCallback, useLayoutEffect, useMemo, useState } from "react";
+import { usePrintStore } from "./print-store";
+import { handlePrint } from "./handle-print";
+import { buildPrintItems, countPrintLines } from "./print-items";
+import { renderPrintItem, type TicketPicture } from "./ticket-picture";
+
+/** How long the spinner stays after the previews are drawn. */
+export const PREVIEW_SETTLE_MS = 300;
+
+export interface PreviewImage {
+  readonly id: string;
+  readonly image: TicketPicture;
+  readonly height: number;
+  readonly width: number;
+}
+
+export interface PrintJob {
+  readonly previewImages: readonly PreviewImage[];
+  readonly isPreviewLoading: boolean;
+  /** Prints the tickets on the chosen printer; rejects with the failure. */
+  readonly handlePrint: () => Promise<void>;
+  readonly isPrinting: boolean;
+  readonly totalLineCount: number;
+  readonly previewImageCount: number;
+}
+
+/**
+ * The tickets of the open print dialog with their previews, drawn on `backgroundColor`. Call it
+ * from an observer: it reads the dialog state and the print settings.
+ */
+export function usePrintJob(backgroundColor: string): PrintJob {
+  const store = usePrintStore();
+  const ids = store.ui.printDialog.firstLevelItemIds;
+  const { printOption, printBreadcrumb, lastPrinter } = store.configuration;
+
+  // Built again only when the identifiers, the mode or the flag change; edits to the items
+  // while the dialog is open leave the tickets as they are.
+  const printItems = useMemo(
+    () => (ids ? untracked(() => buildPrintItems(ids, printOption, printBreadcrumb, store)) : []),
+    [ids, printOption, printBreadcrumb, store],
+  );
+  const totalLineCount = useMemo(() => countPrintLines(printItems), [printItems]);
+
+  const [previewImages, setPreviewImages] = useState<readonly PreviewImage[]>([]);
+  const [isPreviewLoading, setIsPreviewLoading] = useState(true);
+  // Before the dialog paints, so that it never shows the previous tickets' state.
+  useLayoutEffect(() => {
+    setIsPreviewLoading(true);
+    const images: PreviewImage[] = [];
+    try {
+      for (const printItem of printItems) {
+        const image = renderPrintItem(printItem, backgroundColor);
+        images.push({ id: printItem.id, image, height: image.height, width: image.width });
+      }
+    } catch (error) {
+      console.error("Could not draw the ticket previews:", error);
+    }
+    setPreviewImages(images);
+    // Not cancelled: after quick recomputations the first timer to run clears the flag.
+    setTimeout(() => setIsPreviewLoading(false), PREVIEW_SETTLE_MS);
+  }, [printItems, backgroundColor]);
+
+  const [isPrinting, setIsPrinting] = useState(false);
+  const print = useCallback(
+    () => handlePrint(printItems, lastPrinter, setIsPrinting),
+    [printItems, lastPrinter],
+  );
+
+  return {
+    previewImages,
+    isPreviewLoading,
+    handlePrint: print,
+    isPrinting,
+    totalLineCount,
+    previewImageCount: previewImages.length,
+  };
+}

@@ -1,0 +1,92 @@
+// @vitest-environment jsdom
+import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { runInAction } from "mobx";
+import { RootStore } from "./root-store";
+import { StoreProvider } from "../core/commands/store-context";
+import { settle } from "../core/testing/store";
+import { FakeHost } from "../documents/testing/fake-host";
+import { SettingsDialog } from "./SettingsDialog";
+
+let host: FakeHost;
+
+afterEach(async () => {
+  cleanup();
+  await settle();
+  vi.restoreAllMocks();
+});
+
+/** A store whose settings loaded from a host holding `stored` as the consent, with a document open. */
+async function showDialog(stored?: unknown) {
+  host = new FakeHost();
+  if (stored !== undefined) host.settings.set("userAcceptedErrorReporting", stored);
+  const store = new RootStore();
+  await store.configuration.fetchConfig();
+  runInAction(() => (store.file.currentFile = "/srv/house.tvl"));
+  render(
+    <StoreProvider store={store}>
+      <SettingsDialog />
+    </StoreProvider>,
+  );
+  expect(screen.queryByRole("dialog")).toBeNull();
+  act(() => store.ui.setSettingsDialog({ isOpen: true }));
+  await act(settle);
+  return store;
+}
+
+const consentSwitch = () => screen.getByRole("switch", { name: "Help Improve the App" });
+const shownOn = () => consentSwitch().getAttribute("aria-checked") === "true";
+
+describe("the settings dialog", () => {
+  it("holds the consent switch with its label and line, and makes the context a dialog", async () => {
+    const store = await showDialog();
+    const dialog = screen.getByRole("dialog", { name: "Settings" });
+    expect(dialog.textContent).toContain(
+      "Help Improve the App" + "Send anonymous error reports to help us debug and improve the application.",
+    );
+    expect(dialog.querySelector(".error-reporting-consent")!.firstElementChild).toBe(consentSwitch());
+    expect(store.ui.context).toBe("dialog");
+  });
+
+  it.each([
+    ["absent", undefined, false],
+    ["wrapped true", { value: true }, true],
+    ["wrapped false", { value: false }, false],
+    ["a bare true", true, false],
+  ])("shows the stored consent (%s: on %s)", async (_, stored, on) => {
+    await showDialog(stored);
+    expect(shownOn()).toBe(on);
+  });
+
+  it("stores each flip at once, wrapped, and moves the switch", async () => {
+    const store = await showDialog({ value: true });
+    fireEvent.click(consentSwitch());
+    await act(settle);
+    expect([shownOn(), store.configuration.userAcceptedErrorReporting]).toEqual([false, false]);
+    expect(host.settings.get("userAcceptedErrorReporting")).toEqual({ value: false });
+    fireEvent.click(consentSwitch());
+    await act(settle);
+    expect(shownOn()).toBe(true);
+    expect(host.settings.get("userAcceptedErrorReporting")).toEqual({ value: true });
+  });
+
+  it("keeps the new position, silently, when the store refuses it", async () => {
+    await showDialog();
+    host.hold("plugin:store|set");
+    fireEvent.click(consentSwitch());
+    await act(settle);
+    host.refuse("plugin:store|set", "disk full");
+    await act(settle);
+    expect(shownOn()).toBe(true);
+  });
+
+  it.each([
+    ["Escape", () => fireEvent.keyDown(screen.getByRole("dialog"), { key: "Escape" })],
+    ["the close button", () => fireEvent.click(screen.getByRole("button", { name: "Close" }))],
+  ])("closes on %s", async (_, close) => {
+    const store = await showDialog();
+    act(close);
+    await act(settle);
+    expect(store.ui.settingsDialog.isOpen).toBe(false);
+    expect(screen.queryByRole("dialog")).toBeNull();
+  });
+});

@@ -1,0 +1,177 @@
+const sentryInit = vi.hoisted(() => vi.fn());
+vi.mock("@sentry/browser", async (original) => ({ ...(await original<object>()), init: sentryInit }));
+
+import { FakeHost } from "../documents/testing/fake-host";
+import { setHostTransport } from "../host/bridge";
+import {
+  consentTest,
+  hasErrorReportingConsent,
+  initErrorReporting,
+  sendOnlyWithConsent,
+} from "./error-reporting";
+
+type Transport = Parameters<typeof sendOnlyWithConsent>[0];
+type Envelope = Parameters<Transport["send"]>[0];
+
+let host: FakeHost;
+let log: ReturnType<typeof vi.spyOn>;
+let warn: ReturnType<typeof vi.spyOn>;
+
+beforeEach(() => {
+  host = new FakeHost();
+  log = vi.spyOn(console, "log").mockImplementation(() => {});
+  warn = vi.spyOn(console, "warn").mockImplementation(() => {});
+});
+
+afterEach(() => {
+  vi.restoreAllMocks();
+  sentryInit.mockReset();
+  setHostTransport(undefined);
+});
+
+describe("the interface's consent", () => {
+  it.each([
+    ["absent", undefined, false, false],
+    ["a bare false", false, false, false],
+    ["a bare null", null, false, false],
+    ["a bare text", "yes", false, false],
+    ["a bare number", 1, false, false],
+    ["a list", [true], false, false],
+    ["a bare true", true, true, true],
+    ["a wrapped true", { value: true }, true, true],
+    ["a wrapped text", { value: "yes" }, "yes", true],
+    ["a wrapped empty list", { value: [] }, [], true],
+    ["a wrapped empty object", { value: {} }, {}, true],
+    ["a wrapped zero", { value: 0 }, 0, false],
+    ["a wrapped empty text", { value: "" }, "", false],
+    ["a wrapped null", { value: null }, null, false],
+    ["an empty object", {}, false, false],
+  ])("stored as %s reads %j, consent %s", async (_, stored, value, consent) => {
+    if (stored !== undefined) host.settings.set("userAcceptedErrorReporting", stored);
+    const read = await hasErrorReportingConsent();
+    expect(read).toEqual(value);
+    expect(Boolean(read)).toBe(consent);
+    expect(host.callsOf("plugin:store|load").map((call) => call.args)).toEqual([
+      { path: "configuration.json", autoSave: false },
+    ]);
+    expect(warn).not.toHaveBeenCalled();
+  });
+
+  it.each(["plugin:store|load", "plugin:store|get"])(
+    "is false, with a warning, when %s fails",
+    async (name) => {
+      host.hold(name);
+      const read = hasErrorReportingConsent();
+      await vi.waitFor(() => expect(host.pending(name)).toBe(1));
+      host.refuse(name, "store gone");
+      expect(await read).toBe(false);
+      expect(warn.mock.calls).toEqual([["SENTRY Frontend - Error during store access:", "store gone"]]);
+    },
+  );
+});
+
+describe("the reporter's consent test", () => {
+  const checking = "🔍 SENTRY Frontend - Vérification des préférences utilisateur pour envoi d'événement";
+  const event = { message: "cannot save /srv/my lists/house.tvl", breadcrumbs: [{ message: "/home/ada/x" }] };
+
+  it("hands the event on without personal data while the user consents", async () => {
+    const sent = await consentTest(
+      event,
+      async () => "yes",
+      () => ["/srv/my lists/house.tvl"],
+    );
+    expect(sent).toEqual({ message: "cannot save <document>", breadcrumbs: [{ message: "~/x" }] });
+    expect(log.mock.calls).toEqual([
+      [checking],
+      ["✅ SENTRY Frontend - Utilisateur a consenti : envoi de l'événement"],
+    ]);
+  });
+
+  it("drops the event without consent", async () => {
+    expect(
+      await consentTest(
+        event,
+        async () => 0,
+        () => [],
+      ),
+    ).toBeNull();
+    expect(log.mock.calls).toEqual([
+      [checking],
+      ["🔒 SENTRY Frontend - Utilisateur n'a pas consenti : événement ignoré"],
+    ]);
+  });
+
+  it("drops the event, with a warning, when the test itself fails", async () => {
+    const failure = new Error("no store");
+    const sent = await consentTest(
+      event,
+      () => Promise.reject(failure),
+      () => [],
+    );
+    expect(sent).toBeNull();
+    expect(warn.mock.calls).toEqual([
+      ["⚠️ SENTRY Frontend - Error during preference verification:", failure],
+    ]);
+    expect(log.mock.calls).toEqual([[checking], ["🔒 SENTRY Frontend - For safety, event ignored"]]);
+  });
+
+  it("reads the consent from the store for every event", async () => {
+    host.settings.set("userAcceptedErrorReporting", { value: true });
+    expect(await consentTest({ message: "one" }, undefined, () => [])).toEqual({ message: "one" });
+    host.settings.set("userAcceptedErrorReporting", { value: false });
+    expect(await consentTest({ message: "two" }, undefined, () => [])).toBeNull();
+  });
+});
+
+describe("the reporter's own records", () => {
+  const envelopeOf = (...types: string[]) => [{}, types.map((type) => [{ type }, {}])] as unknown as Envelope;
+
+  it.each([
+    ["an event", envelopeOf("event"), false, true],
+    ["a session", envelopeOf("session"), false, false],
+    ["a session", envelopeOf("session"), true, true],
+    ["a count of dropped events", envelopeOf("client_report"), false, false],
+    ["a count of dropped events", envelopeOf("client_report"), true, true],
+  ])("%s with consent %s is sent: %s", async (_, envelope, consent, sent) => {
+    const inner = { send: vi.fn(async () => ({ statusCode: 200 })), flush: vi.fn(async () => true) };
+    await sendOnlyWithConsent(inner, async () => consent).send(envelope);
+    expect(inner.send).toHaveBeenCalledTimes(sent ? 1 : 0);
+  });
+});
+
+describe("starting the reporter", () => {
+  const lines = [
+    ["📊 SENTRY Frontend - Initialisation du système de rapports d'erreurs"],
+    ["✅ SENTRY Frontend - Système initialisé avec vérification des préférences"],
+  ];
+
+  it("starts it with the host's endpoint, the production environment and the page's release", () => {
+    setHostTransport({
+      platform: "linux",
+      errorReportEndpoint: "https://k@example.io/2",
+      invoke: async () => null,
+      listen: async () => () => {},
+    });
+    const meta = { content: "ab".repeat(20) };
+    vi.stubGlobal("document", {
+      querySelector: (selector: string) => (selector.includes("tavelin-release") ? meta : null),
+    });
+    initErrorReporting();
+    vi.unstubAllGlobals();
+    expect(sentryInit).toHaveBeenCalledTimes(1);
+    expect(sentryInit.mock.calls[0][0]).toMatchObject({
+      dsn: "https://k@example.io/2",
+      environment: "production",
+      release: "ab".repeat(20),
+      sendDefaultPii: false,
+    });
+    expect(log.mock.calls).toEqual(lines);
+  });
+
+  it("starts none outside the host", () => {
+    setHostTransport(undefined);
+    initErrorReporting();
+    expect(sentryInit).not.toHaveBeenCalled();
+    expect(log.mock.calls).toEqual(lines);
+  });
+});
