@@ -87,10 +87,12 @@ test("without a document, bound keys are taken and unbound ones are not, and not
     F2: false,
     ArrowDown: false,
     "Ctrl+Shift+Z": false,
-    "Ctrl+N": false,
-    "Ctrl+O": false,
-    "Ctrl+W": false,
+    // The file keys are bound, and run only with a row selected.
+    "Ctrl+N": true,
+    "Ctrl+O": true,
+    "Ctrl+W": true,
   });
+  assert.equal(await store.evaluate((store) => store.file.currentFile), null);
   assert.deepEqual(await documentState(), { rows: [], selection: [], editing: null, undoSteps: 0 });
   assert.equal(await store.evaluate((store) => store.ui.showHelp), false);
 });

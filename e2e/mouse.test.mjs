@@ -135,17 +135,22 @@ test("a drag onto a folder in another column moves the item into it, on disk too
   await waitForDisk(() => onDisk("Sink").parent_id === itemId("Work"), "show Sink in Work");
   // After Work's last child, "Call" at "a1".
   assert.equal(onDisk("Sink").position, "a2");
-  // The path is cut where the moved item was; it stays selected.
+  // The path opens to Work, whose column now holds the moved item: it is seen selected there,
+  // and the next key acts on it.
   assert.deepEqual(await windowState(page), {
     context: "selection",
     selection: ["Sink"],
-    path: ["Home", "Kitchen"],
+    path: ["Work"],
     editing: null,
   });
+  const columns = await drawnColumns(page);
   assert.deepEqual(
-    (await drawnColumns(page)).map((column) => column.id),
-    ["root", itemId("Home"), itemId("Kitchen")],
+    columns.map((column) => column.id),
+    ["root", itemId("Work")],
   );
+  assert.ok(columns[1].rows.includes("Sink:selected"), columns[1].rows.join());
+  await page.keyboard.press("ArrowUp");
+  assert.deepEqual((await windowState(page)).selection, ["Call"]);
 });
 
 test("with control held at the release, the drag copies the item instead of moving it", async () => {

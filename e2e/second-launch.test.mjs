@@ -160,9 +160,10 @@ test("the first launch hands out its command line's document once", async () => 
   await waitFor(async () => (await connectable()) === true, { what: "the instance's socket" });
   await invoke(app.page, "get_startup_file", {});
   assert.deepEqual(await invoke(app.page, "get_startup_file", {}), { ok: true, value: null });
-  // Whoever asked first got the relative path as it was given; every later answer is null.
+  // Whoever asked first got the relative path resolved in the folder the program started in;
+  // every later answer is null.
   const log = readText(join(logDir(app.home), "Tavelin.log"));
-  assert.equal(log.match(/📄 APPLICATION - File found: Some\("start\.tvl"\)/g)?.length, 1);
+  assert.equal(log.split(`📄 APPLICATION - File found: Some("${join(start, "start.tvl")}")`).length - 1, 1);
   assert.match(log, /📄 APPLICATION - File found: None/);
   assert.equal(statSync(socketPath).mode & 0o777, 0o700);
 });

@@ -10,7 +10,7 @@ packages=(
   nlohmann-json3-dev libbrotli-dev brotli libcups2-dev libsodium-dev libarchive-dev
   googletest libgtest-dev clang-format
   nodejs npm
-  xvfb xauth openbox x11-utils wmctrl chromium
+  xvfb xauth openbox x11-utils wmctrl xdotool chromium
   cups cups-client cups-bsd
   openssl minisign python3
   fonts-dejavu-core fonts-liberation2

@@ -106,6 +106,36 @@ INSTANTIATE_TEST_SUITE_P(
         UrlCase{"http://4294967296/C:/x", "unparsed"}, UrlCase{"http://host:99999/x", "unparsed"},
         UrlCase{"http://:80/x", "unparsed"}, UrlCase{"docs://a@/x", "unparsed"}, UrlCase{"docs://h^x/a", "unparsed"}));
 
+struct PosixUrlCase {
+  const char* text;
+  std::optional<std::string> path;
+};
+
+class UrlToPosixPath : public testing::TestWithParam<PosixUrlCase> {};
+
+TEST_P(UrlToPosixPath, TakesOnlyThisMachinesFileUrls) {
+  const auto& c = GetParam();
+  const auto url = parse_absolute_url(c.text);
+  ASSERT_TRUE(url) << c.text;
+  EXPECT_EQ(url_to_posix_path(*url), c.path) << c.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, UrlToPosixPath,
+                         testing::Values(PosixUrlCase{"file:///home/ada/plan.tvl", "/home/ada/plan.tvl"},
+                                         PosixUrlCase{"file://localhost/home/ada/plan.tvl?v=1#top",
+                                                      "/home/ada/plan.tvl"},
+                                         PosixUrlCase{"file:///home/ada/My%20plan%C3%A9.tvl", "/home/ada/My plané.tvl"},
+                                         PosixUrlCase{"file:///home/ada/../bob/./x.tvl", "/home/bob/x.tvl"},
+                                         PosixUrlCase{"file:///C:/docs/x.tvl", "/C:/docs/x.tvl"},
+                                         PosixUrlCase{"file:///home/ada/", "/home/ada/"}, PosixUrlCase{"file:///", "/"},
+                                         PosixUrlCase{"file://server/share/x.tvl", std::nullopt},
+                                         PosixUrlCase{"http://localhost/home/x.tvl", std::nullopt},
+                                         PosixUrlCase{"docs:///home/x.tvl", std::nullopt},
+                                         // Decoded, these would name another file than the URL's segments do.
+                                         PosixUrlCase{"file:///home/a%2Fb.tvl", std::nullopt},
+                                         PosixUrlCase{"file:///home/a%00b.tvl", std::nullopt},
+                                         PosixUrlCase{"file:///home/%FF.tvl", std::nullopt}));
+
 class RecordingWindow : public WindowService {
  public:
   int focus_requests = 0;
@@ -179,8 +209,11 @@ TEST_P(StartupArguments, StoreAndAnnounceTheFirstDocument) {
   std::vector<std::string> arguments = {"/usr/bin/tavelin"};
   arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
   handle_cli_args(app, arguments);
-  EXPECT_EQ(app.app_state.startup_file, c.pending);
-  EXPECT_EQ(payloads(), c.pending ? std::vector<nlohmann::json>{*c.pending} : std::vector<nlohmann::json>{});
+  // A relative document is named in the folder the program was started in (the test's folder).
+  std::optional<std::string> pending = c.pending;
+  if (pending && !pending->starts_with('/')) pending = folder.string() + "/" + *pending;
+  EXPECT_EQ(app.app_state.startup_file, pending);
+  EXPECT_EQ(payloads(), pending ? std::vector<nlohmann::json>{*pending} : std::vector<nlohmann::json>{});
   EXPECT_TRUE(logged(c.record)) << c.record;
   EXPECT_EQ(window.focus_requests, 0);
 }
@@ -206,10 +239,14 @@ INSTANTIATE_TEST_SUITE_P(
                     {"C:\\docs\\Plan.TVL"},
                     "C:\\docs\\Plan.TVL",
                     "[tavelin_lib::file_handler][DEBUG] 🔍 FILE_HANDLER - Ends with .tvl: true"},
-        StartupCase{"RelativeStaysRelative",
+        StartupCase{"Relative",
                     {"plan.tvl"},
                     "plan.tvl",
                     "[tavelin_lib::file_handler][DEBUG] 🔍 FILE_HANDLER - File exists: false"},
+        StartupCase{"Absolute",
+                    {"/home/ada/plan.tvl"},
+                    "/home/ada/plan.tvl",
+                    "[tavelin_lib::file_handler][DEBUG] 💾 FILE_HANDLER - Storing file: /home/ada/plan.tvl"},
         StartupCase{"ExistingFileDropped",
                     {"C:\\docs\\notes.txt"},
                     std::nullopt,
@@ -227,28 +264,33 @@ INSTANTIATE_TEST_SUITE_P(
                     {"C:\\docs\\plan.tvl\\"},
                     "C:\\docs\\plan.tvl\\",
                     "[tavelin_lib::file_handler][INFO] ✅ FILE_HANDLER - 1 .tvl file(s) found"},
-        StartupCase{"FileUrlWithTheExtensionIsTakenLiterally",
-                    {"file:///C:/docs/My%20plan.tvl"},
-                    "file:///C:/docs/My%20plan.tvl",
-                    "[tavelin_lib::file_handler][DEBUG] 🔍 FILE_HANDLER - Ends with .tvl: true"},
+        // A file manager's URL names its local path; only this machine's URLs convert.
+        StartupCase{"FileUrlWithTheExtension",
+                    {"file:///home/ada/My%20plan.tvl"},
+                    "/home/ada/My plan.tvl",
+                    "[tavelin_lib::file_handler][DEBUG] ✅ FILE_HANDLER - Adding from URL: \"/home/ada/My plan.tvl\""},
         StartupCase{"FileUrlWithAFragment",
-                    {"file:///C:/docs/plan.tvl#top"},
-                    "C:\\docs\\plan.tvl",
-                    "[tavelin_lib::file_handler][DEBUG] ✅ FILE_HANDLER - Adding from URL: \"C:\\\\docs\\\\plan.tvl\""},
-        StartupCase{"UncHost",
-                    {"file://server/share/list.tvl?v=1"},
-                    "\\\\server\\share\\list.tvl",
-                    "[tavelin_lib::file_handler][DEBUG] ✅ FILE_HANDLER - Adding from URL: "
-                    "\"\\\\\\\\server\\\\share\\\\list.tvl\""},
-        StartupCase{"LocalhostWithAnyScheme",
-                    {"docs://localhost/C:/docs/plan.tvl?v=2"},
-                    "C:\\docs\\plan.tvl",
+                    {"file:///home/ada/plan.tvl#top"},
+                    "/home/ada/plan.tvl",
                     "[tavelin_lib::file_handler][INFO] ✅ FILE_HANDLER - Event emitted successfully"},
-        StartupCase{"NoDrive",
-                    {"file:///docs/plan.tvl#x"},
+        StartupCase{"FileUrlOfLocalhost",
+                    {"file://localhost/home/ada/plan.tvl"},
+                    "/home/ada/plan.tvl",
+                    "[tavelin_lib::file_handler][DEBUG] ✅ FILE_HANDLER - Adding from URL: \"/home/ada/plan.tvl\""},
+        StartupCase{"FileUrlWithoutTheExtensionIsDropped",
+                    {"file:///home/ada/notes.txt"},
+                    std::nullopt,
+                    "[tavelin_lib::file_handler][DEBUG] ❌ FILE_HANDLER - No .tvl file found in the list"},
+        StartupCase{"FileUrlOfAnotherHost",
+                    {"file://server/share/list.tvl"},
                     std::nullopt,
                     "[tavelin_lib::file_handler][DEBUG] ❌ FILE_HANDLER - URL not convertible to path: "
-                    "file:///docs/plan.tvl#x"},
+                    "file://server/share/list.tvl"},
+        StartupCase{"LocalhostWithAnotherScheme",
+                    {"docs://localhost/home/ada/plan.tvl?v=2"},
+                    std::nullopt,
+                    "[tavelin_lib::file_handler][DEBUG] ❌ FILE_HANDLER - URL not convertible to path: "
+                    "docs://localhost/home/ada/plan.tvl?v=2"},
         StartupCase{"Word",
                     {"report"},
                     std::nullopt,
@@ -279,7 +321,8 @@ TEST_F(Recorded, TheProgramPathAloneWritesTheCountAndItsOwnLine) {
 
 TEST_F(Recorded, OneStartUpAndItsTakeWriteTheseRecords) {
   handle_cli_args(app, {"/usr/bin/tavelin", "-v", "notes.txt", "it's.tvl", "c.tvl"});
-  EXPECT_EQ(get_startup_file(app.app_state), "it's.tvl");
+  const std::string resolved = folder.string() + "/it's.tvl";
+  EXPECT_EQ(get_startup_file(app.app_state), resolved);
   EXPECT_EQ(get_startup_file(app.app_state), std::nullopt);
   const std::string fh = "[tavelin_lib::file_handler]";
   const std::string ap = "[tavelin_lib::commands::application]";
@@ -322,11 +365,11 @@ TEST_F(Recorded, OneStartUpAndItsTakeWriteTheseRecords) {
                            fh + "[DEBUG] 🔍 FILE_HANDLER - \"it\\'s.tvl\" is .tvl: true",
                            fh + "[DEBUG] 🔍 FILE_HANDLER - \"c.tvl\" is .tvl: true",
                            fh + "[INFO] ✅ FILE_HANDLER - 2 .tvl file(s) found",
-                           fh + "[DEBUG] 💾 FILE_HANDLER - Storing file: it's.tvl",
+                           fh + "[DEBUG] 💾 FILE_HANDLER - Storing file: " + resolved,
                            fh + "[DEBUG] 📡 FILE_HANDLER - Emitting file-opened event",
                            fh + "[INFO] ✅ FILE_HANDLER - Event emitted successfully",
                            ap + "[DEBUG] 🔍 APPLICATION - Retrieving startup file",
-                           ap + "[DEBUG] 📄 APPLICATION - File found: Some(\"it's.tvl\")",
+                           ap + "[DEBUG] 📄 APPLICATION - File found: Some(\"" + resolved + "\")",
                            ap + "[DEBUG] 🗑️ APPLICATION - File removed from state after retrieval",
                            ap + "[INFO] ✅ APPLICATION - Startup file processed successfully",
                            ap + "[DEBUG] 🔍 APPLICATION - Retrieving startup file",

@@ -40,9 +40,30 @@ QString text_option(const nlohmann::json& args, const char* key) {
   return {};
 }
 
-// QFileDialog's static getOpenFileName or getSaveFileName.
-using FileDialog = QString (*)(QWidget* parent, const QString& caption, const QString& folder, const QString& filters,
-                               QString* selected_filter, QFileDialog::Options options);
+// The first extension of the first filter ("tvl"), or none.
+QString first_extension(const nlohmann::json& args) {
+  if (!args.is_object() || !args.contains("filters") || !args["filters"].is_array()) return {};
+  for (const auto& filter : args["filters"]) {
+    if (!filter.is_object() || !filter.contains("extensions") || !filter["extensions"].is_array()) continue;
+    for (const auto& extension : filter["extensions"])
+      if (extension.is_string()) return QString::fromStdString(extension.get<std::string>());
+  }
+  return {};
+}
+
+// The chosen path, or the empty text when the user cancelled.
+QString run_file_dialog(QWidget* parent, const nlohmann::json& args, QFileDialog::AcceptMode mode) {
+  QFileDialog dialog(parent, text_option(args, "title"), text_option(args, "defaultPath"), name_filters(args));
+  dialog.setAcceptMode(mode);
+  if (mode == QFileDialog::AcceptOpen)
+    dialog.setFileMode(QFileDialog::ExistingFile);
+  else
+    // A name typed without an extension gets the filter's, so that the open dialog's filter and
+    // the start-up arguments find the file; the replace question then asks about that name.
+    dialog.setDefaultSuffix(first_extension(args));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return dialog.selectedFiles().front();
+}
 
 Answer dialog_answer(const QString& path) {
   return path.isEmpty() ? null_answer() : nlohmann::json(path.toStdString());
@@ -76,17 +97,15 @@ void install_desktop_services(CommandRouter& router, const DesktopServices& serv
   auto preset = services.preset_dialog_answer;
   auto main_window = services.main_window;
   // The open and the save dialog read the same options and answer alike.
-  const auto add_file_dialog = [&router, preset, main_window](const char* name, FileDialog show) {
-    router.add_service_command(
-        name, RunsOn::MainThread, [preset, main_window, show](const CommandRequest& request) -> Answer {
-          if (preset) return dialog_answer(QString::fromStdString(preset()));
-          return dialog_answer(show(main_window(), text_option(request.args, "title"),
-                                    text_option(request.args, "defaultPath"), name_filters(request.args), nullptr,
-                                    QFileDialog::Options()));
-        });
+  const auto add_file_dialog = [&router, preset, main_window](const char* name, QFileDialog::AcceptMode mode) {
+    router.add_service_command(name, RunsOn::MainThread,
+                               [preset, main_window, mode](const CommandRequest& request) -> Answer {
+                                 if (preset) return dialog_answer(QString::fromStdString(preset()));
+                                 return dialog_answer(run_file_dialog(main_window(), request.args, mode));
+                               });
   };
-  add_file_dialog("plugin:dialog|open", &QFileDialog::getOpenFileName);
-  add_file_dialog("plugin:dialog|save", &QFileDialog::getSaveFileName);
+  add_file_dialog("plugin:dialog|open", QFileDialog::AcceptOpen);
+  add_file_dialog("plugin:dialog|save", QFileDialog::AcceptSave);
 
   auto next_listener = std::make_shared<std::atomic<long long>>(1);
   router.add_service_command("plugin:event|listen", RunsOn::MainThread,

@@ -47,6 +47,25 @@ std::optional<std::string_view> final_component(std::string_view path) {
   return last;
 }
 
+// This platform's reading of a URL argument as a path.
+std::optional<std::string> url_to_path(const Url& url) {
+#ifdef _WIN32
+  return url_to_windows_path(url);
+#else
+  return url_to_posix_path(url);
+#endif
+}
+
+// File managers here pass documents as "file:" URLs, whose text also ends in the extension: they
+// are converted before the extension can take them as a path. Windows takes such a text as it is.
+bool converts_first(const std::optional<Url>& url) {
+#ifdef _WIN32
+  return false;
+#else
+  return url && url->scheme == "file";
+#endif
+}
+
 }  // namespace
 
 std::optional<std::string> path_extension(std::string_view path) {
@@ -87,17 +106,17 @@ void handle_cli_args(AppHandle& app, const std::vector<std::string>& raw_argumen
     log_debug(target::file_handler, "🔍 FILE_HANDLER - Path created: " + quoted(argument));
     log_debug(target::file_handler, "🔍 FILE_HANDLER - File exists: " + flag(found));
     log_debug(target::file_handler, "🔍 FILE_HANDLER - Ends with .tvl: " + flag(document));
-    if (found || document) {
+    const auto url = parse_absolute_url(argument);
+    if (found || (document && !converts_first(url))) {
       log_debug(target::file_handler, "✅ FILE_HANDLER - Adding as file path: " + quoted(argument));
       candidates.push_back(argument);
       continue;
     }
-    const auto url = parse_absolute_url(argument);
     if (!url) {
       log_debug(target::file_handler, "❌ FILE_HANDLER - Unrecognized argument: " + argument);
       continue;
     }
-    const auto path = url_to_windows_path(*url);
+    const auto path = url_to_path(*url);
     if (!path) {
       log_debug(target::file_handler, "❌ FILE_HANDLER - URL not convertible to path: " + argument);
       continue;
@@ -130,7 +149,9 @@ void handle_files(AppHandle& app, const std::vector<std::string>& candidates) {
     return;
   }
   log_info(target::file_handler, "✅ FILE_HANDLER - " + std::to_string(documents.size()) + " .tvl file(s) found");
-  const std::string& first = documents.front();
+  // Stored and opened as an absolute path, so that the recent files name it from any folder.
+  std::error_code error;
+  const std::string first = resolve_handed_over_path(documents.front(), std::filesystem::current_path(error).string());
   log_debug(target::file_handler, "💾 FILE_HANDLER - Storing file: " + first);
   {
     std::lock_guard lock(app.app_state.mutex);

@@ -461,4 +461,18 @@ std::optional<std::string> url_to_windows_path(const Url& url) {
   return path;
 }
 
+std::optional<std::string> url_to_posix_path(const Url& url) {
+  if (url.scheme != "file" || url.opaque_path) return std::nullopt;
+  if (url.host && !url.host->empty() && *url.host != "localhost") return std::nullopt;
+  std::string path;
+  for (const auto& segment : url.path) {
+    const std::string decoded = percent_decode(segment);
+    if (!is_utf8(decoded) || decoded.find_first_of(std::string_view("/\0", 2)) != std::string::npos)
+      return std::nullopt;
+    path += '/';
+    path += decoded;
+  }
+  return path.empty() ? "/" : path;
+}
+
 }  // namespace tv

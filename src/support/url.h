@@ -27,4 +27,9 @@ std::optional<Url> parse_absolute_url(std::string_view text);
 // path, another host with another scheme, or a segment that does not decode to UTF-8.
 std::optional<std::string> url_to_windows_path(const Url& url);
 
+// The POSIX path a "file" URL names: only without a host or with "localhost"; the segments follow
+// "/", percent-decoded. Fails for another scheme or host, an opaque path, or a segment that does
+// not decode to UTF-8 or decodes to a "/" or a NUL (which would name another file).
+std::optional<std::string> url_to_posix_path(const Url& url);
+
 }  // namespace tv

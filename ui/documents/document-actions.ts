@@ -10,6 +10,10 @@ export const documentActions = {
   // Empty parameters: the command asks for the file with the open dialog.
   OpenFileWithMouse: () => new OpenFileCommand(rows.OpenFileWithMouse, {}),
   CloseCurrentFileWithMouse: () => new CloseCurrentFileCommand(rows.CloseCurrentFileWithMouse),
+  // The keys of the main menu's entries build the same commands under their own rows.
+  NewFileWithKeyboard: () => new NewFileCommand(rows.NewFileWithKeyboard),
+  OpenFileWithKeyboard: () => new OpenFileCommand(rows.OpenFileWithKeyboard, {}),
+  CloseCurrentFileWithKeyboard: () => new CloseCurrentFileCommand(rows.CloseCurrentFileWithKeyboard),
   OpenRecentFileWithCli: ({ path }: { readonly path: string }) =>
     new OpenFileCommand(rows.OpenRecentFileWithCli, { path }),
   SaveFileWithTransaction: () => new SaveCurrentFileCommand(rows.SaveFileWithTransaction),

@@ -1,4 +1,5 @@
-// The two lines of a recent document: its file name, and a short form of its folder.
+// The two lines of a recent document: its file name, and a short form of its folder; and whether
+// a path names its file from any folder.
 
 function separatorOf(path: string): string {
   return path.includes("\\") ? "\\" : "/";
@@ -31,4 +32,12 @@ export function shortenFolderPath(path: string, limit: number): string {
   if (separator === "\\" && segments.length >= 4) return [segments[0], segments[1], "...", holder].join("\\");
   if (separator === "/" && segments.length >= 3) return lead + [segments[0], "...", holder].join("/");
   return folder;
+}
+
+/**
+ * Whether the path names the same file whatever the working folder: a POSIX path from "/", a
+ * Windows path from a drive ("C:\\", "C:/") or a network share ("\\\\server").
+ */
+export function isAbsolutePath(path: string): boolean {
+  return path.startsWith("/") || path.startsWith("\\\\") || /^[A-Za-z]:[\\/]/.test(path);
 }

@@ -10,6 +10,7 @@ import { ColumnsContainer } from "../core/views/ColumnsContainer";
 import { ContextMenu } from "../core/views/ContextMenu";
 import { useStore } from "../core/commands/store-context";
 import { useContainerSize } from "../core/views/useContainerSize";
+import { useDocumentKeyBindings } from "../documents/document-key-bindings";
 import { FilesDialog } from "../documents/FilesDialog";
 import { PrintDialog } from "../printing/PrintDialog";
 import { useCloseWhenSaved } from "../documents/close-window";
@@ -39,6 +40,7 @@ export const MainView = observer(function MainView() {
   useMouseDownHandler();
   useMouseUpHandler();
   useKeyboardBindings();
+  useDocumentKeyBindings();
   useDuplicateModifierPoll();
   useContextMenuOpener();
   useContainerSize(outermost);

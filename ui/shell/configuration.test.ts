@@ -88,6 +88,28 @@ describe("settings", () => {
     expect(before).toHaveLength(10); // replaced, never edited in place
   });
 
+  it("leave out a relative path, with a warning", async () => {
+    const { configuration } = createStore();
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
+    await configuration.addRecentFile("/home/me/a.tvl");
+    for (const path of ["plan.tvl", "docs/plan.tvl", "./plan.tvl", "C:plan.tvl"])
+      await configuration.addRecentFile(path);
+    await configuration.addRecentFile("C:\\lists\\b.tvl");
+    await configuration.addRecentFile("\\\\server\\share\\c.tvl");
+    expect(configuration.recentFiles).toEqual([
+      "\\\\server\\share\\c.tvl",
+      "C:\\lists\\b.tvl",
+      "/home/me/a.tvl",
+    ]);
+    expect(warn.mock.calls).toEqual(
+      ["plan.tvl", "docs/plan.tvl", "./plan.tvl", "C:plan.tvl"].map((path) => [
+        "Recent files: relative path left out:",
+        path,
+      ]),
+    );
+    warn.mockRestore();
+  });
+
   it.each([
     ["updateLastPrinter", "lastPrinter", "EPSON TM-T20"],
     ["updatePrintBreadcrumb", "printBreadcrumb", false],
@@ -120,6 +142,18 @@ describe("loading configuration.json", () => {
       ...defaults,
       [key]: expected,
     });
+  });
+
+  it("drops the relative paths of the stored list, each with a warning, and keeps the rest in order", async () => {
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
+    fakeSettingsHost({ recentFiles: { value: ["/home/me/a.tvl", "plan.tvl", "C:\\b.tvl", "../c.tvl"] } });
+    const { configuration } = await loadedStore();
+    expect(configuration.recentFiles).toEqual(["/home/me/a.tvl", "C:\\b.tvl"]);
+    expect(warn.mock.calls).toEqual([
+      ["Recent files: relative path left out:", "plan.tvl"],
+      ["Recent files: relative path left out:", "../c.tvl"],
+    ]);
+    warn.mockRestore();
   });
 
   it("opens the store with auto-save and issues the six reads at once", async () => {

@@ -1,6 +1,7 @@
 import { Type, type TSchema } from "@sinclair/typebox";
 import { TypeCompiler } from "@sinclair/typebox/compiler";
 import { actionBound, makeObservable, observableRef, runInAction } from "mobx";
+import { isAbsolutePath } from "../documents/path-text";
 import type { RootStore } from "./root-store";
 import {
   openSettingsStore,
@@ -27,6 +28,7 @@ type SettingKey = keyof Settings;
 
 export const settingsFileName = "configuration.json";
 const maxRecentFiles = 10;
+const relativeRecentFile = "Recent files: relative path left out:";
 
 const settingDefaults: Readonly<Settings> = Object.freeze({
   lastPrinter: "",
@@ -66,7 +68,15 @@ function storedSetting<K extends SettingKey>(key: K, stored: unknown): Settings[
   const value = (stored as { value?: unknown }).value;
   if (value === null || value === undefined || !settingCheckers[key].Check(value))
     return settingDefaults[key];
+  if (key === "recentFiles") return absoluteRecentFiles(value as string[]) as Settings[K];
   return value as Settings[K];
+}
+
+/** The stored recent files without relative ones, which an older start stored as typed. */
+function absoluteRecentFiles(paths: readonly string[]): readonly string[] {
+  const relative = paths.filter((path) => !isAbsolutePath(path));
+  for (const path of relative) console.warn(relativeRecentFile, path);
+  return relative.length === 0 ? paths : paths.filter(isAbsolutePath);
 }
 
 /** A change waiting for the load: applied again on top of the stored settings once they are in. */
@@ -148,8 +158,15 @@ export class Configuration implements Settings {
     return this.updateConfigValue("userAcceptedErrorReporting", flag);
   }
 
-  /** Puts the path first; an equal entry (exact text) moves rather than repeats. */
+  /**
+   * Puts the path first; an equal entry (exact text) moves rather than repeats. A relative path is
+   * not kept: it would name another file, or none, once the program starts in another folder.
+   */
   addRecentFile(path: string): Promise<void> {
+    if (!isAbsolutePath(path)) {
+      console.warn(relativeRecentFile, path);
+      return Promise.resolve();
+    }
     return this.applyChange("recentFiles", (current) =>
       [path, ...current.filter((entry) => entry !== path)].slice(0, maxRecentFiles),
     );

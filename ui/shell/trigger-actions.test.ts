@@ -2,11 +2,13 @@
 // menu and the shortcuts panel read them.
 import type { Command } from "../core/commands/command";
 import { coreActions } from "../core/commands/trigger-actions";
-import { triggerRows, type KeyboardTrigger, type TriggerName } from "../core/commands/trigger-table";
+import { triggerRows, type KeyboardTrigger } from "../core/commands/trigger-table";
 import { keyboardBindings } from "../core/input/keyboard-bindings";
 import type { InteractionContext } from "../core/state/interaction-state";
 import { columnMenuRows, itemMenuRows } from "../core/views/ContextMenu";
 import { documentActions } from "../documents/document-actions";
+import { documentKeyBindings } from "../documents/document-key-bindings";
+import { createStore } from "../core/testing/store";
 import { shortcutRows } from "./ShortcutsOverlay";
 
 const keyboardRows = triggerRows.filter(
@@ -21,8 +23,13 @@ const platforms = [
 // The same key whatever order its modifiers are written in.
 const normalised = (keys: string) => keys.split("+").sort().join("+");
 
-/** The rows the key bindings listen to. */
-const boundRows = new Set(keyboardBindings({ executeCommand: () => {} }, "linux").map(({ row }) => row.name));
+/** The rows the key bindings listen to: the core's and the documents'. */
+const boundRows = new Set(
+  [
+    ...keyboardBindings({ executeCommand: () => {} }, "linux"),
+    ...documentKeyBindings(createStore(), "linux"),
+  ].map(({ row }) => row.name),
+);
 
 describe("the trigger table", () => {
   it.each(platforms)(
@@ -45,16 +52,13 @@ describe("the trigger table", () => {
 });
 
 describe("the shortcuts panel", () => {
-  // While editing, the item editor takes the keys itself; the file keys are listed but run
-  // nothing, as new, open and close belong to the main menu.
-  const listedButUnbound: TriggerName[] = ["NewFileWithKeyboard", "OpenFileWithKeyboard"];
-
+  // While editing, the item editor takes the keys itself.
   it.each(contexts)("lists in the context %j only rows that are bound", (context) => {
     // The panel draws the keyboard rows it lists; a mouse row it lists draws nothing.
     const unbound = shortcutRows(context)
       .filter((row) => row.type === "Keyboard" && row.context !== "edition" && !boundRows.has(row.name))
       .map((row) => row.name);
-    expect(unbound).toEqual(listedButUnbound.filter((name) => unbound.includes(name)));
+    expect(unbound).toEqual([]);
   });
 });
 

@@ -77,7 +77,7 @@ describe("which contexts each command runs in", () => {
     ["SelectLastCommand", () => new SelectLastCommand(commandMap.SelectLastWithKeyboard), keys],
     [
       "CreateChildCommand",
-      () => new CreateChildCommand(commandMap.CreateChildWithKeyboard, {}),
+      () => new CreateChildCommand(commandMap.CreateItemWithColumnMenu, { parentId: "root" }),
       ["none", "selection", "edition", "contextmenu"],
     ],
     [

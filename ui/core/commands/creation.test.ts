@@ -154,7 +154,6 @@ describe("creating an item", () => {
   });
 
   it.each<[string, () => Command, Arrangement, string]>([
-    ["ctrl+enter with nothing selected", ctrlEnter, {}, "CreateChildWithKeyboard"],
     [
       "a child of an item that is not open",
       () => createIn("B"),
@@ -178,6 +177,16 @@ describe("creating an item", () => {
     vi.runAllTimers();
     expect([store.pool.items.length, store.transactions.undoStack.length]).toEqual([5, 0]);
     expect(selectionAndPath(store)).toEqual({ selection: start.selection ?? [], path: start.path ?? [] });
+  });
+
+  it("does nothing for ctrl+enter with nothing selected", () => {
+    const store = createStore();
+    buildTree(store, tree);
+    expect(store.ui.context).toBe("none");
+    expect(() => store.commands.executeCommand(ctrlEnter())).not.toThrow();
+    vi.runAllTimers();
+    expect([store.pool.items.length, store.transactions.undoStack.length]).toEqual([5, 0]);
+    expect(selectionAndPath(store)).toEqual({ selection: [], path: [] });
   });
 
   it("refuses a key it cannot place and leaves the document untouched", () => {

@@ -19,15 +19,24 @@ export interface CreateItemParams {
 /** Creates a new last child of an open parent, then edits it. */
 export class CreateChildCommand extends Command<CreateChildParams> {
   canExecute(store: CoreStore): boolean {
-    return contextIsOneOf(store, ["edition", "selection", "contextmenu", "none"]);
+    // Without a parent (Ctrl+Enter with nothing selected) there is nowhere to create: the key
+    // does nothing, like the other selection keys.
+    return (
+      contextIsOneOf(store, ["edition", "selection", "contextmenu", "none"]) &&
+      this.parentOf(store) !== undefined
+    );
   }
 
   execute(store: CoreStore): void {
-    const parentId = this.params?.parentId || anchorOf(store);
+    const parentId = this.parentOf(store);
     const column = parentId === undefined ? undefined : store.columns.getColumnById(parentId);
     if (parentId === undefined || column === undefined) return;
     const [position] = keysAtColumnEnd(column, 1);
     addNewItem(store, parentId, position);
+  }
+
+  private parentOf(store: CoreStore): string | undefined {
+    return this.params?.parentId || anchorOf(store);
   }
 }
 

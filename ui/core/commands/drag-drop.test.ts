@@ -146,7 +146,7 @@ describe("moving the selection by dragging", () => {
   it.each<[string, Drag, string[]]>([
     [
       "a plain press opened the dragged row",
-      { selection: ["F2"], path: ["F", "F2"], hovered: "A", kind: "in" },
+      { selection: ["F2"], path: ["F", "F2"], hovered: "T", kind: "before" },
       ["F"],
     ],
     [
@@ -164,6 +164,26 @@ describe("moving the selection by dragging", () => {
     const { store } = dragOver(drag);
     store.commands.executeCommand(move());
     expect(namesOf(store.ui.path)).toEqual(path);
+  });
+
+  it.each<[string, Drag, string[]]>([
+    ["a folder not open", { selection: ["A", "C"], hovered: "F", kind: "in" }, ["F"]],
+    [
+      "a folder beside the open one",
+      { selection: ["F2"], path: ["F", "F2"], hovered: "A", kind: "in" },
+      ["A"],
+    ],
+    ["a folder of the open one", { selection: ["A"], path: ["F"], hovered: "F2", kind: "in" }, ["F", "F2"]],
+    ["the open folder", { selection: ["A"], path: ["F", "F2"], hovered: "F2", kind: "in" }, ["F", "F2"]],
+  ])("opens the path to the column that holds the moved items after a drop into %s", (_, drag, path) => {
+    const { store } = dragOver(drag);
+    store.commands.executeCommand(move());
+    expect(namesOf(store.ui.path)).toEqual(path);
+    expect(namesOf(store.ui.selection)).toEqual(drag.selection);
+    const column = store.columns.getColumnByChildId(store.ui.selection[0]);
+    expect(column?.columnItems.map((row) => row.item.id)).toEqual(
+      expect.arrayContaining([...store.ui.selection]),
+    );
   });
 
   it("fails without a change when neighbouring keys are equal", () => {

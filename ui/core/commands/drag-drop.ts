@@ -63,7 +63,9 @@ abstract class DropSelectionCommand extends Command {
 /**
  * Gives the selected items their new parent and keys. The fields are written as they are, so
  * `updatedAt` keeps its value. The open path is cut at the first moved item: what followed it
- * were the moved items' own columns, which no longer belong where they were shown.
+ * were the moved items' own columns, which no longer belong where they were shown. When the new
+ * parent's column is not on the path, the path opens down to it, so that the selection stays in
+ * sight and the next key acts on what the user sees.
  */
 export class MoveSelectionWithDragCommand extends DropSelectionCommand {
   protected drop(store: CoreStore, { parentId, items, keys }: DropPlacement): void {
@@ -75,6 +77,7 @@ export class MoveSelectionWithDragCommand extends DropSelectionCommand {
     const { path } = store.ui;
     const cut = path.findIndex((id) => moved.has(id));
     if (cut >= 0) path.replace(path.slice(0, cut));
+    if (parentId !== "root" && !path.includes(parentId)) store.ui.openFolder(parentId);
   }
 }
 

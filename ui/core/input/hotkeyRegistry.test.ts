@@ -95,6 +95,12 @@ describe("isEditableTarget", () => {
   });
 });
 
+function withRole(role: string): HTMLElement {
+  const element = document.createElement("div");
+  element.setAttribute("role", role);
+  return element;
+}
+
 describe("HotkeyRegistry.dispatch", () => {
   function keyDown(target: EventTarget = document.body) {
     const event = new KeyboardEvent("keydown", { key: "z", code: "KeyZ", ctrlKey: true, cancelable: true });
@@ -118,6 +124,25 @@ describe("HotkeyRegistry.dispatch", () => {
     const event = keyDown(document.createElement("textarea"));
     registry.dispatch(event);
     expect([callback.mock.calls.length, event.defaultPrevented]).toEqual([0, false]);
+  });
+
+  it.each<[string, () => HTMLElement, string, boolean]>([
+    ["Space on a button", () => document.createElement("button"), " ", false],
+    ["Enter on a button", () => document.createElement("button"), "Enter", false],
+    ["Enter on a link", () => document.createElement("a"), "Enter", false],
+    ["Space on a menu entry", () => withRole("menuitem"), " ", false],
+    ["Space on a check box", () => withRole("checkbox"), " ", false],
+    ["Delete on a button", () => document.createElement("button"), "Delete", true],
+    ["Space on the page", () => document.body, " ", true],
+    ["Enter on a plain element", () => document.createElement("div"), "Enter", true],
+  ])("%s reaches the bindings: %j", (_, target, key, reaches) => {
+    const registry = new HotkeyRegistry();
+    const callback = vi.fn();
+    registry.register(["space", "enter", "delete"], callback, { preventDefault: true });
+    const event = new KeyboardEvent("keydown", { key, code: key === " " ? "Space" : key, cancelable: true });
+    Object.defineProperty(event, "target", { value: target() });
+    registry.dispatch(event);
+    expect([callback.mock.calls.length, event.defaultPrevented]).toEqual(reaches ? [1, true] : [0, false]);
   });
 
   it("fires at every auto-repeat", () => {

@@ -24,6 +24,30 @@ export function isEditableTarget(target: EventTarget | null): boolean {
   return element.isContentEditable === true || element.tagName === "INPUT" || element.tagName === "TEXTAREA";
 }
 
+const pressableTags = new Set(["BUTTON", "A", "SELECT", "SUMMARY"]);
+const pressableRoles = new Set([
+  "button",
+  "link",
+  "checkbox",
+  "radio",
+  "switch",
+  "tab",
+  "option",
+  "menuitem",
+]);
+
+/** True for a control that Enter or Space presses: a button, a link, a list, or one by its role. */
+export function isPressableTarget(target: EventTarget | null): boolean {
+  if (target === null || !("tagName" in target)) return false;
+  const element = target as HTMLElement;
+  return pressableTags.has(element.tagName) || pressableRoles.has(element.getAttribute("role") ?? "");
+}
+
+/** Enter or Space on a focused control: the control's own press, which no hotkey shares. */
+function pressesControl(event: KeyboardEvent): boolean {
+  return (event.key === "Enter" || event.key === " ") && isPressableTarget(event.target);
+}
+
 export class HotkeyRegistry {
   // Keyed by the string exactly as registered: "ctrl+z" and "control+z" are separate entries.
   private readonly entries = new Map<string, HotkeyRegistration[]>();
@@ -73,9 +97,11 @@ export class HotkeyRegistry {
 
   /**
    * Runs every registration the key-down fires. A throwing callback ends this event's dispatch and
-   * reaches the caller; propagation is never stopped.
+   * reaches the caller; propagation is never stopped. Enter and Space on a focused control fire
+   * nothing and keep their default, so they press that control only.
    */
   dispatch(event: KeyboardEvent): void {
+    if (pressesControl(event)) return;
     for (const registration of this.resolve(event, isEditableTarget(event.target))) {
       if (registration.options.preventDefault) event.preventDefault();
       registration.callback();

@@ -90,7 +90,7 @@ const bound: [string, BindingExpectation][] = [
   ["EnterEditWithKeyboard", { command: "EnterEditCommand", trigger: "EnterEditWithKeyboard", params: ENTER, cancelsDefault: true, whileEditing: false, runsIn: ["selection", "contextmenu", "none"] }],
   ["EnterEditWithKeyboardAlt", { command: "EnterEditCommand", trigger: "EnterEditWithKeyboard", params: ENTER, cancelsDefault: false, whileEditing: false, runsIn: ["selection", "contextmenu", "none"] }],
   ["CreateItemWithKeyboard", { command: "CreateItemCommand", trigger: "CreateItemWithKeyboard", params: {}, cancelsDefault: false, whileEditing: false, runsIn: ["selection", "edition", "contextmenu"] }],
-  ["CreateChildWithKeyboard", { command: "CreateChildCommand", trigger: "CreateChildWithKeyboard", params: {}, cancelsDefault: false, whileEditing: true, runsIn: ["none", "selection", "edition", "contextmenu"] }],
+  ["CreateChildWithKeyboard", { command: "CreateChildCommand", trigger: "CreateChildWithKeyboard", params: {}, cancelsDefault: false, whileEditing: true, runsIn: ["selection", "edition", "contextmenu"] }],
   ["DuplicateSelectionWithKeyboard", { command: "DuplicateSelectionCommand", trigger: "DuplicateSelectionWithKeyboard", cancelsDefault: true, whileEditing: true, runsIn: ["selection", "edition", "contextmenu"] }],
   ["CopyWithKeyboard", { command: "CopyCommand", trigger: "CopyWithKeyboard", cancelsDefault: true, whileEditing: false, runsIn: clipboard }],
   ["PasteWithKeyboard", { command: "PasteCommand", trigger: "PasteWithKeyboard", params: {}, cancelsDefault: true, whileEditing: false, runsIn: ["selection", "edition", "contextmenu"] }],
@@ -99,7 +99,8 @@ const bound: [string, BindingExpectation][] = [
   ["ToggleHelpWithKeyboard", { command: "ToggleHelpCommand", trigger: "ToggleHelpWithKeyboard", cancelsDefault: true, whileEditing: false, runsIn: ["none", "selection", "edition", "drag", "contextmenu", "dialog"] }],
 ];
 
-// The keyboard rows without a binding, and the binding their keys reach instead, if any.
+// The keyboard rows without a binding of the core, and the binding their keys reach instead, if
+// any (the documents bind the file keys).
 const unbound: [string, string | null][] = [
   ["ChangeTextWithKeyboard", null],
   ["CreateItemFromEditWithKeyboard", "EnterEditWithKeyboard"],

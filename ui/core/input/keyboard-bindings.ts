@@ -15,14 +15,14 @@ import type { HotkeyCallback, HotkeyOptions } from "./hotkeyRegistry";
 import { useHotkeysContext } from "./HotkeysProvider";
 import { platformKeys } from "./platformKeys";
 
-type KeyboardRowName = {
+export type KeyboardRowName = {
   [Name in TriggerName]: CommandMap[Name] extends KeyboardTrigger ? Name : never;
 }[TriggerName];
 
 // Every bound row in registration order: whether the binding cancels the key's default action,
 // and whether it also fires while the focus is in editable content. The keyboard rows missing
-// here have no binding: the item editor handles its own keys, "any" is no key, and Ctrl+W,
-// Ctrl+N and Ctrl+O run nothing (new, open and close belong to the main menu).
+// here have no binding of the core: the item editor handles its own keys, "any" is no key, and
+// Ctrl+W, Ctrl+N and Ctrl+O are bound by the documents (their commands live there).
 // prettier-ignore
 const bindingTable = [
   ["SelectAllWithKeyboard",           false, false],
@@ -55,10 +55,8 @@ const bindingTable = [
   ["ToggleHelpWithKeyboard",          true,  false],
 ] as const satisfies readonly (readonly [KeyboardRowName, boolean, boolean])[];
 
-type BoundRowName = (typeof bindingTable)[number][0];
-
-/** The command each key press of a bound row builds, from the trigger actions. */
-const boundActions: { readonly [Name in BoundRowName]: () => Command } = coreActions;
+/** Bound rows: the row, whether it cancels the key's default, whether it fires in the editor. */
+export type BindingTable<Name extends KeyboardRowName> = readonly (readonly [Name, boolean, boolean])[];
 
 export interface KeyboardBinding {
   /** The bound row, whose keys the binding listens to. */
@@ -69,16 +67,18 @@ export interface KeyboardBinding {
 }
 
 /**
- * The registrations of the bound rows, in table order, each running a fresh command of its row
- * through `executor`. Callbacks and options are made once here, so registering them again is
- * never needed while the executor stays.
+ * The registrations of a table's rows, in table order, each running a fresh command of its row,
+ * built by `actions`, through `executor`. Callbacks and options are made once here, so
+ * registering them again is never needed while the executor stays.
  */
-export function keyboardBindings(
+export function bindRows<Name extends KeyboardRowName>(
+  table: BindingTable<Name>,
+  actions: { readonly [Row in Name]: () => Command },
   executor: Pick<CommandExecutor, "executeCommand">,
   platform: string,
 ): KeyboardBinding[] {
-  return bindingTable.map(([name, preventDefault, enableOnContentEditable]) => {
-    const createCommand = boundActions[name];
+  return table.map(([name, preventDefault, enableOnContentEditable]) => {
+    const createCommand = actions[name];
     const row = commandMap[name];
     return {
       row,
@@ -89,13 +89,25 @@ export function keyboardBindings(
   });
 }
 
-/** Registers the keyboard bindings while the calling view is mounted. */
-export function useKeyboardBindings(): void {
-  const { commands, host } = useStore();
+/** The core's bindings, from its trigger actions. */
+export function keyboardBindings(
+  executor: Pick<CommandExecutor, "executeCommand">,
+  platform: string,
+): KeyboardBinding[] {
+  return bindRows(bindingTable, coreActions, executor, platform);
+}
+
+/** Registers `bindings` while the calling view is mounted; keep them memoised. */
+export function useRegisteredBindings(bindings: readonly KeyboardBinding[]): void {
   const { registerHotkey } = useHotkeysContext();
-  const bindings = useMemo(() => keyboardBindings(commands, host.platform), [commands, host]);
   useEffect(() => {
     const unregister = bindings.map(({ keys, callback, options }) => registerHotkey(keys, callback, options));
     return () => unregister.forEach((remove) => remove());
   }, [registerHotkey, bindings]);
+}
+
+/** Registers the core's keyboard bindings while the calling view is mounted. */
+export function useKeyboardBindings(): void {
+  const { commands, host } = useStore();
+  useRegisteredBindings(useMemo(() => keyboardBindings(commands, host.platform), [commands, host]));
 }

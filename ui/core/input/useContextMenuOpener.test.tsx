@@ -106,4 +106,16 @@ describe("the context-menu opener", () => {
     rightPress(rowPart("A", "item"));
     expect(commit).not.toHaveBeenCalled();
   });
+
+  it.each<[string, (button: HTMLElement) => Element, boolean]>([
+    ["a row takes the keys back from it", () => rowPart("A", "item"), false],
+    ["the button itself leaves it focused", (button) => button, true],
+  ])("with a button focused, a press on %s", (_, target, keepsFocus) => {
+    page({ selection: ["A"], path: ["A"] });
+    const button = document.body.appendChild(document.createElement("button"));
+    onTestFinished(() => button.remove());
+    button.focus();
+    mouse("mousedown", target(button), { button: 0 });
+    expect(document.activeElement === button).toBe(keepsFocus);
+  });
 });

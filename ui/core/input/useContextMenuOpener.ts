@@ -1,6 +1,7 @@
 import type { CoreStore } from "../commands/core-store";
 import { useStore } from "../commands/store-context";
 import { markedId, marks } from "./elementMarks";
+import { isPressableTarget } from "./hotkeyRegistry";
 import { commitPendingText } from "./pendingText";
 import { useEventListener } from "./useEventListener";
 
@@ -18,6 +19,7 @@ export function useContextMenuOpener(): void {
 
 function handlePress(store: CoreStore, event: MouseEvent): void {
   event.preventDefault();
+  releaseFocusedControl(event.target);
   if (event.button !== 2) return;
   const columnId = markedId(event.target, marks.columnContent);
   if (columnId === null) return;
@@ -27,4 +29,15 @@ function handlePress(store: CoreStore, event: MouseEvent): void {
   // the typed text would be refused and lost.
   if (ui.editingItemId) commitPendingText(ui.editingItemId);
   ui.updateContextMenu({ isOpen: true, columnId, itemId, x: event.clientX, y: event.clientY });
+}
+
+/**
+ * With the focus move cancelled, a control focused with Tab would keep Enter and Space after a
+ * press on the rows; a press outside it hands the keys back to the document.
+ */
+function releaseFocusedControl(pressed: EventTarget | null): void {
+  const focused = document.activeElement;
+  if (!(focused instanceof HTMLElement) || !isPressableTarget(focused)) return;
+  if (pressed instanceof Node && focused.contains(pressed)) return;
+  focused.blur();
 }

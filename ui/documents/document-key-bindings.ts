@@ -1,0 +1,36 @@
+// Ctrl+N, Ctrl+O and Ctrl+W (Cmd on macOS): the main menu's New, Open and Close from the keyboard.
+import { useMemo } from "react";
+import type { CommandExecutor } from "../core/commands/executor";
+import type { CoreStore } from "../core/commands/core-store";
+import { useStore } from "../core/commands/store-context";
+import { bindRows, useRegisteredBindings, type KeyboardBinding } from "../core/input/keyboard-bindings";
+import { documentActions } from "./document-actions";
+
+// prettier-ignore
+const documentBindingTable = [
+  ["NewFileWithKeyboard",          true, false],
+  ["OpenFileWithKeyboard",         true, false],
+  ["CloseCurrentFileWithKeyboard", true, false],
+] as const;
+
+/**
+ * The bindings of the file keys. Each fires only in its row's context (a row selected), where
+ * the shortcuts panel lists it: not over the start screen or a dialog, nor while editing.
+ */
+export function documentKeyBindings(
+  store: Pick<CoreStore, "ui"> & { readonly commands: Pick<CommandExecutor, "executeCommand"> },
+  platform: string,
+): KeyboardBinding[] {
+  const inRowContext: Pick<CommandExecutor, "executeCommand"> = {
+    executeCommand(command) {
+      if (store.ui.context === command.trigger.context) store.commands.executeCommand(command);
+    },
+  };
+  return bindRows(documentBindingTable, documentActions, inRowContext, platform);
+}
+
+/** Registers the file keys while the calling view is mounted. */
+export function useDocumentKeyBindings(): void {
+  const store = useStore();
+  useRegisteredBindings(useMemo(() => documentKeyBindings(store, store.host.platform), [store]));
+}
