@@ -95,7 +95,7 @@ int run(int argc, char** argv, std::vector<std::string> arguments, TestHooks hoo
   services.add("log", [&context_ptr] { start_logging(*context_ptr); });
   services.add("os", [] {});
   services.add("store", [&settings, &app] {
-    settings = std::make_unique<SettingsService>(app_data_dir(), qt_save_scheduling());
+    settings = std::make_unique<SettingsService>(app_data_dir(), qt_save_scheduling(), std::vector{log_dir()});
     app.settings = settings.get();
   });
   services.add("fs", [] {});
