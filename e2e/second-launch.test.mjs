@@ -225,6 +225,29 @@ test("an argument that is not UTF-8 text is refused with a log line, and the oth
   );
 });
 
+test("a connection that sends nothing or half a frame is dropped after a few seconds", async () => {
+  const dropped = (bytes) =>
+    new Promise((resolve, reject) => {
+      const socket = createConnection(socketPath);
+      const started = Date.now();
+      socket.on("connect", () => socket.write(bytes));
+      socket.on("error", reject);
+      socket.on("close", () => resolve(Date.now() - started));
+      setTimeout(() => {
+        socket.destroy();
+        resolve(Infinity);
+      }, 10000);
+    });
+  const [silent, half] = await Promise.all([
+    dropped(Buffer.alloc(0)),
+    dropped(frame(0x606, "/w\0prog\0").subarray(0, 15)),
+  ]);
+  assert.ok(silent < 10000, "a silent connection is closed by the instance");
+  assert.ok(half < 10000, "a connection stopping halfway through a frame is closed by the instance");
+  // The instance still serves a whole frame afterwards.
+  assert.deepEqual(await sendRaw(frame(0x606, "/w\0prog\0")), Buffer.from([1]));
+});
+
 test("a second launch while the window is minimized announces its document and leaves it minimized", async () => {
   const displayName = await ensureDisplay();
   const shown = await waitFor(() => xWindowState(displayName).viewable && xWindowState(displayName), {

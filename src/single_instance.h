@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -21,6 +22,8 @@ inline constexpr std::uint64_t handover_marker = 0x606;
 inline constexpr std::size_t handover_header_size = 12;
 // A frame claiming more data than this is answered and dropped unread.
 inline constexpr std::uint32_t handover_size_limit = 1024 * 1024;
+// A connection that has not sent a whole frame by then is dropped.
+inline constexpr std::chrono::milliseconds handover_read_timeout{3000};
 
 std::string handover_frame(std::string_view working_directory, const std::vector<std::string>& arguments);
 

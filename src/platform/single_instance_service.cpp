@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QLocalSocket>
+#include <QTimer>
 #include <cstdlib>
 
 #include "logging.h"
@@ -41,6 +42,12 @@ void SingleInstanceService::accept() {
       socket->deleteLater();
       continue;
     }
+    // A launch sends its frame at once; a connection that sends nothing, or stops halfway, would
+    // otherwise hold its descriptor for the rest of the run.
+    QTimer::singleShot(handover_read_timeout, socket, [socket] {
+      socket->abort();
+      socket->deleteLater();
+    });
     auto reader = std::make_shared<HandOverReader>();
     QObject::connect(socket, &QLocalSocket::readyRead, socket, [this, socket, reader] { read(socket, reader); });
     read(socket, reader);
