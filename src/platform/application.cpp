@@ -20,6 +20,7 @@
 #include "paths.h"
 #include "platform/desktop_services.h"
 #include "platform/qt_save_timer.h"
+#include "platform/quit_signals.h"
 #include "platform/single_instance_service.h"
 #include "platform/web_bridge.h"
 #include "platform/web_view.h"
@@ -157,6 +158,15 @@ int run(int argc, char** argv, std::vector<std::string> arguments, TestHooks hoo
 
   QWebEngineProfile profile(QStringLiteral("main"));
   profile.installUrlSchemeHandler(page_scheme, new AssetSchemeHandler(context->assets, &profile));
+
+  // A quit signal closes the window as its close button does; before the window exists it quits.
+  QuitSignals quit_signals([&window](int signal) {
+    log_info(target::app, "🛑 APP - Signal " + std::to_string(signal) + " received, quitting");
+    if (window)
+      window->close();
+    else
+      QCoreApplication::quit();
+  });
 
   // The ready step: when the event loop runs, create the window hidden, then run the set-up step
   // in the same slot, before the page can send its first request.
