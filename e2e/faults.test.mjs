@@ -2,9 +2,19 @@
 // that fail, documents that cannot be opened, and documents nested very deep.
 import { test, after } from "node:test";
 import assert from "node:assert/strict";
-import { existsSync, mkdirSync, readdirSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, readdirSync, renameSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { invoke, launch, logDir, makeHome, readText, waitFor } from "./harness.mjs";
+import { itemId, openDocument, readDocument, writeDocument } from "./document-window.mjs";
+import {
+  attachTestHarness,
+  invoke,
+  launch,
+  logDir,
+  makeHome,
+  readText,
+  testBuildPath,
+  waitFor,
+} from "./harness.mjs";
 
 const dataDir = (home) => join(home, ".local", "share", "com.tavelin");
 const settingsFile = (home) => join(dataDir(home), "configuration.json");
@@ -66,3 +76,75 @@ for (const signal of ["SIGTERM", "SIGINT", "SIGHUP"]) {
     assert.match(readText(join(logDir(home), "Tavelin.log")), /Signal \d+ received, quitting/);
   });
 }
+
+/** Changes an item's text in one committed transaction, as leaving the edit would. */
+function updateText(page, id, text) {
+  return page.evaluate(
+    (id, text) => {
+      const { store, commandMap } = window.__TAVELIN_TEST__;
+      store.transactions.transaction(
+        () => store.pool.getItemById(id).updateText(text),
+        commandMap.ExitEditWithKeyboard,
+      );
+    },
+    id,
+    text,
+  );
+}
+
+const alerts = (page) =>
+  page.evaluate(() => [...document.querySelectorAll(".toast[role=alert]")].map((toast) => toast.textContent));
+const saveLine = (page) =>
+  page.evaluate(() => document.querySelector(".save-line")?.textContent.trim() ?? null);
+
+test("a failed save stays in the window until a save succeeds, and closing then asks first", async () => {
+  const home = makeHome();
+  const lists = join(home, "lists");
+  mkdirSync(lists);
+  const path = join(lists, "plan.tvl");
+  writeDocument(path, [["Milk", "root"]]);
+  // The first question is answered "keep the window open"; the next one closes.
+  const app = await start({ home, program: testBuildPath, env: { TAVELIN_TEST_CLOSE_ANSWERS: "k" } });
+  await attachTestHarness(app.page);
+  await openDocument(app.page, path);
+  const milk = itemId("Milk");
+  const savedText = async (text) =>
+    waitFor(() => readDocument(path)[0].text === text, { what: `the file to hold ${text}` });
+
+  await updateText(app.page, milk, "Milk 1");
+  await savedText("Milk 1");
+  renameSync(lists, lists + "-away");
+  await updateText(app.page, milk, "Milk 2");
+  const reason = "Could not save " + path + ": Parent directory does not exist: " + lists;
+  await waitFor(async () => (await alerts(app.page)).length === 1, { what: "the failure in the window" });
+  assert.deepEqual(await alerts(app.page), ["The document is not saved" + reason]);
+  assert.equal(await saveLine(app.page), "Not saved");
+
+  // A close while the last save failed asks; kept open, the program runs on.
+  const log = join(logDir(home), "Tavelin.log");
+  app.child.kill("SIGTERM");
+  await waitFor(() => readText(log).includes("🚪 APP - The window stays open"), { what: "the question" });
+  assert.match(
+    readText(log),
+    /Closing with unsaved changes: The last save failed: .*plan\.tvl: Parent directory/,
+  );
+  assert.equal(app.child.exitCode, null);
+
+  // The next commit retries; its success clears the failure.
+  renameSync(lists + "-away", lists);
+  await updateText(app.page, milk, "Milk 3");
+  await savedText("Milk 3");
+  await waitFor(async () => (await alerts(app.page)).length === 0, { what: "the failure to go" });
+  assert.match(await saveLine(app.page), /^Today, \d\d:\d\d$/);
+
+  // Failing again, the close is answered "close anyway".
+  renameSync(lists, lists + "-away");
+  await updateText(app.page, milk, "Milk 4");
+  await waitFor(async () => (await alerts(app.page)).length === 1, { what: "the failure in the window" });
+  await app.browser.disconnect();
+  app.child.kill("SIGTERM");
+  assert.deepEqual(await app.exited, { code: 0, signal: null });
+  assert.ok(readText(log).includes("🚪 APP - Closing anyway"));
+  renameSync(lists + "-away", lists);
+  assert.equal(readDocument(path)[0].text, "Milk 3");
+});

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "commands/application.h"
+#include "documents/save_tracker.h"
 #include "types.h"
 
 namespace tv {
@@ -17,6 +18,8 @@ struct AppHandle {
   WindowService* main_window = nullptr;
   AppState app_state;
   PendingUpdate pending_update;
+  // The document saves of the run, which the window's close waits for.
+  SaveTracker saves;
   // The settings stores, shared with the interface; the host reads "configuration.json" through it.
   SettingsService* settings = nullptr;
   // Sends a named event to every listener of every window; nothing waits for later listeners.

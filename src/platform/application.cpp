@@ -18,6 +18,7 @@
 #include "logging.h"
 #include "panic.h"
 #include "paths.h"
+#include "platform/close_guard.h"
 #include "platform/desktop_services.h"
 #include "platform/qt_save_timer.h"
 #include "platform/quit_signals.h"
@@ -167,12 +168,19 @@ int run(int argc, char** argv, std::vector<std::string> arguments, TestHooks hoo
     else
       QCoreApplication::quit();
   });
+  std::unique_ptr<CloseGuard> close_guard;
+  auto close_answer = std::move(hooks.close_answer);
 
   // The ready step: when the event loop runs, create the window hidden, then run the set-up step
   // in the same slot, before the page can send its first request.
   QTimer::singleShot(0, [&] {
     window = new MainWindow(*context, &profile);
     window->setAttribute(Qt::WA_DeleteOnClose);
+    close_guard = std::make_unique<CloseGuard>(
+        window, app.saves, close_answer ? close_answer : CloseGuard::Ask([&window](const std::string& question) {
+          return ask_in_message_box(window, question);
+        }));
+    window->may_close = [&close_guard] { return close_guard->may_close(); };
     window_service = std::make_unique<QtWindowService>(window);
     app.main_window = window_service.get();
     bridge = new WebBridge(router, window->page(), window);

@@ -10,6 +10,8 @@ namespace tv::platform {
 struct TestHooks {
   // When set, answers every open and save dialog in place of the user: a path, or "" to cancel.
   std::function<std::string()> dialog_answer;
+  // When set, answers the question before closing with unsaved changes: true closes anyway.
+  std::function<bool(const std::string& question)> close_answer;
 };
 
 // The host from its entry to the end of the event loop. `arguments` is the copy of argv taken

@@ -1,6 +1,7 @@
 #include "platform/web_view.h"
 
 #include <QBuffer>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QIcon>
 #include <QImage>
@@ -72,6 +73,14 @@ MainWindow::MainWindow(const AppContext& context, QWebEngineProfile* profile)
   view_->setContextMenuPolicy(Qt::NoContextMenu);
   resize(context.window.width, context.window.height);
   if (context.window.maximized) setWindowState(Qt::WindowMaximized);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  if (may_close && !may_close()) {
+    event->ignore();
+    return;
+  }
+  QWidget::closeEvent(event);
 }
 
 Status QtWindowService::show() {

@@ -4,6 +4,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineUrlSchemeHandler>
 #include <QWidget>
+#include <functional>
 
 #include "assets.h"
 #include "commands/application.h"
@@ -50,6 +51,11 @@ class MainWindow : public QWidget {
   MainWindow(const AppContext& context, QWebEngineProfile* profile);
   AppPage* page() const { return page_; }
   QWebEngineView* view() const { return view_; }
+  // Asked on every close request; false keeps the window open.
+  std::function<bool()> may_close;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   QWebEngineView* view_;

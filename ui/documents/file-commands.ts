@@ -97,6 +97,7 @@ function emptyDocument(store: RootStore, clearSelectionAndPath: boolean): void {
       }
       file.currentFile = null;
       file.lastUpdateDate = null;
+      file.saveError = null;
       pool.clear();
     },
     store.triggers.clearPool,

@@ -8,9 +8,15 @@ export class FileState {
   currentFile: string | null = null;
   /** Local time of the last successful save; null until the first save after opening. */
   lastUpdateDate: Date | null = null;
+  /** Why the latest save of the open document failed; null once one succeeds, and after opening. */
+  saveError: string | null = null;
 
   constructor(store: RootStore) {
     this.store = store;
-    makeObservable(this, { currentFile: observableRef, lastUpdateDate: observableRef });
+    makeObservable(this, {
+      currentFile: observableRef,
+      lastUpdateDate: observableRef,
+      saveError: observableRef,
+    });
   }
 }

@@ -16,9 +16,11 @@ import { useStartupFile } from "../documents/use-startup-file";
 import { runsInHost } from "../host/bridge";
 import { showWindow } from "../host/window";
 import { Updater } from "../updates/Updater";
+import { useFileProblemToasts } from "./file-problem-toasts";
 import { MainMenu } from "./MainMenu";
 import { ShortcutsOverlay } from "./ShortcutsOverlay";
 import { StartScreen } from "./StartScreen";
+import { ToastList } from "./ToastList";
 
 /** Fills the window: the open document's columns, or the start screen while there is none. */
 export const MainView = observer(function MainView() {
@@ -40,6 +42,7 @@ export const MainView = observer(function MainView() {
   useContainerSize(outermost);
   // Last: the start-up document opens once the handlers above are in place.
   useStartupFile();
+  useFileProblemToasts();
 
   const dragging = store.ui.dragging?.status === "drag";
   return (
@@ -49,6 +52,7 @@ export const MainView = observer(function MainView() {
       <FilesDialog />
       <PrintDialog />
       <Updater />
+      <ToastList />
       <ShortcutsOverlay />
     </main>
   );
