@@ -1,6 +1,12 @@
 import { makeObservable, observableRef } from "mobx";
 import type { RootStore } from "../core/commands/root-store";
 
+/** A document that could not be opened, and the reason the read or the document check gave. */
+export interface OpenFailure {
+  readonly path: string;
+  readonly reason: string;
+}
+
 /** Which document is open, and when it was last saved in this run. */
 export class FileState {
   readonly store: RootStore;
@@ -10,6 +16,8 @@ export class FileState {
   lastUpdateDate: Date | null = null;
   /** Why the latest save of the open document failed; null once one succeeds, and after opening. */
   saveError: string | null = null;
+  /** The latest open that failed and why; null once an open succeeds. */
+  openFailure: OpenFailure | null = null;
 
   constructor(store: RootStore) {
     this.store = store;
@@ -17,6 +25,7 @@ export class FileState {
       currentFile: observableRef,
       lastUpdateDate: observableRef,
       saveError: observableRef,
+      openFailure: observableRef,
     });
   }
 }

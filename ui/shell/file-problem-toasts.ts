@@ -16,6 +16,18 @@ function saveProblem(store: RootStore): ToastOptions | null {
   };
 }
 
+/** The lasting toast for the latest failed open, or none. */
+function openProblem(store: RootStore): ToastOptions | null {
+  const failure = store.file.openFailure;
+  if (failure === null) return null;
+  return {
+    title: "The document could not be opened",
+    description: "Could not open " + failure.path + ": " + failure.reason,
+    kind: "error",
+    duration: 0,
+  };
+}
+
 // Keeps at most one toast for what `read` answers: each new answer replaces the toast, and none
 // closes it.
 function toastSlot(toaster: Toaster, read: () => ToastOptions | null): () => void {
@@ -34,7 +46,7 @@ function toastSlot(toaster: Toaster, read: () => ToastOptions | null): () => voi
   };
 }
 
-/** Tells the user in the window when a save of the document fails, until the next result. */
+/** Tells the user in the window when a save or an open of a document fails, until the next result. */
 export function useFileProblemToasts(): void {
   const store = useStore();
   const toaster = useToaster();
