@@ -148,3 +148,50 @@ test("a failed save stays in the window until a save succeeds, and closing then 
   renameSync(lists + "-away", lists);
   assert.equal(readDocument(path)[0].text, "Milk 3");
 });
+
+test("a document nested 1,000 levels deep opens, shows and saves an edit at the bottom", async () => {
+  const home = makeHome();
+  const deepPath = join(home, "deep.tvl");
+  const depth = 1000;
+  const ids = Array.from({ length: depth }, (_, level) => "deep" + String(level).padStart(20, "0"));
+  writeFileSync(
+    deepPath,
+    JSON.stringify(
+      ids.map((id, level) => ({
+        id,
+        parent_id: level === 0 ? "root" : ids[level - 1],
+        position: "a0",
+        text: "level " + level,
+      })),
+    ),
+  );
+  const flatPath = join(home, "flat.tvl");
+  writeDocument(flatPath, [["Flat", "root"]]);
+  const app = await start({ home });
+  const pageErrors = [];
+  app.page.on("pageerror", (error) => pageErrors.push(error.message));
+  await attachTestHarness(app.page);
+  await openDocument(app.page, deepPath);
+  await app.page.evaluate(
+    (bottom) => {
+      const { store } = window.__TAVELIN_TEST__;
+      store.ui.selectedItem(bottom);
+      store.ui.openFolder(bottom);
+    },
+    ids[depth - 1],
+  );
+  await updateText(app.page, ids[depth - 1], "the bottom");
+  await waitFor(() => readDocument(deepPath)[depth - 1].text === "the bottom", {
+    what: "the edit to be saved",
+  });
+  await waitFor(
+    () => app.page.evaluate(() => document.querySelectorAll(".columns-container .item").length > 0),
+    {
+      what: "the deep rows drawn",
+    },
+  );
+  assert.deepEqual(pageErrors, []);
+  // A later document opens in the same window.
+  await openDocument(app.page, flatPath);
+  assert.deepEqual(pageErrors, []);
+});

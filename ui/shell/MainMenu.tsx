@@ -28,7 +28,8 @@ import { commandMap } from "../core/commands/trigger-table";
 import { Icon } from "../core/views/Icon";
 import type { IconName } from "../core/views/icon-names";
 import { useStore } from "../core/commands/store-context";
-import { CloseCurrentFileCommand, NewFileCommand, OpenFileCommand } from "../documents/file-commands";
+import { NewFileCommand, OpenFileCommand } from "../documents/file-commands";
+import { closeDocument } from "./close-document";
 
 interface MenuEntry {
   readonly text: string;
@@ -54,8 +55,7 @@ const entries: readonly MenuEntry[] = [
     text: "Close file",
     iconName: "file-circle-xmark",
     separated: true,
-    run: (store) =>
-      store.commands.executeCommand(new CloseCurrentFileCommand(commandMap.CloseCurrentFileWithMouse)),
+    run: closeDocument,
   },
   // There is no settings screen; the entry only says it was chosen.
   { text: "Settings", iconName: "cog", separated: true, run: () => console.log("Settings clicked") },

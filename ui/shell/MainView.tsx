@@ -16,11 +16,13 @@ import { useStartupFile } from "../documents/use-startup-file";
 import { runsInHost } from "../host/bridge";
 import { showWindow } from "../host/window";
 import { Updater } from "../updates/Updater";
+import { closeDocument } from "./close-document";
 import { useFileProblemToasts } from "./file-problem-toasts";
 import { MainMenu } from "./MainMenu";
 import { ShortcutsOverlay } from "./ShortcutsOverlay";
 import { StartScreen } from "./StartScreen";
 import { ToastList } from "./ToastList";
+import { ViewErrorBoundary } from "./ViewErrorBoundary";
 
 /** Fills the window: the open document's columns, or the start screen while there is none. */
 export const MainView = observer(function MainView() {
@@ -47,7 +49,14 @@ export const MainView = observer(function MainView() {
   const dragging = store.ui.dragging?.status === "drag";
   return (
     <main ref={outermost} className={dragging ? "main-view cursor-grabbing" : "main-view"}>
-      {store.file.currentFile !== null ? <ColumnsContainer mainMenu={<MainMenu />} /> : <StartScreen />}
+      {store.file.currentFile !== null ? (
+        // A new document starts with views drawn afresh.
+        <ViewErrorBoundary key={store.file.currentFile} onReset={() => closeDocument(store)}>
+          <ColumnsContainer mainMenu={<MainMenu />} />
+        </ViewErrorBoundary>
+      ) : (
+        <StartScreen />
+      )}
       <ContextMenu />
       <FilesDialog />
       <PrintDialog />
