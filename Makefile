@@ -1,11 +1,12 @@
 # Tavelin: `make run` and `make test` set up everything they need on a Debian machine.
 SHELL := /bin/bash
 BUILD_DIR := build/host
+SANITIZED_BUILD_DIR := build/host-sanitized
 UI_DIST := build/ui-dist
 JOBS ?= $(shell nproc)
 ARGS ?=
 
-.PHONY: all deps ui host build run test test-host test-ui test-e2e format format-check clean
+.PHONY: all deps ui host build run test lint test-host test-host-sanitized test-ui test-e2e format format-check clean
 
 all: build
 
@@ -30,10 +31,21 @@ run: build
 	./build/tavelin $(ARGS)
 
 test: build
-	@$(MAKE) --no-print-directory format-check test-host test-ui test-e2e
+	@$(MAKE) --no-print-directory format-check lint test-host test-host-sanitized test-ui test-e2e
+
+# The interface's layers import one way (eslint.config.js holds the order).
+lint: node_modules/.package-lock.json
+	npm run --silent lint
 
 test-host:
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+# The host's unit tests built again with AddressSanitizer and UndefinedBehaviorSanitizer.
+test-host-sanitized: ui
+	cmake -S . -B $(SANITIZED_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVELIN_SANITIZE=ON \
+		-DTAVELIN_UI_DIST=$(CURDIR)/$(UI_DIST)
+	cmake --build $(SANITIZED_BUILD_DIR) -j $(JOBS) --target tavelin_tests
+	cd $(SANITIZED_BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
 test-ui:
 	npx vitest run

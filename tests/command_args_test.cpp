@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "command_args.h"
+#include "bridge/command_args.h"
 
 namespace tv {
 namespace {

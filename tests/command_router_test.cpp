@@ -10,10 +10,10 @@
 #include <mutex>
 #include <numeric>
 
-#include "command_router.h"
-#include "context.h"
-#include "dispatch.h"
-#include "file_system.h"
+#include "app/context.h"
+#include "bridge/command_router.h"
+#include "bridge/program_commands.h"
+#include "documents/file_system.h"
 #include "test_files.h"
 
 namespace tv {
@@ -50,7 +50,7 @@ class RouterTest : public testing::Test {
 
   void SetUp() override {
     app.main_window = &window;
-    install_dispatch_command(router, app);
+    install_program_commands(router, app);
   }
 
   // Sends one request and waits for its single answer.

@@ -7,8 +7,8 @@
 #include <set>
 #include <sstream>
 
-#include "context.h"
-#include "service_registry.h"
+#include "app/context.h"
+#include "bridge/service_registry.h"
 #include "test_files.h"
 
 namespace tv {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "debug_form.h"
+#include "logging/debug_form.h"
 
 namespace tv {
 namespace {

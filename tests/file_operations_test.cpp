@@ -23,11 +23,11 @@
 
 #include <gtest/gtest.h>
 
-#include "command_router.h"
-#include "commands/file_operations.h"
-#include "context.h"
-#include "dispatch.h"
-#include "logging.h"
+#include "app/context.h"
+#include "bridge/command_router.h"
+#include "bridge/program_commands.h"
+#include "documents/file_operations.h"
+#include "logging/logging.h"
 #include "test_files.h"
 
 namespace tv {
@@ -554,7 +554,7 @@ TEST(AtomicWriteCommand, QueuedSavesOfOnePathEndWithTheLastContent) {
   CommandRouter router(build_context()->permissions, CommandRouter::thread_pool_runner(),
                        CommandRouter::event_loop_post());
   AppHandle app;
-  install_dispatch_command(router, app);
+  install_program_commands(router, app);
   TempFolder folder;
   const std::string target = folder / "list.tvl";
   constexpr int saves = 200;

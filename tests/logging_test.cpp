@@ -6,7 +6,7 @@
 #include <sstream>
 #include <thread>
 
-#include "logging.h"
+#include "logging/logging.h"
 #include "test_files.h"
 
 namespace tv {

@@ -6,9 +6,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "logging.h"
-#include "settings_store.h"
-#include "settings_store_service.h"
+#include "logging/logging.h"
+#include "settings/settings_store.h"
+#include "settings/settings_store_service.h"
 #include "test_files.h"
 
 namespace tv {

@@ -11,7 +11,7 @@
 #include <fstream>
 #include <thread>
 
-#include "single_instance.h"
+#include "single_instance/single_instance.h"
 
 namespace tv {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "expected.h"
+#include "support/expected.h"
 
 namespace tv {
 

@@ -3,7 +3,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "logging.h"
+#include "logging/logging.h"
 
 namespace tv::platform {
 

@@ -2,9 +2,9 @@
 
 #include <functional>
 
-#include "app.h"
-#include "command_router.h"
-#include "context.h"
+#include "app/app.h"
+#include "app/context.h"
+#include "bridge/command_router.h"
 
 class QWidget;
 

@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <QTimer>
 
-#include "command_router.h"
+#include "bridge/command_router.h"
 
 namespace tv::platform {
 

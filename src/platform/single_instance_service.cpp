@@ -6,7 +6,7 @@
 #include <QTimer>
 #include <cstdlib>
 
-#include "logging.h"
+#include "logging/logging.h"
 
 namespace tv::platform {
 

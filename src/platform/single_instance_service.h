@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "single_instance.h"
+#include "single_instance/single_instance.h"
 
 class QLocalSocket;
 

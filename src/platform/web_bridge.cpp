@@ -51,8 +51,11 @@ void WebBridge::emit_event(const std::string& name, const nlohmann::json& payloa
 }
 
 void WebBridge::request(int id, const QString& name, const QString& argsJson, bool bytesPayload) {
-  // Only the program's own page may reach the host.
-  if (!page_ || !AppPage::is_own_url(page_->url())) return;
+  // Only the program's own page may reach the host; any other is told so, so that no call waits.
+  if (!page_ || !AppPage::is_own_url(page_->url())) {
+    emit reply(id, false, to_page_json(Permissions::foreign_page_refusal(name.toStdString())));
+    return;
+  }
   CommandRequest request{name.toStdString(), nlohmann::json(), bytesPayload};
   if (!bytesPayload) {
     request.args = nlohmann::json::parse(argsJson.toStdString(), nullptr, false);

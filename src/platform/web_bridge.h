@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <QString>
 
-#include "command_router.h"
+#include "bridge/command_router.h"
 
 class QWebEnginePage;
 

@@ -6,9 +6,9 @@
 #include <QWidget>
 #include <functional>
 
-#include "assets.h"
-#include "commands/application.h"
-#include "context.h"
+#include "app/app_commands.h"
+#include "app/context.h"
+#include "assets/assets.h"
 
 class QWebEngineView;
 class QWebEngineProfile;

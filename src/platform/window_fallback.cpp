@@ -2,7 +2,7 @@
 
 #include <QTimer>
 
-#include "logging.h"
+#include "logging/logging.h"
 
 namespace tv::platform {
 

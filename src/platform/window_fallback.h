@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "commands/application.h"
+#include "app/app_commands.h"
 #include "platform/web_view.h"
 
 namespace tv::platform {

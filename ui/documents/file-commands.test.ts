@@ -1,5 +1,5 @@
 import { runInAction } from "mobx";
-import type { RootStore } from "../core/commands/root-store";
+import type { RootStore } from "../shell/root-store";
 import { commandMap } from "../core/commands/trigger-table";
 import { addItems, createStore, documentPath, settle, testId } from "../core/testing/store";
 import { setHostTransport } from "../host/bridge";
@@ -65,7 +65,7 @@ function closedState(store: RootStore) {
 const closed = { currentFile: null, lastUpdateDate: null, items: 0, undo: 0, redo: 0 };
 
 describe("new, open and close", () => {
-  it('New writes "[]" to the chosen path directly, over an existing file, and opens it', async () => {
+  it('New writes "[]" to the chosen path atomically, over an existing file, and opens it', async () => {
     const store = await storeWithDocument();
     host.files.set(listPath, documentOf(record(b)));
     host.dialogAnswers.push(listPath);
@@ -74,7 +74,10 @@ describe("new, open and close", () => {
     expect(host.callsOf("plugin:dialog|save")[0].args).toEqual({
       filters: [{ name: "Tavelin files", extensions: ["tvl"] }],
     });
-    expect(host.callsOf("atomic_write")).toHaveLength(0);
+    expect(host.callsOf("atomic_write").map((call) => call.args)).toEqual([
+      { filePath: listPath, content: "[]" },
+    ]);
+    expect(host.callsOf("plugin:fs|write_text_file")).toHaveLength(0);
     expect(closedState(store)).toEqual({ ...closed, currentFile: listPath });
     expect([store.ui.selection.length, store.ui.path.length]).toEqual([0, 0]);
     expect(store.configuration.recentFiles).toEqual([listPath]);

@@ -1,5 +1,5 @@
 import { makeObservable, observableRef } from "mobx";
-import type { RootStore } from "../core/commands/root-store";
+import type { DocumentStore } from "./document-store";
 
 /** A document that could not be opened, and the reason the read or the document check gave. */
 export interface OpenFailure {
@@ -9,7 +9,7 @@ export interface OpenFailure {
 
 /** Which document is open, and when it was last saved in this run. */
 export class FileState {
-  readonly store: RootStore;
+  readonly store: DocumentStore;
   /** Path of the open document as the host gave it; null while none is open. */
   currentFile: string | null = null;
   /** Local time of the last successful save; null until the first save after opening. */
@@ -19,7 +19,7 @@ export class FileState {
   /** The latest open that failed and why; null once an open succeeds. */
   openFailure: OpenFailure | null = null;
 
-  constructor(store: RootStore) {
+  constructor(store: DocumentStore) {
     this.store = store;
     makeObservable(this, {
       currentFile: observableRef,

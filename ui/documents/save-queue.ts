@@ -1,4 +1,4 @@
-import { invoke } from "../host/bridge";
+import { writeFileAtomically } from "../host/files";
 
 /** How one asked-for save ended: its text was written, or a newer text replaced it unwritten. */
 export type SaveOutcome = "written" | "superseded";
@@ -33,7 +33,7 @@ export class SaveQueue {
   }
 
   private write(path: string, job: Waiting): void {
-    invoke("atomic_write", { filePath: path, content: job.content })
+    writeFileAtomically(path, job.content)
       .then(
         () => job.settle("written"),
         (error: unknown) => job.fail(error),

@@ -29,7 +29,11 @@ export function readTextFile(path: string): Promise<string> {
   return invoke<string>("plugin:fs|read_text_file", { path });
 }
 
-/** Writes the text's UTF-8 bytes to the path, creating the file or replacing its content. */
-export async function writeTextFile(path: string, contents: string): Promise<void> {
-  await invoke("plugin:fs|write_text_file", { path, contents });
+/**
+ * Replaces the file at the path with the text's UTF-8 bytes, or creates it, so that it holds at
+ * every moment either its old or its whole new content. The host runs the writes of one path one
+ * after another, in the order they were asked for.
+ */
+export async function writeFileAtomically(path: string, content: string): Promise<void> {
+  await invoke("atomic_write", { filePath: path, content });
 }

@@ -1,7 +1,7 @@
 import { useEffect } from "react";
 import { runsInHost } from "../host/bridge";
 import { showWindow } from "../host/window";
-import { useStore } from "../core/commands/store-context";
+import { useRootStore } from "./root-store";
 import { closeDocument } from "./close-document";
 import { MainView } from "./MainView";
 import { ViewErrorBoundary } from "./ViewErrorBoundary";
@@ -9,7 +9,7 @@ import { ToastProvider } from "./toasts";
 
 /** The root view: the toast provider around the main view, which a failing view cannot take down. */
 export function App() {
-  const store = useStore();
+  const store = useRootStore();
   // After every child's mount actions; a failure is left to the error reporter.
   useEffect(() => {
     if (runsInHost()) void showWindow();

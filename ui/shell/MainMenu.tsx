@@ -23,12 +23,10 @@ import {
   type KeyboardEvent,
   type Ref,
 } from "react";
-import type { RootStore } from "../core/commands/root-store";
-import { commandMap } from "../core/commands/trigger-table";
+import { useRootStore, type RootStore } from "./root-store";
 import { Icon } from "../core/views/Icon";
 import type { IconName } from "../core/views/icon-names";
-import { useStore } from "../core/commands/store-context";
-import { NewFileCommand, OpenFileCommand } from "../documents/file-commands";
+import { documentActions } from "../documents/document-actions";
 import { closeDocument } from "./close-document";
 
 interface MenuEntry {
@@ -43,13 +41,12 @@ const entries: readonly MenuEntry[] = [
   {
     text: "New file",
     iconName: "file",
-    run: (store) => store.commands.executeCommand(new NewFileCommand(commandMap.NewFileWithMouse)),
+    run: (store) => store.commands.executeCommand(documentActions.NewFileWithMouse()),
   },
   {
     text: "Open file",
     iconName: "folder",
-    // Empty parameters: the command asks for the file with the open dialog.
-    run: (store) => store.commands.executeCommand(new OpenFileCommand(commandMap.OpenFileWithMouse, {})),
+    run: (store) => store.commands.executeCommand(documentActions.OpenFileWithMouse()),
   },
   {
     text: "Close file",
@@ -144,7 +141,7 @@ function MenuArrow({
 
 /** The "bars" button of the root column's header and its menu of file commands. */
 export function MainMenu() {
-  const store = useStore();
+  const store = useRootStore();
   const [open, setOpen] = useState(false);
   const [activeIndex, setActiveIndex] = useState<number | null>(null);
   const arrowRef = useRef<SVGSVGElement>(null);

@@ -1,7 +1,8 @@
 // @vitest-environment jsdom
+import { version as packageVersion } from "../../package.json";
 import { act, cleanup, render, screen } from "@testing-library/react";
 import { runInAction } from "mobx";
-import { rootStore } from "../core/commands/root-store";
+import { rootStore } from "./root-store";
 import { HotkeysProvider } from "../core/input/HotkeysProvider";
 import type { DragState } from "../core/state/interaction-state";
 import { deferred, settle } from "../core/testing/store";
@@ -48,7 +49,7 @@ describe("the interface's views at start", () => {
     ]);
     expect(screen.getByText("No File Open")).toBeDefined();
     expect(screen.getByText("Create a new file or open an existing one")).toBeDefined();
-    expect(screen.getByText("Tavelin v0.1.39 linux")).toBeDefined();
+    expect(screen.getByText(`Tavelin v${packageVersion} linux`)).toBeDefined();
   });
 
   it("shows the columns while a document is open, and a fresh start screen after it closes", async () => {
@@ -65,12 +66,12 @@ describe("the interface's views at start", () => {
     act(() => runInAction(() => (store.file.currentFile = "/home/me/lists/home.tvl")));
     expect(screen.queryByText("No File Open")).toBeNull();
     expect(screen.getByRole("button", { name: "Main menu" })).toBeDefined();
-    version.resolve("0.1.39");
+    version.resolve(packageVersion);
     await act(settle);
     act(() => runInAction(() => (store.file.currentFile = null)));
     expect(screen.getByText("Chargement...")).toBeDefined();
     await act(settle);
-    expect(screen.getByText("Tavelin v0.1.39 linux")).toBeDefined();
+    expect(screen.getByText(`Tavelin v${packageVersion} linux`)).toBeDefined();
   });
 
   it("comes up with the start screen, which gives way to the start-up document once it is read", async () => {

@@ -8,7 +8,7 @@ import { useMouseMoveHandler } from "../core/input/useMouseMoveHandler";
 import { useMouseUpHandler } from "../core/input/useMouseUpHandler";
 import { ColumnsContainer } from "../core/views/ColumnsContainer";
 import { ContextMenu } from "../core/views/ContextMenu";
-import { useStore } from "../core/commands/store-context";
+import { useRootStore } from "./root-store";
 import { useContainerSize } from "../core/views/useContainerSize";
 import { FilesDialog } from "../documents/FilesDialog";
 import { PrintDialog } from "../printing/PrintDialog";
@@ -26,7 +26,7 @@ import { ViewErrorBoundary } from "./ViewErrorBoundary";
 
 /** Fills the window: the open document's columns, or the start screen while there is none. */
 export const MainView = observer(function MainView() {
-  const store = useStore();
+  const store = useRootStore();
   const outermost = useRef<HTMLElement>(null);
   // First of this view's effects: the window appears once the first render has taken effect,
   // before the window-level handlers are installed.

@@ -1,4 +1,5 @@
 // @vitest-environment jsdom
+import { version as packageVersion } from "../../package.json";
 import { act, cleanup, render } from "@testing-library/react";
 import { setHostTransport } from "../host/bridge";
 import { deferred, settle } from "../core/testing/store";
@@ -19,10 +20,10 @@ async function shownLine(props: VersionLabelProps) {
 
 describe("the version label", () => {
   it.each([
-    ["both answers arrive", {}, { showName: true }, "Tavelin v0.1.39 linux"],
-    ["the name is empty", { "plugin:app|name": () => "" }, { showName: true }, "v0.1.39 linux"],
-    ["without the prefix", {}, { showName: true, showPrefix: false }, "Tavelin 0.1.39 linux"],
-    ["without the name", {}, {}, "v0.1.39 linux"],
+    ["both answers arrive", {}, { showName: true }, `Tavelin v${packageVersion} linux`],
+    ["the name is empty", { "plugin:app|name": () => "" }, { showName: true }, `v${packageVersion} linux`],
+    ["without the prefix", {}, { showName: true, showPrefix: false }, `Tavelin ${packageVersion} linux`],
+    ["without the name", {}, {}, `v${packageVersion} linux`],
   ])("%s", async (_, answers, props, line) => {
     installFakeHost({ ...appAnswers, ...answers });
     expect(await shownLine(props)).toBe(line);
@@ -53,7 +54,7 @@ describe("the version label", () => {
     view.rerender(<VersionLabel showName />);
     await act(settle);
     expect(calls).toEqual(["plugin:app|version", "plugin:app|version", "plugin:app|name"]);
-    expect(view.container.textContent).toBe("Tavelin v0.1.39 linux");
+    expect(view.container.textContent).toBe(`Tavelin v${packageVersion} linux`);
   });
 
   it("shows the loading text until the answers come, and again when mounted anew", async () => {
@@ -61,13 +62,13 @@ describe("the version label", () => {
     installFakeHost({ ...appAnswers, "plugin:app|version": () => version.promise });
     const first = render(<VersionLabel showName />);
     expect(first.container.textContent).toBe("Chargement...");
-    version.resolve("0.1.39");
+    version.resolve(packageVersion);
     await act(settle);
-    expect(first.container.textContent).toBe("Tavelin v0.1.39 linux");
+    expect(first.container.textContent).toBe(`Tavelin v${packageVersion} linux`);
     first.unmount();
     const again = render(<VersionLabel showName />);
     expect(again.container.textContent).toBe("Chargement...");
     await act(settle);
-    expect(again.container.textContent).toBe("Tavelin v0.1.39 linux");
+    expect(again.container.textContent).toBe(`Tavelin v${packageVersion} linux`);
   });
 });

@@ -1,8 +1,7 @@
-import type { RootStore } from "../core/commands/root-store";
-import { commandMap } from "../core/commands/trigger-table";
-import { CloseCurrentFileCommand } from "../documents/file-commands";
+import { documentActions } from "../documents/document-actions";
+import type { RootStore } from "./root-store";
 
 /** Closes the open document as the main menu's entry does, back to the start screen. */
 export function closeDocument(store: RootStore): void {
-  store.commands.executeCommand(new CloseCurrentFileCommand(commandMap.CloseCurrentFileWithMouse));
+  store.commands.executeCommand(documentActions.CloseCurrentFileWithMouse());
 }

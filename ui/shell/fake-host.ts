@@ -1,10 +1,11 @@
 // A host for the shell's tests: answers by command name and records every call in order.
+import { version as packageVersion } from "../../package.json";
 import { setHostTransport } from "../host/bridge";
 
 export type Answers = Record<string, (args: Record<string, unknown>) => unknown>;
 
 export const appAnswers: Answers = {
-  "plugin:app|version": () => "0.1.39",
+  "plugin:app|version": () => packageVersion,
   "plugin:app|name": () => "Tavelin",
   "plugin:store|load": () => 1,
   "plugin:store|get": () => ({ exists: false }),

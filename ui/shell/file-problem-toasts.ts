@@ -1,7 +1,6 @@
 import { reaction } from "mobx";
 import { useEffect } from "react";
-import { useStore } from "../core/commands/store-context";
-import type { RootStore } from "../core/commands/root-store";
+import { useRootStore, type RootStore } from "./root-store";
 import { type Toaster, type ToastOptions, useToaster } from "./toasts";
 
 /** The lasting toast for the open document's failed save, or none. */
@@ -48,7 +47,7 @@ function toastSlot(toaster: Toaster, read: () => ToastOptions | null): () => voi
 
 /** Tells the user in the window when a save or an open of a document fails, until the next result. */
 export function useFileProblemToasts(): void {
-  const store = useStore();
+  const store = useRootStore();
   const toaster = useToaster();
   useEffect(() => {
     const slots = [

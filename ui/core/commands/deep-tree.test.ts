@@ -9,7 +9,7 @@ import { parseCheckList } from "./check-list";
 import { CopyCommand } from "./clipboard";
 import { planCopy } from "./duplication";
 import { ToggleFinishedCommand } from "./finishing";
-import type { RootStore } from "./root-store";
+import type { RootStore } from "../../shell/root-store";
 import { commandMap } from "./trigger-table";
 
 const depth = 10_000;

@@ -109,9 +109,6 @@ export class FakeHost {
         if (text === undefined) throw "failed to read " + args.path + ": No such file or directory";
         return text;
       }
-      case "plugin:fs|write_text_file":
-        this.files.set(args.path as string, args.contents as string);
-        return null;
       case "plugin:store|load":
         return 1;
       case "plugin:store|get":

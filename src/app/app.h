@@ -1,0 +1,43 @@
+#pragma once
+
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "app/app_commands.h"
+#include "app/app_state.h"
+#include "documents/save_tracker.h"
+
+namespace tv {
+
+class SettingsService;
+
+// The running application as commands and services reach it.
+struct AppHandle {
+  WindowService* main_window = nullptr;
+  AppState app_state;
+  PendingUpdate pending_update;
+  // The document saves of the run, which the window's close waits for.
+  SaveTracker saves;
+  // The settings stores, shared with the interface; the host reads "configuration.json" through it.
+  SettingsService* settings = nullptr;
+  // Sends a named event to every listener of every window; nothing waits for later listeners.
+  std::function<void(const std::string& event, const nlohmann::json& payload)> emit_event;
+  // The process arguments as the program was started, its own path first.
+  std::vector<std::string> arguments;
+};
+
+// The host's services, in the order they start.
+inline const std::vector<std::string> service_order = {
+    "single-instance", "process", "updater", "log", "os", "store", "fs", "dialog", "clipboard-manager"};
+
+// The set-up step, run once on the main thread after the main window exists.
+void setup_app(AppHandle& app);
+
+// A later launch handed over its arguments (its program path first) and its working directory:
+// announces every argument ending in ".tvl" and asks for the main window's focus.
+void on_second_instance(AppHandle& app, const std::vector<std::string>& arguments,
+                        const std::string& working_directory);
+
+}  // namespace tv

@@ -1,0 +1,63 @@
+#include "bridge/program_commands.h"
+
+#include "documents/file_operations.h"
+#include "logging/logging.h"
+
+namespace tv {
+
+namespace {
+
+// Reads each argument in order; the first that fails decides the rejection.
+
+Answer not_built(const CommandRequest& request) {
+  return Answer::failure(request.name + " is not available in this build");
+}
+
+}  // namespace
+
+void install_program_commands(CommandRouter& router, AppHandle& app) {
+  router.add_command("show_window", RunsOn::MainThread, [&app](const CommandRequest&) -> Answer {
+    if (!app.main_window) return Answer::failure("Failed to show window: the window does not exist");
+    Status status = show_window(*app.main_window);
+    if (!status) return Answer::failure(status.error());
+    return nlohmann::json(nullptr);
+  });
+
+  router.add_command("print", RunsOn::MainThread, [](const CommandRequest& request) -> Answer {
+    auto printer = read_text(request, "printer");
+    if (!printer) return Answer::failure(printer.error());
+    auto data = read_byte_list(request, "data");
+    if (!data) return Answer::failure(data.error());
+    log_error(target::printing, "❌ PRINTING - Printing is not available in this build");
+    return nlohmann::json(nullptr);
+  });
+
+  router.add_command("get_all_printers", RunsOn::MainThread, not_built);
+  router.add_command("get_startup_file", RunsOn::MainThread, [&app](const CommandRequest&) -> Answer {
+    const auto path = get_startup_file(app.app_state);
+    return path ? nlohmann::json(*path) : nlohmann::json(nullptr);
+  });
+
+  // Saves of one document run one after another, in the order they were asked for.
+  router.add_serial_command("atomic_write", target_path_of, [&app](const CommandRequest& request) -> Answer {
+    auto path = read_path(request, "filePath");
+    if (!path) return Answer::failure(path.error());
+    auto content = read_text(request, "content");
+    if (!content) return Answer::failure(content.error());
+    app.saves.started(path.value());
+    Status written = atomic_write(path.value(), content.value());
+    app.saves.ended(path.value(), written);
+    if (!written) return Answer::failure(written.error());
+    return nlohmann::json(nullptr);
+  });
+
+  router.add_command("check_for_update", RunsOn::Worker, [](const CommandRequest& request) -> Answer {
+    auto target = read_optional_text(request, "target");
+    if (!target) return Answer::failure(target.error());
+    return not_built(request);
+  });
+
+  router.add_command("download_and_install_update", RunsOn::Worker, not_built);
+}
+
+}  // namespace tv

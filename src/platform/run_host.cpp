@@ -1,0 +1,199 @@
+#include "platform/run_host.h"
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <QProcess>
+#include <QTimer>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+
+#include "app/app.h"
+#include "bridge/command_router.h"
+#include "bridge/program_commands.h"
+#include "bridge/service_registry.h"
+#include "documents/file_system.h"
+#include "logging/logging.h"
+#include "logging/panic.h"
+#include "platform/close_guard.h"
+#include "platform/desktop_services.h"
+#include "platform/qt_save_timer.h"
+#include "platform/quit_signals.h"
+#include "platform/single_instance_service.h"
+#include "platform/web_bridge.h"
+#include "platform/web_view.h"
+#include "platform/window_fallback.h"
+#include "settings/settings_store_service.h"
+#include "support/paths.h"
+
+namespace tv::platform {
+
+namespace {
+
+// An exception escaping a Qt event handler ends the process as a panic would.
+class Application : public QApplication {
+ public:
+  using QApplication::QApplication;
+  bool notify(QObject* receiver, QEvent* event) override {
+    try {
+      return QApplication::notify(receiver, event);
+    } catch (const std::exception& error) {
+      panic(std::string("panic: ") + error.what());
+    }
+  }
+};
+
+void qt_message_handler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  Level level = Level::Debug;
+  switch (type) {
+    case QtDebugMsg: level = Level::Debug; break;
+    case QtInfoMsg: level = Level::Info; break;
+    case QtWarningMsg: level = Level::Warn; break;
+    case QtCriticalMsg:
+    case QtFatalMsg: level = Level::Error; break;
+  }
+  log(level, context.category ? context.category : "default", message.toStdString());
+  if (type == QtFatalMsg) std::abort();
+}
+
+void start_logging(const AppContext& context) {
+  const auto folder = log_dir();
+  install_logger(Logger::open({folder / (context.product_name + ".log"), folder / "logs.log"}, true));
+  qInstallMessageHandler(qt_message_handler);
+}
+
+}  // namespace
+
+int run(int argc, char** argv, std::vector<std::string> arguments, TestHooks hooks) {
+  std::set_terminate([] {
+    std::string reason = "terminate called";
+    if (auto failure = std::current_exception()) {
+      try {
+        std::rethrow_exception(failure);
+      } catch (const std::exception& error) {
+        reason = error.what();
+      } catch (...) {
+      }
+    }
+    panic("panic: " + reason);
+  });
+
+  AppHandle app;
+  app.arguments = std::move(arguments);
+
+  // Services in start order. The logging service is registered with its defaults and again with
+  // the program's options; the second entry replaces the first.
+  const AppContext* context_ptr = nullptr;
+  std::unique_ptr<SettingsService> settings;
+  ServiceRegistry services;
+  SingleInstanceService single_instance;
+  services.add("single-instance", [&] { single_instance.start(context_ptr->identifier, app.arguments); });
+  services.add("process", [] {});
+  services.add("updater", [] {});
+  services.add("log", [] {});
+  services.add("log", [&context_ptr] { start_logging(*context_ptr); });
+  services.add("os", [] {});
+  services.add("store", [&settings, &app] {
+    settings = std::make_unique<SettingsService>(app_data_dir(), qt_save_scheduling(), std::vector{log_dir()});
+    app.settings = settings.get();
+  });
+  services.add("fs", [] {});
+  services.add("dialog", [] {});
+  services.add("clipboard-manager", [] {});
+
+  std::unique_ptr<AppContext> context = build_context_or_exit();
+  context_ptr = context.get();
+
+  try {
+    services.start_all();
+  } catch (const std::exception& error) {
+    panic(std::string("erreur lors de la construction de l'application : ") + error.what());
+  }
+
+  register_page_scheme();
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  QCoreApplication::setApplicationName(QString::fromStdString(context->product_name));
+  QCoreApplication::setApplicationVersion(QString::fromStdString(context->version));
+  QCoreApplication::setOrganizationDomain(QString::fromStdString(context->identifier));
+  Application qt_app(argc, argv);
+  qt_app.setQuitOnLastWindowClosed(true);
+  single_instance.listen([&app](const std::vector<std::string>& arguments, const std::string& working_directory) {
+    on_second_instance(app, arguments, working_directory);
+  });
+  QObject::connect(&qt_app, &QCoreApplication::aboutToQuit, [&single_instance] { single_instance.release(); });
+
+  CommandRouter router(context->permissions, CommandRouter::thread_pool_runner(), CommandRouter::event_loop_post());
+  install_program_commands(router, app);
+
+  QPointer<MainWindow> window;
+  std::unique_ptr<QtWindowService> window_service;
+  QPointer<WebBridge> bridge;
+  app.emit_event = [&bridge](const std::string& name, const nlohmann::json& payload) {
+    if (bridge) bridge->emit_event(name, payload);
+  };
+
+  install_file_system_service(router);
+  install_settings_store_service(router, *settings);
+  // A change made just before the window closes still reaches the file.
+  QObject::connect(&qt_app, &QCoreApplication::aboutToQuit, [&settings] { settings->save_all(); });
+  install_desktop_services(router, DesktopServices{
+                                       .context = *context,
+                                       .app = app,
+                                       .main_window = [&window]() -> QWidget* { return window.data(); },
+                                       .quit =
+                                           [&app, &single_instance](int code, bool relaunch) {
+                                             if (relaunch) {
+                                               single_instance.release();
+                                               QStringList rest;
+                                               for (size_t i = 1; i < app.arguments.size(); ++i)
+                                                 rest << QString::fromStdString(app.arguments[i]);
+                                               QProcess::startDetached(QCoreApplication::applicationFilePath(), rest);
+                                             }
+                                             QCoreApplication::exit(code);
+                                           },
+                                       .preset_dialog_answer = std::move(hooks.dialog_answer),
+                                   });
+
+  QWebEngineProfile profile(QStringLiteral("main"));
+  profile.installUrlSchemeHandler(page_scheme, new AssetSchemeHandler(context->assets, &profile));
+
+  // A quit signal closes the window as its close button does; before the window exists it quits.
+  QuitSignals quit_signals([&window](int signal) {
+    log_info(target::app, "🛑 APP - Signal " + std::to_string(signal) + " received, quitting");
+    if (window)
+      window->close();
+    else
+      QCoreApplication::quit();
+  });
+  std::unique_ptr<CloseGuard> close_guard;
+  auto close_answer = std::move(hooks.close_answer);
+
+  // The ready step: when the event loop runs, create the window hidden, then run the set-up step
+  // in the same slot, before the page can send its first request.
+  QTimer::singleShot(0, [&] {
+    window = new MainWindow(*context, &profile);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    close_guard = std::make_unique<CloseGuard>(
+        window, app.saves, close_answer ? close_answer : CloseGuard::Ask([&window](const std::string& question) {
+          return ask_in_message_box(window, question);
+        }));
+    window->may_close = [&close_guard] { return close_guard->may_close(); };
+    window_service = std::make_unique<QtWindowService>(window);
+    app.main_window = window_service.get();
+    bridge = new WebBridge(router, window->page(), window);
+    bridge->attach(QStringLiteral("linux"));
+    setup_app(app);
+    show_window_unless_asked(*window, *window_service);
+    window->page()->load(QUrl(QString(page_origin) + "/" + QString::fromStdString(context->window.url)));
+  });
+
+  const int code = qt_app.exec();
+  app.main_window = nullptr;
+  delete window;
+  return code;
+}
+
+}  // namespace tv::platform

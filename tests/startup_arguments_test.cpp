@@ -1,0 +1,401 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/app.h"
+#include "logging/logging.h"
+#include "single_instance/startup_arguments.h"
+#include "support/url.h"
+
+namespace tv {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+struct ExtensionCase {
+  const char* path;
+  std::optional<std::string> extension;
+  bool document;
+};
+
+class DocumentExtension : public testing::TestWithParam<ExtensionCase> {};
+
+TEST_P(DocumentExtension, IsTheFinalComponentsExtensionInAnyCase) {
+  const auto& c = GetParam();
+  EXPECT_EQ(path_extension(c.path), c.extension) << c.path;
+  EXPECT_EQ(has_document_extension(c.path), c.document) << c.path;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DocumentExtension,
+    testing::Values(ExtensionCase{"plan.tvl", "tvl", true}, ExtensionCase{"C:\\docs\\Plan.TVL", "TVL", true},
+                    ExtensionCase{"/home/ada/x.Tvl", "Tvl", true}, ExtensionCase{"archive.tar.tvl", "tvl", true},
+                    ExtensionCase{"..tvl", "tvl", true}, ExtensionCase{"C:\\docs\\plan.tvl\\", "tvl", true},
+                    ExtensionCase{"/home/ada/plan.tvl//", "tvl", true}, ExtensionCase{"plan.tvl/.", "tvl", true},
+                    ExtensionCase{"\\\\server\\share\\list.tvl", "tvl", true},
+                    ExtensionCase{"file:///C:/docs/My%20plan.tvl", "tvl", true},
+                    ExtensionCase{"plan.tvl#top", "tvl#top", false}, ExtensionCase{"plan.tvl ", "tvl ", false},
+                    ExtensionCase{"plan.tvlx", "tvlx", false}, ExtensionCase{"plan.tv", "tv", false},
+                    ExtensionCase{"plan.", "", false}, ExtensionCase{".tvl", std::nullopt, false},
+                    ExtensionCase{"docs/.tvl", std::nullopt, false}, ExtensionCase{"plan", std::nullopt, false},
+                    ExtensionCase{"C:\\docs.tvl\\plan", std::nullopt, false},
+                    ExtensionCase{"plan.tvl/..", std::nullopt, false},
+                    ExtensionCase{"\\\\server\\share.tvl", std::nullopt, false},
+                    ExtensionCase{"C:", std::nullopt, false}, ExtensionCase{"/", std::nullopt, false},
+                    ExtensionCase{"", std::nullopt, false}));
+
+// What a start-up argument that is neither an existing path nor a document becomes.
+struct UrlCase {
+  const char* text;
+  const char* path;  // "unparsed", "not convertible", or the Windows path
+};
+
+class UrlToPath : public testing::TestWithParam<UrlCase> {};
+
+TEST_P(UrlToPath, FollowsTheUrlStandardThenTheDriveAndHostRules) {
+  const auto& c = GetParam();
+  const auto url = parse_absolute_url(c.text);
+  std::string outcome = "unparsed";
+  if (url) outcome = url_to_windows_path(*url).value_or("not convertible");
+  EXPECT_EQ(outcome, c.path) << c.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UrlToPath,
+    testing::Values(
+        UrlCase{"file:///C:/docs/plan.tvl#top", "C:\\docs\\plan.tvl"},
+        UrlCase{"file:///C:/docs/My%20plan.tvl?x", "C:\\docs\\My plan.tvl"},
+        UrlCase{"file:///C:/docs/caf%C3%A9.tvl#a", "C:\\docs\\café.tvl"},
+        UrlCase{"file:///C:/docs/café.tvl#a", "C:\\docs\\café.tvl"},
+        UrlCase{"file:///C:/docs/%FF.tvl#a", "not convertible"},
+        UrlCase{"file:///c%3A/docs/x.tvl#a", "c:\\docs\\x.tvl"},
+        UrlCase{"file:///C%3a/docs/x.tvl#a", "C:\\docs\\x.tvl"}, UrlCase{"file:///C|/docs/x.tvl#a", "C:\\docs\\x.tvl"},
+        UrlCase{"file:C:/docs/x.tvl#a", "C:\\docs\\x.tvl"}, UrlCase{"file://C:/docs/x.tvl#a", "C:\\docs\\x.tvl"},
+        UrlCase{"file:\\\\C:\\docs\\x.tvl#a", "C:\\docs\\x.tvl"}, UrlCase{"file:///C:/docs/", "C:\\docs\\"},
+        UrlCase{"file:///C:/docs/../../x.tvl#a", "C:\\x.tvl"}, UrlCase{"file:///C:/docs/%2e%2E/./x.tvl#a", "C:\\x.tvl"},
+        UrlCase{"file:///C:/a%2Fb/c#a", "C:\\a/b\\c"}, UrlCase{"  file:///C:/do\tcs/x.tvl#a  ", "C:\\docs\\x.tvl"},
+        UrlCase{"file:///docs/plan.tvl#x", "not convertible"}, UrlCase{"file:////server/share", "not convertible"},
+        // "localhost", or no host, works with any scheme; its case folds only where the host is a domain.
+        UrlCase{"file://localhost/C:/docs/x.tvl#a", "C:\\docs\\x.tvl"},
+        UrlCase{"file://LOCALHOST/C:/docs/x.tvl#a", "C:\\docs\\x.tvl"},
+        UrlCase{"docs://localhost/C:/docs/plan.tvl?v=2", "C:\\docs\\plan.tvl"},
+        UrlCase{"HTTP://LocalHost/C:/docs/x.tvl#a", "C:\\docs\\x.tvl"},
+        UrlCase{"http:\\\\localhost\\C:\\docs\\x.tvl#a", "C:\\docs\\x.tvl"},
+        UrlCase{"docs:///C:/docs/x.tvl#a", "C:\\docs\\x.tvl"}, UrlCase{"docs:/C:/docs/x.tvl#a", "C:\\docs\\x.tvl"},
+        UrlCase{"docs://LOCALHOST/C:/docs/x.tvl#a", "not convertible"}, UrlCase{"docs://localhost", "not convertible"},
+        // Another host gives a UNC path, with the "file" scheme only.
+        UrlCase{"file://server/share/list.tvl?v=1", "\\\\server\\share\\list.tvl"},
+        UrlCase{"file://server", "\\\\server\\"}, UrlCase{"file://ExAmple.COM/s/x#a", "\\\\example.com\\s\\x"},
+        UrlCase{"file://bücher.example/s#a", "\\\\xn--bcher-kva.example\\s"},
+        UrlCase{"file://0x7f.1/share/x.tvl#a", "\\\\127.0.0.1\\share\\x.tvl"},
+        UrlCase{"file://[1:0:0:0:0:0:0:1]/s#a", "\\\\[1::1]\\s"},
+        UrlCase{"file://[::ffff:1.2.3.4]/s#a", "\\\\[::ffff:102:304]\\s"},
+        UrlCase{"http://example.com/C:/docs/x.tvl#a", "not convertible"},
+        UrlCase{"http://user:pw@localhost:8080/C:/x#a", "C:\\x"}, UrlCase{"docs://host:/C:/x", "not convertible"},
+        // Opaque paths, Windows paths among them.
+        UrlCase{"C:\\docs\\notes.txt", "not convertible"}, UrlCase{"docs:C:/docs/x.tvl", "not convertible"},
+        UrlCase{"mailto:x@y.tvl#a", "not convertible"},
+        // Not absolute URLs, or a bad host or port.
+        UrlCase{"report", "unparsed"}, UrlCase{"", "unparsed"}, UrlCase{"1abc:foo", "unparsed"},
+        UrlCase{"file://1.2.3.256/s#a", "unparsed"}, UrlCase{"file://a b/s#a", "unparsed"},
+        UrlCase{"file://user@host/s#a", "unparsed"}, UrlCase{"http://[::1/x", "unparsed"},
+        UrlCase{"http://4294967296/C:/x", "unparsed"}, UrlCase{"http://host:99999/x", "unparsed"},
+        UrlCase{"http://:80/x", "unparsed"}, UrlCase{"docs://a@/x", "unparsed"}, UrlCase{"docs://h^x/a", "unparsed"}));
+
+class RecordingWindow : public WindowService {
+ public:
+  int focus_requests = 0;
+  Status show() override { return success(); }
+  Status focus() override { return success(); }
+  void request_focus() override { ++focus_requests; }
+};
+
+// The application as the start-up and the second launch see it, with its events and log lines
+// recorded.
+class Recorded : public testing::Test {
+ protected:
+  fs::path folder = fs::temp_directory_path() / ("tavelin-file-handler-test-" + std::to_string(::getpid()) + "-" +
+                                                 testing::UnitTest::GetInstance()->current_test_info()->name());
+  fs::path before = fs::current_path();
+  AppHandle app;
+  RecordingWindow window;
+  std::vector<std::pair<std::string, nlohmann::json>> events;
+
+  void SetUp() override {
+    fs::remove_all(folder);
+    // Files named as the documents of a Windows user would be; on Linux these are plain names.
+    fs::create_directories(folder / "C:\\docs");
+    std::ofstream(folder / "C:\\docs\\notes.txt") << "notes";
+    std::ofstream(folder / "notes.txt") << "notes";
+    fs::current_path(folder);
+    install_logger(Logger::open({folder / "log.txt"}, false));
+    app.main_window = &window;
+    app.emit_event = [this](const std::string& name, const nlohmann::json& payload) {
+      events.emplace_back(name, payload);
+    };
+  }
+  void TearDown() override {
+    install_logger(nullptr);
+    fs::current_path(before);
+    fs::remove_all(folder);
+  }
+
+  std::vector<nlohmann::json> payloads(const std::string& name = "file-opened") const {
+    std::vector<nlohmann::json> found;
+    for (const auto& [event, payload] : events)
+      if (event == name) found.push_back(payload);
+    return found;
+  }
+
+  // The records written so far as "[target][LEVEL] message".
+  std::vector<std::string> records() const {
+    std::ifstream in(folder / "log.txt");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line.substr(line.find("][", 12) + 1));
+    return lines;
+  }
+
+  bool logged(const std::string& record) const {
+    const auto lines = records();
+    return std::find(lines.begin(), lines.end(), record) != lines.end();
+  }
+};
+
+struct StartupCase {
+  const char* name;
+  std::vector<std::string> arguments;  // after the program path
+  std::optional<std::string> pending;
+  std::string record;  // one record that shows the road the argument took
+};
+
+class StartupArguments : public Recorded, public testing::WithParamInterface<StartupCase> {};
+
+TEST_P(StartupArguments, StoreAndAnnounceTheFirstDocument) {
+  const auto& c = GetParam();
+  std::vector<std::string> arguments = {"/usr/bin/tavelin"};
+  arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+  handle_cli_args(app, arguments);
+  EXPECT_EQ(app.app_state.startup_file, c.pending);
+  EXPECT_EQ(payloads(), c.pending ? std::vector<nlohmann::json>{*c.pending} : std::vector<nlohmann::json>{});
+  EXPECT_TRUE(logged(c.record)) << c.record;
+  EXPECT_EQ(window.focus_requests, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StartupArguments,
+    testing::Values(
+        StartupCase{"ShortFlag",
+                    {"-v"},
+                    std::nullopt,
+                    "[tavelin_lib::file_handler][DEBUG] ⏭️ FILE_HANDLER - Argument ignored (flag): -v"},
+        StartupCase{
+            "FlagNamingADocument",
+            {"--open=plan.tvl"},
+            std::nullopt,
+            "[tavelin_lib::file_handler][DEBUG] ⏭️ FILE_HANDLER - Argument ignored (flag): --open=plan.tvl"},
+        StartupCase{
+            "WindowsPath",
+            {"C:\\docs\\plan.tvl"},
+            "C:\\docs\\plan.tvl",
+            "[tavelin_lib::file_handler][DEBUG] ✅ FILE_HANDLER - Adding as file path: \"C:\\\\docs\\\\plan.tvl\""},
+        StartupCase{"UpperCaseExtension",
+                    {"C:\\docs\\Plan.TVL"},
+                    "C:\\docs\\Plan.TVL",
+                    "[tavelin_lib::file_handler][DEBUG] 🔍 FILE_HANDLER - Ends with .tvl: true"},
+        StartupCase{"RelativeStaysRelative",
+                    {"plan.tvl"},
+                    "plan.tvl",
+                    "[tavelin_lib::file_handler][DEBUG] 🔍 FILE_HANDLER - File exists: false"},
+        StartupCase{"ExistingFileDropped",
+                    {"C:\\docs\\notes.txt"},
+                    std::nullopt,
+                    "[tavelin_lib::file_handler][DEBUG] ❌ FILE_HANDLER - No .tvl file found in the list"},
+        StartupCase{"ExistingFolderDropped",
+                    {"C:\\docs"},
+                    std::nullopt,
+                    "[tavelin_lib::file_handler][DEBUG] 🔍 FILE_HANDLER - \"C:\\\\docs\" is .tvl: false"},
+        StartupCase{
+            "MissingFileIsAnOpaqueUrl",
+            {"C:\\docs\\other.txt"},
+            std::nullopt,
+            "[tavelin_lib::file_handler][DEBUG] ❌ FILE_HANDLER - URL not convertible to path: C:\\docs\\other.txt"},
+        StartupCase{"TrailingSeparator",
+                    {"C:\\docs\\plan.tvl\\"},
+                    "C:\\docs\\plan.tvl\\",
+                    "[tavelin_lib::file_handler][INFO] ✅ FILE_HANDLER - 1 .tvl file(s) found"},
+        StartupCase{"FileUrlWithTheExtensionIsTakenLiterally",
+                    {"file:///C:/docs/My%20plan.tvl"},
+                    "file:///C:/docs/My%20plan.tvl",
+                    "[tavelin_lib::file_handler][DEBUG] 🔍 FILE_HANDLER - Ends with .tvl: true"},
+        StartupCase{"FileUrlWithAFragment",
+                    {"file:///C:/docs/plan.tvl#top"},
+                    "C:\\docs\\plan.tvl",
+                    "[tavelin_lib::file_handler][DEBUG] ✅ FILE_HANDLER - Adding from URL: \"C:\\\\docs\\\\plan.tvl\""},
+        StartupCase{"UncHost",
+                    {"file://server/share/list.tvl?v=1"},
+                    "\\\\server\\share\\list.tvl",
+                    "[tavelin_lib::file_handler][DEBUG] ✅ FILE_HANDLER - Adding from URL: "
+                    "\"\\\\\\\\server\\\\share\\\\list.tvl\""},
+        StartupCase{"LocalhostWithAnyScheme",
+                    {"docs://localhost/C:/docs/plan.tvl?v=2"},
+                    "C:\\docs\\plan.tvl",
+                    "[tavelin_lib::file_handler][INFO] ✅ FILE_HANDLER - Event emitted successfully"},
+        StartupCase{"NoDrive",
+                    {"file:///docs/plan.tvl#x"},
+                    std::nullopt,
+                    "[tavelin_lib::file_handler][DEBUG] ❌ FILE_HANDLER - URL not convertible to path: "
+                    "file:///docs/plan.tvl#x"},
+        StartupCase{"Word",
+                    {"report"},
+                    std::nullopt,
+                    "[tavelin_lib::file_handler][DEBUG] ❌ FILE_HANDLER - Unrecognized argument: report"},
+        StartupCase{"EmptyText",
+                    {""},
+                    std::nullopt,
+                    "[tavelin_lib::file_handler][DEBUG] ❌ FILE_HANDLER - Unrecognized argument: "},
+        StartupCase{"OnlyTheFirstDocument",
+                    {"-v", "C:\\docs\\notes.txt", "C:\\docs\\b.tvl", "C:\\docs\\c.tvl"},
+                    "C:\\docs\\b.tvl",
+                    "[tavelin_lib::file_handler][INFO] ✅ FILE_HANDLER - 2 .tvl file(s) found"},
+        StartupCase{"NotUtf8",
+                    {"caf\xE9.tvl"},
+                    "caf\uFFFD.tvl",
+                    "[tavelin_lib::file_handler][DEBUG] 📋 FILE_HANDLER - Argument 1: caf\uFFFD.tvl"}),
+    [](const testing::TestParamInfo<StartupCase>& info) { return info.param.name; });
+
+TEST_F(Recorded, TheProgramPathAloneWritesTheCountAndItsOwnLine) {
+  handle_cli_args(app, {"/usr/bin/tavelin"});
+  EXPECT_EQ(records(),
+            (std::vector<std::string>{
+                "[tavelin_lib::file_handler][DEBUG] 🖥️ FILE_HANDLER - Processing CLI arguments: 1 argument(s)",
+                "[tavelin_lib::file_handler][DEBUG] 📋 FILE_HANDLER - Argument 0: /usr/bin/tavelin",
+            }));
+  EXPECT_EQ(get_startup_file(app.app_state), std::nullopt);
+}
+
+TEST_F(Recorded, OneStartUpAndItsTakeWriteTheseRecords) {
+  handle_cli_args(app, {"/usr/bin/tavelin", "-v", "notes.txt", "it's.tvl", "c.tvl"});
+  EXPECT_EQ(get_startup_file(app.app_state), "it's.tvl");
+  EXPECT_EQ(get_startup_file(app.app_state), std::nullopt);
+  const std::string fh = "[tavelin_lib::file_handler]";
+  const std::string ap = "[tavelin_lib::commands::application]";
+  EXPECT_EQ(records(), (std::vector<std::string>{
+                           fh + "[DEBUG] 🖥️ FILE_HANDLER - Processing CLI arguments: 5 argument(s)",
+                           fh + "[DEBUG] 📋 FILE_HANDLER - Argument 0: /usr/bin/tavelin",
+                           fh + "[DEBUG] 📋 FILE_HANDLER - Argument 1: -v",
+                           fh + "[DEBUG] 📋 FILE_HANDLER - Argument 2: notes.txt",
+                           fh + "[DEBUG] 📋 FILE_HANDLER - Argument 3: it's.tvl",
+                           fh + "[DEBUG] 📋 FILE_HANDLER - Argument 4: c.tvl",
+                           fh + "[DEBUG] 🔍 FILE_HANDLER - Processing argument: -v",
+                           fh + "[DEBUG] ⏭️ FILE_HANDLER - Argument ignored (flag): -v",
+                           fh + "[DEBUG] 🔍 FILE_HANDLER - Processing argument: notes.txt",
+                           fh + "[DEBUG] 🔍 FILE_HANDLER - Path created: \"notes.txt\"",
+                           fh + "[DEBUG] 🔍 FILE_HANDLER - File exists: true",
+                           fh + "[DEBUG] 🔍 FILE_HANDLER - Ends with .tvl: false",
+                           fh + "[DEBUG] ✅ FILE_HANDLER - Adding as file path: \"notes.txt\"",
+                           fh + "[DEBUG] 🔍 FILE_HANDLER - Processing argument: it's.tvl",
+                           fh + "[DEBUG] 🔍 FILE_HANDLER - Path created: \"it\\'s.tvl\"",
+                           fh + "[DEBUG] 🔍 FILE_HANDLER - File exists: false",
+                           fh + "[DEBUG] 🔍 FILE_HANDLER - Ends with .tvl: true",
+                           fh + "[DEBUG] ✅ FILE_HANDLER - Adding as file path: \"it\\'s.tvl\"",
+                           fh + "[DEBUG] 🔍 FILE_HANDLER - Processing argument: c.tvl",
+                           fh + "[DEBUG] 🔍 FILE_HANDLER - Path created: \"c.tvl\"",
+                           fh + "[DEBUG] 🔍 FILE_HANDLER - File exists: false",
+                           fh + "[DEBUG] 🔍 FILE_HANDLER - Ends with .tvl: true",
+                           fh + "[DEBUG] ✅ FILE_HANDLER - Adding as file path: \"c.tvl\"",
+                           fh + "[INFO] 📂 FILE_HANDLER - Processing 3 file(s) from CLI",
+                           fh + "[DEBUG] 🎯 FILE_HANDLER - Processing 3 file(s)",
+                           fh + "[DEBUG] 📁 FILE_HANDLER - File received: \"notes.txt\"",
+                           fh + "[DEBUG] 📁 FILE_HANDLER - Extension: Some(\"txt\")",
+                           fh + "[DEBUG] 📁 FILE_HANDLER - Exists: true",
+                           fh + "[DEBUG] 📁 FILE_HANDLER - File received: \"it\\'s.tvl\"",
+                           fh + "[DEBUG] 📁 FILE_HANDLER - Extension: Some(\"tvl\")",
+                           fh + "[DEBUG] 📁 FILE_HANDLER - Exists: false",
+                           fh + "[DEBUG] 📁 FILE_HANDLER - File received: \"c.tvl\"",
+                           fh + "[DEBUG] 📁 FILE_HANDLER - Extension: Some(\"tvl\")",
+                           fh + "[DEBUG] 📁 FILE_HANDLER - Exists: false",
+                           fh + "[DEBUG] 🔍 FILE_HANDLER - \"notes.txt\" is .tvl: false",
+                           fh + "[DEBUG] 🔍 FILE_HANDLER - \"it\\'s.tvl\" is .tvl: true",
+                           fh + "[DEBUG] 🔍 FILE_HANDLER - \"c.tvl\" is .tvl: true",
+                           fh + "[INFO] ✅ FILE_HANDLER - 2 .tvl file(s) found",
+                           fh + "[DEBUG] 💾 FILE_HANDLER - Storing file: it's.tvl",
+                           fh + "[DEBUG] 📡 FILE_HANDLER - Emitting file-opened event",
+                           fh + "[INFO] ✅ FILE_HANDLER - Event emitted successfully",
+                           ap + "[DEBUG] 🔍 APPLICATION - Retrieving startup file",
+                           ap + "[DEBUG] 📄 APPLICATION - File found: Some(\"it's.tvl\")",
+                           ap + "[DEBUG] 🗑️ APPLICATION - File removed from state after retrieval",
+                           ap + "[INFO] ✅ APPLICATION - Startup file processed successfully",
+                           ap + "[DEBUG] 🔍 APPLICATION - Retrieving startup file",
+                           ap + "[DEBUG] 📄 APPLICATION - File found: None",
+                           ap + "[DEBUG] ℹ️ APPLICATION - No startup file pending",
+                       }));
+}
+
+struct SecondLaunchCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  std::string working_directory;
+  std::vector<nlohmann::json> opened;
+};
+
+class SecondLaunch : public Recorded, public testing::WithParamInterface<SecondLaunchCase> {};
+
+TEST_P(SecondLaunch, AnnouncesEveryArgumentEndingInTvlAndAsksForFocus) {
+  const auto& c = GetParam();
+  on_second_instance(app, c.arguments, c.working_directory);
+  EXPECT_EQ(payloads(), c.opened);
+  EXPECT_EQ(window.focus_requests, 1);
+  EXPECT_EQ(app.app_state.startup_file, std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SecondLaunch,
+    testing::Values(
+        SecondLaunchCase{"ProgramPathAlone", {"/usr/bin/tavelin"}, "/home/ada", {}},
+        // A relative path means the second launch's folder, not the running instance's.
+        SecondLaunchCase{
+            "RelativeToTheSendersFolder", {"/usr/bin/tavelin", "x.tvl"}, "/home/ada/docs", {"/home/ada/docs/x.tvl"}},
+        SecondLaunchCase{"FolderWithTrailingSlash", {"/usr/bin/tavelin", "sub/x.tvl"}, "/", {"/sub/x.tvl"}},
+        SecondLaunchCase{"UnknownFolderLeavesItRelative", {"/usr/bin/tavelin", "x.tvl"}, "", {"x.tvl"}},
+        SecondLaunchCase{"SeveralInOrder",
+                         {"/usr/bin/tavelin", "/srv/a.tvl", "notes.txt", "b.tvl"},
+                         "/w",
+                         {"/srv/a.tvl", "/w/b.tvl"}},
+        SecondLaunchCase{"CaseSensitive", {"/usr/bin/tavelin", "Plan.TVL", "plan.tvl#x"}, "/w", {}},
+        SecondLaunchCase{"FlagsAreNotSkipped", {"/usr/bin/tavelin", "-x.tvl"}, "/w", {"/w/-x.tvl"}},
+        SecondLaunchCase{"ProgramPathIsTestedToo", {"/opt/odd.tvl"}, "/w", {"/opt/odd.tvl"}},
+        SecondLaunchCase{"BareExtension", {"prog", ".tvl"}, "/w", {"/w/.tvl"}},
+        SecondLaunchCase{"UrlAsItStands", {"prog", "file:///C:/docs/plan.tvl"}, "/w", {"file:///C:/docs/plan.tvl"}}),
+    [](const testing::TestParamInfo<SecondLaunchCase>& info) { return info.param.name; });
+
+TEST_F(Recorded, ASecondLaunchWritesTheseRecords) {
+  on_second_instance(app, {"/usr/bin/tavelin", "Plan.TVL", "x.tvl"}, "/home/ada");
+  const std::string ap = "[tavelin_lib::app]";
+  EXPECT_EQ(records(), (std::vector<std::string>{
+                           ap + "[DEBUG] 🔄 APP - Single-instance plugin activated",
+                           ap + "[DEBUG] 📋 APP - Number of arguments: 3",
+                           ap + "[DEBUG] 📋 APP - Argument 0: /usr/bin/tavelin",
+                           ap + "[DEBUG] 📋 APP - Argument 1: Plan.TVL",
+                           ap + "[DEBUG] 📋 APP - Argument 2: x.tvl",
+                           ap + "[DEBUG] 🔍 APP - Checking argument: /usr/bin/tavelin",
+                           ap + "[DEBUG] ❌ APP - Not a .tvl file: /usr/bin/tavelin",
+                           ap + "[DEBUG] 🔍 APP - Checking argument: Plan.TVL",
+                           ap + "[DEBUG] ❌ APP - Not a .tvl file: Plan.TVL",
+                           ap + "[DEBUG] 🔍 APP - Checking argument: x.tvl",
+                           ap + "[INFO] ✅ APP - .tvl file detected: x.tvl",
+                           ap + "[DEBUG] 📡 APP - file-opened event emitted successfully",
+                       }));
+}
+
+TEST_F(Recorded, ASecondLaunchBeforeTheWindowExistsOnlyAnnounces) {
+  app.main_window = nullptr;
+  on_second_instance(app, {"prog", "/a.tvl"}, "/w");
+  EXPECT_EQ(payloads(), std::vector<nlohmann::json>{"/a.tvl"});
+}
+
+}  // namespace
+}  // namespace tv

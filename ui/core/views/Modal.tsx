@@ -1,0 +1,97 @@
+import {
+  FloatingFocusManager,
+  FloatingOverlay,
+  FloatingPortal,
+  useDismiss,
+  useFloating,
+  useInteractions,
+  useRole,
+} from "@floating-ui/react";
+import { useCallback, useId, type ReactNode } from "react";
+import { Icon } from "./Icon";
+import type { IconName } from "./icon-names";
+
+/**
+ * Centres the dialog by whole pixels, so that its text stays sharp, and raises it by 2 rem;
+ * follows its size as its content changes.
+ */
+function centreByWholePixels(node: HTMLElement): () => void {
+  const place = () => {
+    const x = Math.round(node.offsetWidth / 2);
+    const y = Math.round(node.offsetHeight / 2);
+    node.style.transform = `translate(${-x}px, calc(${-y}px - 2rem))`;
+  };
+  place();
+  if (typeof ResizeObserver === "undefined") return () => {};
+  const observer = new ResizeObserver(place);
+  observer.observe(node);
+  return () => observer.disconnect();
+}
+
+export interface ModalProps {
+  open: boolean;
+  onClose: () => void;
+  icon: IconName;
+  title: string;
+  description: string;
+  children: ReactNode;
+}
+
+/** A modal dialog with a head (icon, title, description, close button); Escape and the backdrop close it. */
+export function Modal({ open, onClose, icon, title, description, children }: ModalProps) {
+  const { refs, context } = useFloating({
+    open,
+    onOpenChange: (next) => {
+      if (!next) onClose();
+    },
+  });
+  const { getFloatingProps } = useInteractions([useDismiss(context), useRole(context, { role: "dialog" })]);
+  const titleId = useId();
+  const descriptionId = useId();
+  const setFloating = refs.setFloating;
+  const dialogRef = useCallback(
+    (node: HTMLDivElement) => {
+      setFloating(node);
+      const stopCentring = centreByWholePixels(node);
+      return () => {
+        stopCentring();
+        setFloating(null);
+      };
+    },
+    [setFloating],
+  );
+
+  if (!open) return null;
+  return (
+    <FloatingPortal>
+      <FloatingOverlay className="files-dialog-backdrop" lockScroll>
+        <FloatingFocusManager context={context}>
+          <div
+            ref={dialogRef}
+            className="files-dialog"
+            aria-modal="true"
+            aria-labelledby={titleId}
+            aria-describedby={descriptionId}
+            {...getFloatingProps()}
+          >
+            <div className="files-dialog-head">
+              <Icon name={icon} className="files-dialog-icon" />
+              <div className="files-dialog-heading">
+                <div id={titleId} className="files-dialog-title">
+                  {title}
+                </div>
+                <div id={descriptionId} className="files-dialog-description">
+                  {description}
+                </div>
+              </div>
+              <button type="button" className="files-dialog-close" aria-label="Close" onClick={onClose}>
+                <Icon name="xmark" />
+              </button>
+            </div>
+            {children}
+          </div>
+        </FloatingFocusManager>
+      </FloatingOverlay>
+    </FloatingPortal>
+  );
+}
