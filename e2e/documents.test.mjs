@@ -192,13 +192,24 @@ test("the open dialog opens the chosen document", async () => {
   assert.equal((await pageState()).items, 1);
 });
 
-test("a document with a duplicate id is refused, left as it was, and no document is open", async () => {
+test("a document with a duplicate id is refused with the reason in the window; the open one stays", async () => {
   await execute("OpenFileCommand", { path: brokenPath });
-  await waitFor(() => consoleLines.some((line) => line.includes("two items with the id " + cliItem)), {
+  const reason = "two items with the id " + cliItem;
+  await waitFor(() => consoleLines.some((line) => line.includes(reason)), {
     what: "the refusal in the console",
   });
   const state = await pageState();
-  assert.deepEqual([state.currentFile, state.items], [null, 0]);
+  assert.deepEqual([state.currentFile, state.items], [dialogPath, 1]);
+  const toasts = await app.page.evaluate(() =>
+    [...document.querySelectorAll(".toast[role=alert]")].map((toast) => toast.textContent),
+  );
+  assert.equal(toasts.length, 1);
+  assert.ok(
+    toasts[0].startsWith("The document could not be openedCould not open " + brokenPath + ": "),
+    toasts[0],
+  );
+  assert.ok(toasts[0].includes(reason), toasts[0]);
+  assert.ok(await app.page.evaluate(() => document.querySelector(".columns-container .item") !== null));
   assert.equal(read(brokenPath), brokenDocument);
 });
 

@@ -171,10 +171,10 @@ test("the first launch hands out its command line's document once", async () => 
 test("a second launch from another folder hands over its documents and ends at once", async () => {
   await listenForOpened(app.page);
   const elsewhere = folder("tavelin-e2e-elsewhere-");
-  const second = await secondLaunch({ cwd: elsewhere, args: ["x.tvl", "Plan.TVL", "/srv/a|b.tvl"] });
+  const second = await secondLaunch({ cwd: elsewhere, args: ["x.tvl", "Plan.TVL", "/docs/my|list.tvl"] });
   assert.deepEqual(second, { code: 0, signal: null, output: "", homeUnchanged: true });
-  // "/srv/a|b.tvl" arrives split at the bar; its piece "b.tvl" is relative to the sender's folder.
-  const expected = [join(elsewhere, "x.tvl"), join(elsewhere, "b.tvl")];
+  // A bar is part of the path it stands in; it once split "/docs/my|list.tvl" into "list.tvl".
+  const expected = [join(elsewhere, "x.tvl"), "/docs/my|list.tvl"];
   await waitFor(async () => (await opened(app.page)).length === 2, { what: "the file-opened events" });
   assert.deepEqual(await opened(app.page), expected);
   const log = readText(join(logDir(app.home), "Tavelin.log"));
@@ -188,14 +188,65 @@ test("a second launch from another folder hands over its documents and ends at o
 
 test("frames with another marker or over the size limit are answered and dropped", async () => {
   const before = readText(join(logDir(app.home), "Tavelin.log"));
-  assert.deepEqual(await sendRaw(frame(0x605, "/w|prog|wrong.tvl\0")), Buffer.from([1]));
+  assert.deepEqual(await sendRaw(frame(0x605, "/w\0prog\0wrong.tvl\0")), Buffer.from([1]));
   assert.deepEqual(await sendRaw(frame(0x606, "", 1024 * 1024 + 1)), Buffer.from([1]));
-  assert.deepEqual(await sendRaw(frame(0x606, "/w|prog|raw.tvl\0")), Buffer.from([1]));
+  assert.deepEqual(await sendRaw(frame(0x606, "/w\0prog\0raw.tvl\0")), Buffer.from([1]));
   await waitFor(async () => (await opened(app.page)).length === 3, { what: "the raw frame's event" });
   assert.equal((await opened(app.page))[2], "/w/raw.tvl");
   const added = readText(join(logDir(app.home), "Tavelin.log")).slice(before.length);
   assert.equal(added.match(/Single-instance plugin activated/g)?.length, 1);
   assert.doesNotMatch(added, /wrong\.tvl/);
+});
+
+test("a working directory holding a bar resolves relative paths in it", async () => {
+  const count = (await opened(app.page)).length;
+  const barred = folder("tavelin-e2e-a|b-");
+  const second = await secondLaunch({ cwd: barred, args: ["relative.tvl"] });
+  assert.equal(second.code, 0);
+  await waitFor(async () => (await opened(app.page)).length === count + 1, { what: "the file-opened event" });
+  assert.equal((await opened(app.page))[count], join(barred, "relative.tvl"));
+});
+
+test("an argument that is not UTF-8 text is refused with a log line, and the others are opened", async () => {
+  const count = (await opened(app.page)).length;
+  const data = Buffer.concat([
+    Buffer.from("/w\0prog\0/docs/caf"),
+    Buffer.from([0xe9]),
+    Buffer.from(".tvl\0/docs/fine.tvl\0"),
+  ]);
+  const header = Buffer.alloc(12);
+  header.writeBigUInt64LE(0x606n, 0);
+  header.writeUInt32LE(data.length, 8);
+  assert.deepEqual(await sendRaw(Buffer.concat([header, data])), Buffer.from([1]));
+  await waitFor(async () => (await opened(app.page)).length === count + 1, { what: "the file-opened event" });
+  assert.deepEqual((await opened(app.page)).slice(count), ["/docs/fine.tvl"]);
+  assert.match(
+    readText(join(logDir(app.home), "Tavelin.log")),
+    /⚠️ APP - Handed-over argument is not UTF-8 text, not opened: \/docs\/caf\uFFFD\.tvl\n/,
+  );
+});
+
+test("a connection that sends nothing or half a frame is dropped after a few seconds", async () => {
+  const dropped = (bytes) =>
+    new Promise((resolve, reject) => {
+      const socket = createConnection(socketPath);
+      const started = Date.now();
+      socket.on("connect", () => socket.write(bytes));
+      socket.on("error", reject);
+      socket.on("close", () => resolve(Date.now() - started));
+      setTimeout(() => {
+        socket.destroy();
+        resolve(Infinity);
+      }, 10000);
+    });
+  const [silent, half] = await Promise.all([
+    dropped(Buffer.alloc(0)),
+    dropped(frame(0x606, "/w\0prog\0").subarray(0, 15)),
+  ]);
+  assert.ok(silent < 10000, "a silent connection is closed by the instance");
+  assert.ok(half < 10000, "a connection stopping halfway through a frame is closed by the instance");
+  // The instance still serves a whole frame afterwards.
+  assert.deepEqual(await sendRaw(frame(0x606, "/w\0prog\0")), Buffer.from([1]));
 });
 
 test("a second launch while the window is minimized announces its document and leaves it minimized", async () => {

@@ -13,9 +13,11 @@
 #include "app/context.h"
 #include "bridge/command_router.h"
 #include "bridge/program_commands.h"
+#include "documents/file_system.h"
 #include "fake_spooler.h"
 #include "printing/printer_state.h"
 #include "printing/printing_commands.h"
+#include "test_files.h"
 #include "updates/updater.h"
 
 namespace tv {
@@ -163,6 +165,35 @@ TEST_F(RouterTest, WorkerCommandsRejectBadArgumentsFromTheirTask) {
             "invalid args `target` for command `check_for_update`: invalid type: integer `7`, expected a string");
   EXPECT_EQ(call("atomic_write", R"({"filePath":"/tmp/x.tvl"})").error(),
             "invalid args `content` for command `atomic_write`: command atomic_write missing required key content");
+}
+
+// The system reads a path only up to a NUL: "/etc/passwd\0.tvl" would read /etc/passwd, and a
+// write to "plan\0b" would create "plan".
+TEST_F(RouterTest, PathsHoldingANulAreRefusedAndNoFileIsReachedThroughThem) {
+  install_file_system_service(router);
+  char pattern[] = "/tmp/tavelin-nul-XXXXXX";
+  const std::filesystem::path folder = ::mkdtemp(pattern);
+  const std::string cut = (folder / "plan").string();
+  write_file(folder / "secret", "not for the page");
+  const std::string secret = (folder / "secret").string();
+  const struct {
+    const char* command;
+    nlohmann::json args;
+    const char* key;
+    std::string path;
+  } cases[] = {
+      {"plugin:fs|read_text_file", {{"path", secret + std::string("\0.tvl", 5)}}, "path", secret + "\\0.tvl"},
+      {"plugin:fs|write_text_file", {{"path", cut + std::string("\0b", 2)}, {"contents", "[]"}}, "path", cut + "\\0b"},
+      {"atomic_write", {{"filePath", cut + std::string("\0b", 2)}, {"content", "[]"}}, "filePath", cut + "\\0b"},
+  };
+  for (const auto& c : cases) {
+    const Answer answer = call(c.command, c.args.dump().c_str());
+    ASSERT_FALSE(answer.ok()) << c.command << " answered " << answer.value().dump();
+    EXPECT_EQ(answer.error(), std::string("invalid args `") + c.key + "` for command `" + c.command + "`: the path \"" +
+                                  c.path + "\" holds a NUL character");
+  }
+  EXPECT_FALSE(std::filesystem::exists(cut));
+  std::filesystem::remove_all(folder);
 }
 
 TEST_F(RouterTest, ShowWindowShowsThenFocusesAndStopsAtTheFirstFailure) {

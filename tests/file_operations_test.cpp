@@ -297,7 +297,7 @@ TEST(AtomicWrite, PartialAndInterruptedWritesAreContinued) {
 
 TEST(AtomicWrite, KeepsTheDocumentsPermissionBits) {
   TempFolder folder;
-  for (const auto mode : {0640, 0604, 0400}) {
+  for (const auto mode : {0640, 0604, 0600}) {
     const std::string target = folder / ("list-" + std::to_string(mode) + ".tvl");
     write_file(target, "[]");
     ::chmod(target.c_str(), mode);
@@ -315,6 +315,23 @@ TEST(AtomicWrite, KeepsTheDocumentsPermissionBits) {
   struct stat info {};
   ::stat(fresh.c_str(), &info);
   EXPECT_EQ(info.st_mode & 07777, 0644u);
+}
+
+TEST(AtomicWrite, ADocumentWithoutWritePermissionIsRefusedAndUntouched) {
+  TempFolder folder;
+  for (const auto mode : {0444, 0400, 0000}) {
+    const std::string target = folder / ("list-" + std::to_string(mode) + ".tvl");
+    write_file(target, "[\"old\"]");
+    ::chmod(target.c_str(), mode);
+    LogCapture log;
+    const Status answer = atomic_write(target, "[\"new\"]");
+    ASSERT_FALSE(answer.ok()) << target;
+    EXPECT_EQ(answer.error(), target + " is read-only");
+    EXPECT_EQ(log.lines(), opening(target, 7) + Lines{"ERROR ❌ ATOMIC_WRITE - " + target + " is read-only"});
+    ::chmod(target.c_str(), 0600);
+    EXPECT_EQ(read_file(target), "[\"old\"]");
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 3);
 }
 
 // Runs `body` in a child process and answers its report, or how the child ended when it did

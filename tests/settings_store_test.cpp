@@ -265,6 +265,45 @@ TEST_F(SettingsFolder, NamesOutsideTheDataFolderAreRefused) {
   EXPECT_TRUE(service.open("sub/other.json", true).ok());
 }
 
+// Opening a store of such a name used to move the folder aside as a "broken" file.
+TEST_F(SettingsFolder, NamesOfFoldersAreRefusedAndTheFoldersStay) {
+  SettingsService guarded{folder, clock.scheduling(), {folder / "logs"}};
+  write_file(folder / "logs" / "Tavelin.log", "log");
+  write_file(folder / "sub" / "kept.json", "{}");
+  const struct {
+    const char* name;
+    std::string error;
+  } cases[] = {
+      {".", "a settings file cannot be the data folder itself: \".\""},
+      {"./", "a settings file must be named by a path inside the data folder: \"./\""},
+      {"sub/..", "a settings file must be named by a path inside the data folder: \"sub/..\""},
+      {"logs", "a settings file cannot be the folder " + (folder / "logs").string() + ": \"logs\""},
+      {"./logs", "a settings file cannot be the folder " + (folder / "logs").string() + ": \"./logs\""},
+      {"sub", "the settings file " + (folder / "sub").string() + " is not a regular file"},
+  };
+  for (const auto& c : cases) {
+    auto store = guarded.open(c.name, true);
+    ASSERT_FALSE(store.ok()) << c.name;
+    EXPECT_EQ(store.error(), c.error);
+  }
+  EXPECT_EQ(read_file(folder / "logs" / "Tavelin.log"), "log");
+  EXPECT_EQ(read_file(folder / "sub" / "kept.json"), "{}");
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2) << "nothing moved aside";
+}
+
+TEST_F(SettingsFolder, TheFirstOpenRemovesTheTemporariesOfUnfinishedWrites) {
+  write_file(folder / "configuration.json.tmp-a1B2c3", "{\"half");
+  write_file(folder / "configuration.json.tmp-longer-name", "not ours");
+  write_file(folder / "other.json.tmp-a1B2c3", "another store's");
+  write_file(file, R"({"lastPrinter": {"value": "A"}})");
+  auto store = open();
+  ASSERT_TRUE(store);
+  EXPECT_EQ(store->get("lastPrinter"), json({{"value", "A"}}));
+  EXPECT_FALSE(fs::exists(folder / "configuration.json.tmp-a1B2c3"));
+  EXPECT_TRUE(fs::exists(folder / "configuration.json.tmp-longer-name"));
+  EXPECT_TRUE(fs::exists(folder / "other.json.tmp-a1B2c3"));
+}
+
 TEST_F(SettingsFolder, AnAtomicWriteKeepsTheModeAndLeavesNoTemporaryFile) {
   write_file(file, "{}");
   ::chmod(file.c_str(), 0640);

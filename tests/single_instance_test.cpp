@@ -32,6 +32,7 @@ struct CodecCase {
   std::string data;  // what goes on the wire after the header
   std::string decoded_directory;
   std::vector<std::string> decoded_arguments;
+  std::vector<std::string> not_text = {};
 };
 
 class HandOverCodec : public testing::TestWithParam<CodecCase> {};
@@ -45,6 +46,7 @@ TEST_P(HandOverCodec, EncodesThenDecodes) {
   const HandOver handover = decode_handover_data(reader.data());
   EXPECT_EQ(handover.working_directory, c.decoded_directory);
   EXPECT_EQ(handover.arguments, c.decoded_arguments);
+  EXPECT_EQ(handover.not_text, c.not_text);
 }
 
 using namespace std::string_literals;
@@ -55,40 +57,63 @@ INSTANTIATE_TEST_SUITE_P(
         CodecCase{"NoArguments",
                   "/home/ada",
                   {"/usr/bin/tavelin"},
-                  "/home/ada|/usr/bin/tavelin\0"s,
+                  "/home/ada\0/usr/bin/tavelin\0"s,
                   "/home/ada",
                   {"/usr/bin/tavelin"}},
-        CodecCase{"UnreadableWorkingDirectory", "", {"prog"}, "|prog\0"s, "", {"prog"}},
-        CodecCase{"BarInsideAnArgument", "/w", {"prog", "a|b.tvl"}, "/w|prog|a|b.tvl\0"s, "/w", {"prog", "a", "b.tvl"}},
-        CodecCase{"TrailingBar", "/w", {"prog", "x.tvl|"}, "/w|prog|x.tvl|\0"s, "/w", {"prog", "x.tvl", ""}},
-        CodecCase{"EmptyArgumentsKept", "/w", {"prog", "", "y.tvl"}, "/w|prog||y.tvl\0"s, "/w", {"prog", "", "y.tvl"}},
+        CodecCase{"UnreadableWorkingDirectory", "", {"prog"}, "\0prog\0"s, "", {"prog"}},
+        // A bar is a character of a path like any other, in an argument as in the folder.
+        CodecCase{"BarInsideAnArgument",
+                  "/w",
+                  {"prog", "/docs/my|list.tvl"},
+                  "/w\0prog\0/docs/my|list.tvl\0"s,
+                  "/w",
+                  {"prog", "/docs/my|list.tvl"}},
+        CodecCase{"BarInTheWorkingDirectory",
+                  "/a|b",
+                  {"prog", "x.tvl|"},
+                  "/a|b\0prog\0x.tvl|\0"s,
+                  "/a|b",
+                  {"prog", "x.tvl|"}},
         CodecCase{
-            "Utf8", "/home/zoé", {"prog", "café.tvl"}, "/home/zoé|prog|café.tvl\0"s, "/home/zoé", {"prog", "café.tvl"}},
-        // Invalid bytes are still delivered: one U+FFFD for each invalid sequence, so a sequence
-        // cut off by the end of the argument gives a single one.
+            "EmptyArgumentsKept", "/w", {"prog", "", "y.tvl"}, "/w\0prog\0\0y.tvl\0"s, "/w", {"prog", "", "y.tvl"}},
+        CodecCase{"Utf8",
+                  "/home/zoé",
+                  {"prog", "café.tvl"},
+                  "/home/zoé\0prog\0café.tvl\0"s,
+                  "/home/zoé",
+                  {"prog", "café.tvl"}},
+        // Bytes that are no UTF-8 would turn into another path once replaced, so such an argument
+        // is set apart, shown with one U+FFFD for each invalid sequence.
         CodecCase{"CutOffSequence",
                   "/w",
-                  {"prog", "a\xE2\x82.tvl"},
-                  "/w|prog|a\xE2\x82.tvl\0"s,
+                  {"prog", "a\xE2\x82.tvl", "b.tvl"},
+                  "/w\0prog\0a\xE2\x82.tvl\0b.tvl\0"s,
                   "/w",
-                  {"prog", "a\uFFFD.tvl"}},
+                  {"prog", "b.tvl"},
+                  {"a\uFFFD.tvl"}},
         CodecCase{"StrayBytes",
                   "/w",
                   {"prog", "\xFF\xFEx.tvl"},
-                  "/w|prog|\xFF\xFEx.tvl\0"s,
+                  "/w\0prog\0\xFF\xFEx.tvl\0"s,
                   "/w",
-                  {"prog", "\uFFFD\uFFFDx.tvl"}},
+                  {"prog"},
+                  {"\uFFFD\uFFFDx.tvl"}},
         CodecCase{"SurrogateAndOverlong",
                   "/w",
                   {"prog", "\xED\xA0\x80\xC0\xAF"},
-                  "/w|prog|\xED\xA0\x80\xC0\xAF\0"s,
+                  "/w\0prog\0\xED\xA0\x80\xC0\xAF\0"s,
                   "/w",
-                  {"prog", "\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"}}),
+                  {"prog"},
+                  {"\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"}},
+        CodecCase{
+            "WorkingDirectoryNotText", "/\xFFw", {"prog", "a.tvl"}, "/\xFFw\0prog\0a.tvl\0"s, "", {"prog", "a.tvl"}}),
     [](const testing::TestParamInfo<CodecCase>& info) { return info.param.name; });
 
-TEST(HandOverData, IsReadUpToItsFirstNul) {
-  EXPECT_EQ(decode_handover_data("/w|prog|a.tvl\0|b.tvl"s).arguments, (std::vector<std::string>{"prog", "a.tvl"}));
-  EXPECT_EQ(decode_handover_data("/w|prog"s).arguments, (std::vector<std::string>{"prog"}));
+TEST(HandOverData, EachPieceEndsAtItsNul) {
+  EXPECT_EQ(decode_handover_data("/w\0prog\0a.tvl\0b.tvl"s).arguments,
+            (std::vector<std::string>{"prog", "a.tvl", "b.tvl"}));
+  EXPECT_EQ(decode_handover_data("/w\0prog"s).arguments, (std::vector<std::string>{"prog"}));
+  EXPECT_EQ(decode_handover_data("/w|prog|a.tvl\0"s).working_directory, "/w|prog|a.tvl");
   const HandOver empty = decode_handover_data(""s);
   EXPECT_EQ(empty.working_directory, "");
   EXPECT_TRUE(empty.arguments.empty());
@@ -220,7 +245,7 @@ TEST_F(InstanceFolder, ASecondLaunchHandsOverAndWaitsForTheAnswer) {
   ::close(server);
   EXPECT_EQ(b.outcome(), SingleInstance::Outcome::HandedOver);
   EXPECT_FALSE(returned_before_answer);
-  EXPECT_EQ(received, working_directory_text() + "|/usr/bin/tavelin|x.tvl" + std::string(1, '\0'));
+  EXPECT_EQ(received, working_directory_text() + std::string("\0/usr/bin/tavelin\0x.tvl\0", 24));
 }
 
 TEST_F(InstanceFolder, AnUnusableFolderMeansRunningAlone) {

@@ -7,6 +7,7 @@
 
 #include "app/app_commands.h"
 #include "app/app_state.h"
+#include "documents/save_tracker.h"
 #include "error_reporting/reporter.h"
 
 namespace tv {
@@ -18,6 +19,8 @@ struct AppHandle {
   WindowService* main_window = nullptr;
   AppState app_state;
   PendingUpdate pending_update;
+  // The document saves of the run, which the window's close waits for.
+  SaveTracker saves;
   // The settings stores, shared with the interface; the host reads "configuration.json" through it.
   SettingsService* settings = nullptr;
   // Sends a named event to every listener of every window; nothing waits for later listeners.

@@ -69,6 +69,17 @@ tv::platform::TestHooks test_hooks() {
           .value_or("http://00000000000000000000000000000000@127.0.0.1:9/1"),
       environment("TAVELIN_TEST_UI_ERROR_REPORT_DSN").value_or("http://00000000000000000000000000000000@127.0.0.1:9/2"),
   };
+  // TAVELIN_TEST_CLOSE_ANSWERS: one letter per question before closing with unsaved changes,
+  // taken in turn: "c" closes anyway, anything else keeps the window open; none left closes.
+  if (const char* close = std::getenv("TAVELIN_TEST_CLOSE_ANSWERS")) {
+    auto answers = std::make_shared<std::string>(close);
+    hooks.close_answer = [answers](const std::string&) {
+      if (answers->empty()) return true;
+      const bool close_anyway = answers->front() == 'c';
+      answers->erase(0, 1);
+      return close_anyway;
+    };
+  }
   const char* file = std::getenv("TAVELIN_TEST_DIALOG_ANSWERS");
   if (!file || !*file) return hooks;
   auto answers = std::make_shared<std::deque<std::string>>();

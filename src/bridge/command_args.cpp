@@ -95,6 +95,14 @@ Expected<std::string> read_text(const CommandRequest& request, const std::string
   return value.get<std::string>();
 }
 
+Expected<std::string> read_path(const CommandRequest& request, const std::string& key) {
+  auto text = read_text(request, key);
+  if (text && text.value().find('\0') != std::string::npos)
+    return Expected<std::string>::failure(
+        rejection(request, key, "the path " + (quoted)(text.value()) + " holds a NUL character"));
+  return text;
+}
+
 Expected<std::optional<std::string>> read_optional_text(const CommandRequest& request, const std::string& key) {
   using Result = Expected<std::optional<std::string>>;
   auto found = lookup(request, key, false);

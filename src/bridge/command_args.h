@@ -20,6 +20,9 @@ struct CommandRequest {
 
 // Readers of one argument by its key. A failure carries the whole rejection text.
 Expected<std::string> read_text(const CommandRequest& request, const std::string& key);
+// A text naming a file. One holding a NUL is refused: the system would cut the path there and
+// reach another file.
+Expected<std::string> read_path(const CommandRequest& request, const std::string& key);
 Expected<std::optional<std::string>> read_optional_text(const CommandRequest& request, const std::string& key);
 Expected<std::vector<std::uint8_t>> read_byte_list(const CommandRequest& request, const std::string& key);
 Expected<std::uint32_t> read_u32(const CommandRequest& request, const std::string& key);

@@ -18,12 +18,14 @@ void install_program_commands(CommandRouter& router, AppHandle& app) {
   });
 
   // Saves of one document run one after another, in the order they were asked for.
-  router.add_serial_command("atomic_write", target_path_of, [](const CommandRequest& request) -> Answer {
-    auto path = read_text(request, "filePath");
+  router.add_serial_command("atomic_write", target_path_of, [&app](const CommandRequest& request) -> Answer {
+    auto path = read_path(request, "filePath");
     if (!path) return Answer::failure(path.error());
     auto content = read_text(request, "content");
     if (!content) return Answer::failure(content.error());
+    app.saves.started(path.value());
     Status written = atomic_write(path.value(), content.value());
+    app.saves.ended(path.value(), written);
     if (!written) return Answer::failure(written.error());
     return nlohmann::json(nullptr);
   });

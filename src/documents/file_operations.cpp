@@ -46,6 +46,15 @@ void log_final_statistics(const std::string& file_path, std::string_view content
     log_debug(target::file_operations, "   ✅ Integrity: Size matches written content");
 }
 
+// A rename needs only the folder's permission, so without this a document that the user may not
+// write would be replaced anyway. No write bit counts too, so that the privileged user also keeps
+// a document marked read-only.
+bool is_read_only(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  return (info.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0;
+}
+
 }  // namespace
 
 std::string os_error(int code) {
@@ -80,6 +89,7 @@ Status atomic_write(const std::string& file_path, std::string_view content, cons
   if (!parent) return fail("Unable to determine parent directory of target file");
   struct stat parent_info {};
   if (::stat(parent->c_str(), &parent_info) != 0) return fail("Parent directory does not exist: " + *parent);
+  if (is_read_only(file_path)) return fail(file_path + " is read-only");
 
   FileReplacement file(file_path, {.temporary_name = TemporaryName::fixed,
                                    .calls = calls,

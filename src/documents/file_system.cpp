@@ -8,7 +8,7 @@ namespace tv {
 namespace {
 
 Answer read_text_file(const CommandRequest& request) {
-  auto path = read_text(request, "path");
+  auto path = read_path(request, "path");
   if (!path) return Answer::failure(path.error());
   QFile file(QString::fromStdString(path.value()));
   if (!file.open(QIODevice::ReadOnly))
@@ -23,7 +23,7 @@ Answer read_text_file(const CommandRequest& request) {
 }
 
 Answer write_text_file(const CommandRequest& request) {
-  auto path = read_text(request, "path");
+  auto path = read_path(request, "path");
   if (!path) return Answer::failure(path.error());
   auto contents = read_text(request, "contents");
   if (!contents) return Answer::failure(contents.error());

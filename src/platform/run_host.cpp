@@ -22,11 +22,13 @@
 #include "documents/file_system.h"
 #include "logging/logging.h"
 #include "logging/panic.h"
+#include "platform/close_guard.h"
 #include "platform/cups_spooler.h"
 #include "platform/desktop_services.h"
 #include "platform/error_report_sender.h"
 #include "platform/installer_launcher.h"
 #include "platform/qt_save_timer.h"
+#include "platform/quit_signals.h"
 #include "platform/single_instance_service.h"
 #include "platform/update_network.h"
 #include "platform/web_bridge.h"
@@ -122,7 +124,7 @@ int run(int argc, char** argv, std::vector<std::string> arguments, TestHooks hoo
   services.add("log", [&context_ptr] { start_logging(*context_ptr); });
   services.add("os", [] {});
   services.add("store", [&settings, &app] {
-    settings = std::make_unique<SettingsService>(app_data_dir(), qt_save_scheduling());
+    settings = std::make_unique<SettingsService>(app_data_dir(), qt_save_scheduling(), std::vector{log_dir()});
     app.settings = settings.get();
   });
   services.add("fs", [] {});
@@ -234,6 +236,17 @@ int run(int argc, char** argv, std::vector<std::string> arguments, TestHooks hoo
   QWebEngineProfile profile(QStringLiteral("main"));
   profile.installUrlSchemeHandler(page_scheme, new AssetSchemeHandler(context->assets, &profile));
 
+  // A quit signal closes the window as its close button does; before the window exists it quits.
+  QuitSignals quit_signals([&window](int signal) {
+    log_info(target::app, "🛑 APP - Signal " + std::to_string(signal) + " received, quitting");
+    if (window)
+      window->close();
+    else
+      QCoreApplication::quit();
+  });
+  std::unique_ptr<CloseGuard> close_guard;
+  auto close_answer = std::move(hooks.close_answer);
+
   // The ready step: when the event loop runs, create the window hidden, then run the set-up step
   // in the same slot, before the page can send its first request.
   QTimer::singleShot(0, [&] {
@@ -241,6 +254,11 @@ int run(int argc, char** argv, std::vector<std::string> arguments, TestHooks hoo
     window->setAttribute(Qt::WA_DeleteOnClose);
     // The interface hands in the text being typed and lets its save end before the window goes.
     window->ask_page_before_closing([&app] { app.emit_event("close-requested", nullptr); });
+    close_guard = std::make_unique<CloseGuard>(
+        window, app.saves, close_answer ? close_answer : CloseGuard::Ask([&window](const std::string& question) {
+          return ask_in_message_box(window, question);
+        }));
+    window->may_close = [&close_guard] { return close_guard->may_close(); };
     window_service = std::make_unique<QtWindowService>(window);
     app.main_window = window_service.get();
     bridge = new WebBridge(router, window->page(), window);

@@ -33,6 +33,8 @@ struct TestHooks {
   std::optional<std::chrono::milliseconds> download_stall_timeout;
   // When set, receives the installer's program and arguments in place of a real start.
   std::function<Status(const InstallerLaunch&)> launch_installer;
+  // When set, answers the question before closing with unsaved changes: true closes anyway.
+  std::function<bool(const std::string& question)> close_answer;
 };
 
 // The host from its entry to the end of the event loop. `arguments` is the copy of argv taken

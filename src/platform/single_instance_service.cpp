@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QLocalSocket>
+#include <QTimer>
 #include <cstdlib>
 
 #include "logging/logging.h"
@@ -41,6 +42,12 @@ void SingleInstanceService::accept() {
       socket->deleteLater();
       continue;
     }
+    // A launch sends its frame at once; a connection that sends nothing, or stops halfway, would
+    // otherwise hold its descriptor for the rest of the run.
+    QTimer::singleShot(handover_read_timeout, socket, [socket] {
+      socket->abort();
+      socket->deleteLater();
+    });
     auto reader = std::make_shared<HandOverReader>();
     QObject::connect(socket, &QLocalSocket::readyRead, socket, [this, socket, reader] { read(socket, reader); });
     read(socket, reader);
@@ -53,6 +60,8 @@ void SingleInstanceService::read(QLocalSocket* socket, const std::shared_ptr<Han
   if (state == HandOverReader::State::Reading) return;
   if (state == HandOverReader::State::Complete) {
     const HandOver handover = decode_handover_data(reader->data());
+    for (const auto& argument : handover.not_text)
+      log_warn(target::app, "⚠️ APP - Handed-over argument is not UTF-8 text, not opened: " + argument);
     on_second_instance_(handover.arguments, handover.working_directory);
   }
   // Every frame is answered once, also one with another marker or too large to read; the second

@@ -95,15 +95,24 @@ void MainWindow::close_without_asking() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-  if (close_allowed_ || !ask_page_) {
-    event->accept();
+  // First the page hands in the text being typed and lets its saves end; it then closes the window
+  // through close_without_asking.
+  if (!close_allowed_ && ask_page_) {
+    event->ignore();
+    // A second close while the page is at work changes nothing.
+    if (page_close_timer_->isActive()) return;
+    page_close_timer_->start();
+    ask_page_();
     return;
   }
-  event->ignore();
-  // A second close while the page is at work changes nothing.
-  if (page_close_timer_->isActive()) return;
-  page_close_timer_->start();
-  ask_page_();
+  // Then what the host knows of the saves decides: wait for one in flight, ask after a failed one.
+  if (may_close && !may_close()) {
+    // The next close asks the page again, which may have new text by then.
+    close_allowed_ = false;
+    event->ignore();
+    return;
+  }
+  QWidget::closeEvent(event);
 }
 
 Status QtWindowService::show() {

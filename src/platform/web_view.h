@@ -8,6 +8,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineUrlSchemeHandler>
 #include <QWidget>
+#include <functional>
 
 #include "app/app_commands.h"
 #include "app/context.h"
@@ -54,6 +55,11 @@ class MainWindow : public QWidget {
   MainWindow(const AppContext& context, QWebEngineProfile* profile);
   AppPage* page() const { return page_; }
   QWebEngineView* view() const { return view_; }
+  // Asked on every close request; false keeps the window open.
+  std::function<bool()> may_close;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
 
   // Once set, a close of the window (its close button, the window manager) is first put to the
   // page through `ask_page`, which hands in what the user typed, lets its save end and then

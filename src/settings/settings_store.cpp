@@ -63,6 +63,19 @@ fs::path free_aside_name(const fs::path& path) {
   }
 }
 
+// A write of the store goes through "<name>.tmp-XXXXXX" beside the file; one that was cut short
+// by the end of the process leaves it behind.
+void remove_stale_temporaries(const fs::path& path) {
+  const std::string prefix = path.filename().string() + ".tmp-";
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(path.parent_path(), error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() != prefix.size() + 6 || !name.starts_with(prefix) || !entry.is_regular_file(error)) continue;
+    if (fs::remove(entry.path(), error))
+      log_info(target::settings_store, "removed the unfinished settings write " + entry.path().string());
+  }
+}
+
 }  // namespace
 
 std::string settings_file_text(const nlohmann::json& entries) {
@@ -95,6 +108,12 @@ Expected<std::shared_ptr<SettingsStore>> SettingsStore::load(std::uint32_t id, f
                                                              SaveScheduling scheduling) {
   using Result = Expected<std::shared_ptr<SettingsStore>>;
   nlohmann::json entries = nlohmann::json::object();
+  // Only a regular file is ever moved aside: a folder of that name is no settings file of ours.
+  std::error_code status_error;
+  const auto kind = fs::status(path, status_error).type();
+  if (kind != fs::file_type::not_found && kind != fs::file_type::regular)
+    return Result::failure("the settings file " + path.string() + " is not a regular file");
+  remove_stale_temporaries(path);
   auto text = read_file(path);
   Expected<nlohmann::json> parsed = text ? (text.value() ? parse_settings(*text.value()) : nlohmann::json::object())
                                          : Expected<nlohmann::json>::failure("it cannot be read: " + text.error());
@@ -195,8 +214,19 @@ Status SettingsStore::write(bool only_changes) {
   return success();
 }
 
-SettingsService::SettingsService(fs::path folder, SaveScheduling scheduling)
-    : folder_(std::move(folder)), scheduling_(std::move(scheduling)) {}
+SettingsService::SettingsService(fs::path folder, SaveScheduling scheduling, std::vector<fs::path> reserved)
+    : folder_(std::move(folder)), scheduling_(std::move(scheduling)), reserved_(std::move(reserved)) {}
+
+namespace {
+
+// A folder path without a trailing separator, so that "a/b/" and "a/b" compare equal.
+fs::path folder_form(const fs::path& path) {
+  fs::path normal = path.lexically_normal();
+  if (!normal.has_filename() && normal.has_relative_path()) normal = normal.parent_path();
+  return normal;
+}
+
+}  // namespace
 
 Expected<std::string> SettingsService::store_key(const std::string& name) const {
   const fs::path relative(name);
@@ -207,7 +237,14 @@ Expected<std::string> SettingsService::store_key(const std::string& name) const 
   if (!inside)
     return Expected<std::string>::failure("a settings file must be named by a path inside the data folder: \"" + name +
                                           "\"");
-  return (folder_ / relative).lexically_normal().string();
+  const fs::path target = folder_form(folder_ / relative);
+  if (target == folder_form(folder_))
+    return Expected<std::string>::failure("a settings file cannot be the data folder itself: \"" + name + "\"");
+  for (const auto& folder : reserved_)
+    if (target == folder_form(folder))
+      return Expected<std::string>::failure("a settings file cannot be the folder " + folder.string() + ": \"" + name +
+                                            "\"");
+  return target.string();
 }
 
 Expected<std::shared_ptr<SettingsStore>> SettingsService::open(const std::string& name, bool auto_save) {

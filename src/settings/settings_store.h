@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "support/expected.h"
 
@@ -48,8 +49,9 @@ Status write_file_atomically(const std::filesystem::path& path, std::string_view
 class SettingsStore : public std::enable_shared_from_this<SettingsStore> {
  public:
   // Reads the file. A missing file gives an empty store; so does one that cannot be read as
-  // settings, after it has been moved aside. Fails only when such a file cannot be moved aside,
-  // so that it is never overwritten.
+  // settings, after it has been moved aside. Fails when such a file cannot be moved aside, so that
+  // it is never overwritten, and when the path is something other than a regular file. Removes
+  // the temporary files that writes of this store left when the program was ended during one.
   static Expected<std::shared_ptr<SettingsStore>> load(std::uint32_t id, std::filesystem::path path,
                                                        SaveScheduling scheduling);
 
@@ -97,10 +99,13 @@ class SettingsStore : public std::enable_shared_from_this<SettingsStore> {
 // host's own readers. The first open of a file reads it; later opens answer the same store.
 class SettingsService {
  public:
-  SettingsService(std::filesystem::path folder, SaveScheduling scheduling);
+  // `reserved` are folders of the program inside `folder` (the log folder) that no store may name.
+  SettingsService(std::filesystem::path folder, SaveScheduling scheduling,
+                  std::vector<std::filesystem::path> reserved = {});
 
   // The store of `name`, a relative path inside the folder. `auto_save` true turns auto-save on for
-  // the store; false leaves it as an earlier open set it.
+  // the store; false leaves it as an earlier open set it. A name that is a folder, the data folder
+  // itself or a reserved folder is refused.
   Expected<std::shared_ptr<SettingsStore>> open(const std::string& name, bool auto_save);
   // As `open` without auto-save, but fails when the service stays locked for `bound`.
   Expected<std::shared_ptr<SettingsStore>> open_within(const std::string& name, std::chrono::milliseconds bound);
@@ -116,6 +121,7 @@ class SettingsService {
 
   const std::filesystem::path folder_;
   const SaveScheduling scheduling_;
+  const std::vector<std::filesystem::path> reserved_;
   mutable std::timed_mutex mutex_;
   std::map<std::string, std::shared_ptr<SettingsStore>> by_name_;
   std::map<std::uint32_t, std::shared_ptr<SettingsStore>> by_id_;

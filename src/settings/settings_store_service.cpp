@@ -18,7 +18,7 @@ Expected<std::shared_ptr<SettingsStore>> open_store(const SettingsService& servi
 void install_settings_store_service(CommandRouter& router, SettingsService& service) {
   // Loading reads the file, so it runs on a worker; the others touch memory only.
   router.add_service_command("plugin:store|load", RunsOn::Worker, [&service](const CommandRequest& request) -> Answer {
-    auto path = read_text(request, "path");
+    auto path = read_path(request, "path");
     if (!path) return Answer::failure(path.error());
     auto auto_save = read_optional_bool(request, "autoSave");
     if (!auto_save) return Answer::failure(auto_save.error());

@@ -36,12 +36,11 @@ std::uint64_t read_little_endian(std::string_view bytes) {
 
 std::string handover_frame(std::string_view working_directory, const std::vector<std::string>& arguments) {
   std::string data(working_directory);
-  data += '|';
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    if (i > 0) data += '|';
-    data += arguments[i];
-  }
   data += '\0';
+  for (const auto& argument : arguments) {
+    data += argument;
+    data += '\0';
+  }
   std::string frame;
   append_little_endian(frame, handover_marker, 8);
   append_little_endian(frame, data.size(), 4);
@@ -49,17 +48,21 @@ std::string handover_frame(std::string_view working_directory, const std::vector
 }
 
 HandOver decode_handover_data(std::string_view data) {
-  const std::string text = utf8_lossy(data.substr(0, data.find('\0')));
-  std::vector<std::string> pieces;
-  for (std::size_t start = 0;;) {
-    const auto bar = text.find('|', start);
-    pieces.push_back(text.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
-    if (bar == std::string::npos) break;
-    start = bar + 1;
+  std::vector<std::string_view> pieces;
+  while (!data.empty()) {
+    const auto end = data.find('\0');
+    pieces.push_back(data.substr(0, end));
+    data.remove_prefix(end == std::string_view::npos ? data.size() : end + 1);
   }
   HandOver handover;
-  handover.working_directory = std::move(pieces.front());
-  handover.arguments.assign(std::make_move_iterator(pieces.begin() + 1), std::make_move_iterator(pieces.end()));
+  if (pieces.empty()) return handover;
+  if (is_utf8(pieces.front())) handover.working_directory = pieces.front();
+  for (auto piece = pieces.begin() + 1; piece != pieces.end(); ++piece) {
+    if (is_utf8(*piece))
+      handover.arguments.emplace_back(*piece);
+    else
+      handover.not_text.push_back(utf8_lossy(*piece));
+  }
   return handover;
 }
 

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -15,20 +16,27 @@ namespace tv {
 
 // The hand-over of a second launch to the running instance, one frame on a local socket:
 // the marker as 8 bytes little-endian, the data's size as 4 bytes little-endian, then the data:
-// UTF-8 text "working directory|argument 0|argument 1…" and one NUL, which the size counts.
+// the working directory and each argument in order, each ended by one NUL, which the size counts.
+// Neither a path nor an argument can hold a NUL, while any other character may stand in them.
 inline constexpr std::uint64_t handover_marker = 0x606;
 inline constexpr std::size_t handover_header_size = 12;
 // A frame claiming more data than this is answered and dropped unread.
 inline constexpr std::uint32_t handover_size_limit = 1024 * 1024;
+// A connection that has not sent a whole frame by then is dropped.
+inline constexpr std::chrono::milliseconds handover_read_timeout{3000};
 
 std::string handover_frame(std::string_view working_directory, const std::vector<std::string>& arguments);
 
 struct HandOver {
   std::string working_directory;
   std::vector<std::string> arguments;
+  // Arguments that are not UTF-8 text, with each invalid sequence shown as U+FFFD: left out of
+  // `arguments`, since the text they would turn into names another file.
+  std::vector<std::string> not_text;
 };
 
-// The data up to its first NUL, invalid UTF-8 replaced, split at every "|" (empty pieces kept).
+// The data split into its NUL-ended pieces (empty pieces kept; bytes after the last NUL count as
+// one more piece). A working directory that is not UTF-8 text is taken as the empty one.
 HandOver decode_handover_data(std::string_view data);
 
 // Reads one frame from bytes as they arrive.

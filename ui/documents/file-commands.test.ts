@@ -139,21 +139,27 @@ describe("new, open and close", () => {
     ["a record that breaks the rules", documentOf({ ...record(a), text: null }), '"path":"/0/text"'],
     ["two items with one id", documentOf(record(a), record(b), record(a)), "two items with the id " + a],
     ["parent links in a loop", documentOf(record(a, b), record(b, a)), "the item " + a + " form a loop"],
-  ])("refuses %s: no document open, the file and the recent files untouched", async (_, text, error) => {
+  ])("refuses %s: the open document stays as it was, and the reason is kept", async (_, text, error) => {
     const store = await storeWithDocument();
+    const before = { ...closedState(store), selection: store.ui.selection.slice() };
     if (text !== undefined) host.files.set(listPath, text);
     await run(store, openFile(listPath));
-    expect(closedState(store)).toEqual(closed);
+    expect({ ...closedState(store), selection: store.ui.selection.slice() }).toEqual(before);
     expect(store.configuration.recentFiles).toEqual([]);
     expect(host.files.get(listPath)).toBe(text);
+    expect(store.file.openFailure?.path).toBe(listPath);
+    expect(store.file.openFailure?.reason).toContain(error);
     expect(errors).toHaveLength(1);
     expect(errors[0][0]).toBe("Error during command execution:");
     expect(String(errors[0][1] instanceof Error ? errors[0][1].message : errors[0][1])).toContain(error);
 
-    // A commit while no document is open saves nothing.
-    addItems(store, record(b));
+    // Edits still go to the document that stayed open, and the next good open clears the reason.
+    addItems(store, record(testId("c")));
     await settle();
-    expect(host.callsOf("atomic_write")).toHaveLength(0);
+    expect(host.callsOf("atomic_write").map((call) => call.args.filePath)).toEqual([documentPath]);
+    host.files.set(otherPath, "[]");
+    await run(store, openFile(otherPath));
+    expect([store.file.currentFile, store.file.openFailure]).toEqual([otherPath, null]);
   });
 
   it("closes the document: no file, an empty pool, nothing to undo or redo, and nothing saved", async () => {

@@ -1,5 +1,6 @@
 import { runInAction } from "mobx";
 import { AsyncCommand, Command } from "../core/commands/command";
+import { readDocumentText } from "../core/model/document-text";
 import type { DocumentStore } from "./document-store";
 import type { InteractionContext } from "../core/state/interaction-state";
 import {
@@ -9,6 +10,7 @@ import {
   writeFileAtomically,
   type DialogFilter,
 } from "../host/files";
+import { errorText } from "./save-current-file";
 
 const documentFilters: readonly DialogFilter[] = [{ name: "Tavelin files", extensions: ["tvl"] }];
 
@@ -54,7 +56,11 @@ export class NewFileCommand extends AsyncCommand {
   }
 }
 
-/** Opens the document at `path`, or at the path the open dialog gives when there is none. */
+/**
+ * Opens the document at `path`, or at the path the open dialog gives when there is none. A file
+ * that cannot be read or is no valid document leaves the open document as it was, and the
+ * reason in `openFailure`.
+ */
 export class OpenFileCommand extends AsyncCommand {
   override readonly inTransaction = false;
 
@@ -65,21 +71,29 @@ export class OpenFileCommand extends AsyncCommand {
   execute(store: DocumentStore): Promise<void> {
     const asked = this.params?.path;
     return inArrivalOrder(store, async () => {
-      await whenIdle(store, () => emptyDocument(store, false));
+      if (!asked) await whenIdle(store, () => emptyDocument(store, false));
       const path = asked || (await showOpenDialog({ filters: documentFilters }));
       if (!path) return;
-      const text = await readTextFile(path);
-      await whenIdle(store, () =>
+      let records;
+      try {
+        records = readDocumentText(await readTextFile(path));
+      } catch (error) {
+        runInAction(() => (store.file.openFailure = { path, reason: errorText(error) }));
+        throw error;
+      }
+      await whenIdle(store, () => {
+        emptyDocument(store, false);
         runInAction(() => {
           store.ui.selection.clear();
           store.ui.path.clear();
-          // The document becomes current only once it is loaded: a refused text leaves no
-          // document open, so no later save can write over the file.
-          store.pool.JSONToPool(text);
+          // The document becomes current only once it is loaded, so the load's own commit
+          // saves nothing.
+          store.pool.loadRecords(records);
           store.file.currentFile = path;
           store.file.lastUpdateDate = null;
-        }),
-      );
+          store.file.openFailure = null;
+        });
+      });
       addRecentFile(store, path);
     });
   }
@@ -97,6 +111,7 @@ function emptyDocument(store: DocumentStore, clearSelectionAndPath: boolean): vo
       }
       file.currentFile = null;
       file.lastUpdateDate = null;
+      file.saveError = null;
       pool.clear();
     },
     store.triggers.clearPool,

@@ -1,6 +1,12 @@
 import { makeObservable, observableRef } from "mobx";
 import type { DocumentStore } from "./document-store";
 
+/** A document that could not be opened, and the reason the read or the document check gave. */
+export interface OpenFailure {
+  readonly path: string;
+  readonly reason: string;
+}
+
 /** Which document is open, and when it was last saved in this run. */
 export class FileState {
   readonly store: DocumentStore;
@@ -8,9 +14,18 @@ export class FileState {
   currentFile: string | null = null;
   /** Local time of the last successful save; null until the first save after opening. */
   lastUpdateDate: Date | null = null;
+  /** Why the latest save of the open document failed; null once one succeeds, and after opening. */
+  saveError: string | null = null;
+  /** The latest open that failed and why; null once an open succeeds. */
+  openFailure: OpenFailure | null = null;
 
   constructor(store: DocumentStore) {
     this.store = store;
-    makeObservable(this, { currentFile: observableRef, lastUpdateDate: observableRef });
+    makeObservable(this, {
+      currentFile: observableRef,
+      lastUpdateDate: observableRef,
+      saveError: observableRef,
+      openFailure: observableRef,
+    });
   }
 }

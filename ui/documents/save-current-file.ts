@@ -38,18 +38,25 @@ export class SaveCurrentFileCommand extends AsyncCommand {
       outcome = await saveQueue(store).save(path, content);
     } catch (error) {
       console.error("execute: failed to save file " + path + ": " + errorText(error));
+      // Shown in the window until the next save of the document ends.
+      runInAction(() => {
+        if (store.file.currentFile === path) store.file.saveError = errorText(error);
+      });
       throw error;
     }
     // A newer commit's save carries this one's changes too.
     if (outcome === "superseded") return;
     runInAction(() => {
       // A save that ends after another document was opened tells nothing about that one.
-      if (store.file.currentFile === path) store.file.lastUpdateDate = new Date();
+      if (store.file.currentFile !== path) return;
+      store.file.lastUpdateDate = new Date();
+      store.file.saveError = null;
     });
     console.info("execute: file " + path + " saved successfully");
   }
 }
 
-function errorText(error: unknown): string {
+/** The text of a failure: an error's message, or a host's rejection text as it came. */
+export function errorText(error: unknown): string {
   return error instanceof Error ? error.message : String(error);
 }

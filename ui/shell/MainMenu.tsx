@@ -27,6 +27,7 @@ import { useRootStore, type RootStore } from "./root-store";
 import { Icon } from "../core/views/Icon";
 import type { IconName } from "../core/views/icon-names";
 import { documentActions } from "../documents/document-actions";
+import { closeDocument } from "./close-document";
 
 interface MenuEntry {
   readonly text: string;
@@ -51,7 +52,7 @@ const entries: readonly MenuEntry[] = [
     text: "Close file",
     iconName: "file-circle-xmark",
     separated: true,
-    run: (store) => store.commands.executeCommand(documentActions.CloseCurrentFileWithMouse()),
+    run: closeDocument,
   },
   {
     text: "Settings",

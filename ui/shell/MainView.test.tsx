@@ -10,6 +10,8 @@ import { dragRecord } from "../core/testing/tree";
 import { StoreProvider } from "../core/commands/store-context";
 import { setHostTransport } from "../host/bridge";
 import { App } from "./App";
+import { commandMap } from "../core/commands/trigger-table";
+import { OpenFileCommand } from "../documents/file-commands";
 import { appAnswers, installFakeHost } from "./fake-host";
 import { MainView } from "./MainView";
 import { ToastProvider } from "./toasts";
@@ -116,5 +118,61 @@ describe("the interface's views at start", () => {
       cursors.push(main.classList.contains("cursor-grabbing"));
     }
     expect(cursors).toEqual([false, true, false]);
+  });
+
+  it("tells of a failed save in a lasting toast and the header until the next save of the document ends well", async () => {
+    const path = "/home/me/lists/home.tvl";
+    const failures = [
+      "Parent directory does not exist: /home/me/lists",
+      "/home/me/lists/home.tvl is read-only",
+    ];
+    vi.spyOn(console, "log").mockImplementation(() => {});
+    vi.spyOn(console, "info").mockImplementation(() => {});
+    const error = vi.spyOn(console, "error").mockImplementation(() => {});
+    installFakeHost({
+      ...appAnswers,
+      "plugin:fs|read_text_file": () =>
+        JSON.stringify([{ id: "a".repeat(24), parent_id: "root", position: "a0" }]),
+      atomic_write: () => (failures.length > 0 ? Promise.reject(failures.shift()) : Promise.resolve(null)),
+    });
+    const view = render(
+      <HotkeysProvider>
+        <ToastProvider duration={5000} visibleToasts={3}>
+          <MainView />
+        </ToastProvider>
+      </HotkeysProvider>,
+    );
+    await act(settle);
+    await act(async () => {
+      store.commands.executeCommand(new OpenFileCommand(commandMap.OpenRecentFileWithCli, { path }));
+      await settle();
+    });
+    const edit = async () =>
+      act(async () => {
+        store.transactions.transaction(
+          () => store.pool.getItemById("a".repeat(24))!.updateText("x" + Math.random()),
+          commandMap.ExitEditWithKeyboard,
+        );
+        await settle();
+      });
+    const shown = () => ({
+      toasts: screen.queryAllByRole("alert").map((toast) => toast.textContent),
+      header: view.container.querySelector(".save-line")?.textContent?.trim(),
+    });
+    const notSaved = (reason: string) => ({
+      toasts: ["The document is not savedCould not save " + path + ": " + reason],
+      header: "Not saved",
+    });
+
+    await edit();
+    expect(shown()).toEqual(notSaved("Parent directory does not exist: /home/me/lists"));
+    await edit();
+    expect(shown()).toEqual(notSaved(path + " is read-only"));
+    await edit();
+    expect(shown().toasts).toEqual([]);
+    expect(shown().header).toMatch(/^Today, \d\d:\d\d$/);
+    expect(error).toHaveBeenCalledWith(
+      "execute: failed to save file " + path + ": " + path + " is read-only",
+    );
   });
 });

@@ -8,7 +8,7 @@ import { useMouseMoveHandler } from "../core/input/useMouseMoveHandler";
 import { useMouseUpHandler } from "../core/input/useMouseUpHandler";
 import { ColumnsContainer } from "../core/views/ColumnsContainer";
 import { ContextMenu } from "../core/views/ContextMenu";
-import { useStore } from "../core/commands/store-context";
+import { useRootStore } from "./root-store";
 import { useContainerSize } from "../core/views/useContainerSize";
 import { useDocumentKeyBindings } from "../documents/document-key-bindings";
 import { FilesDialog } from "../documents/FilesDialog";
@@ -18,15 +18,19 @@ import { useStartupFile } from "../documents/use-startup-file";
 import { runsInHost } from "../host/bridge";
 import { showWindow } from "../host/window";
 import { Updater } from "../updates/Updater";
+import { closeDocument } from "./close-document";
+import { useFileProblemToasts } from "./file-problem-toasts";
 import { MainMenu } from "./MainMenu";
 import { SettingsDialog } from "./SettingsDialog";
 import { ShortcutsOverlay } from "./ShortcutsOverlay";
 import { StartScreen } from "./StartScreen";
 import { ToastViewport, useToaster } from "./toasts";
+import { ToastList } from "./ToastList";
+import { ViewErrorBoundary } from "./ViewErrorBoundary";
 
 /** Fills the window: the open document's columns, or the start screen while there is none. */
 export const MainView = observer(function MainView() {
-  const store = useStore();
+  const store = useRootStore();
   const toaster = useToaster();
   const outermost = useRef<HTMLElement>(null);
   // First of this view's effects: the window appears once the first render has taken effect,
@@ -47,11 +51,19 @@ export const MainView = observer(function MainView() {
   // The start-up document opens once the handlers above are in place.
   useStartupFile();
   useCloseWhenSaved();
+  useFileProblemToasts();
 
   const dragging = store.ui.dragging?.status === "drag";
   return (
     <main ref={outermost} className={dragging ? "main-view cursor-grabbing" : "main-view"}>
-      {store.file.currentFile !== null ? <ColumnsContainer mainMenu={<MainMenu />} /> : <StartScreen />}
+      {store.file.currentFile !== null ? (
+        // A new document starts with views drawn afresh.
+        <ViewErrorBoundary key={store.file.currentFile} onReset={() => closeDocument(store)}>
+          <ColumnsContainer mainMenu={<MainMenu />} />
+        </ViewErrorBoundary>
+      ) : (
+        <StartScreen />
+      )}
       <ContextMenu />
       <FilesDialog />
       <PrintDialog />
@@ -59,6 +71,7 @@ export const MainView = observer(function MainView() {
       <ToastViewport>
         <Updater toasts={toaster} />
       </ToastViewport>
+      <ToastList />
       <ShortcutsOverlay />
     </main>
   );

@@ -45,13 +45,15 @@ export const UpdateToastList = observer(function UpdateToastList({
   isInstalling: boolean;
   updatePhase: UpdatePhase;
 }) {
-  const count = toasts.shown.length;
+  // Only the toasts with an action are the update flow's; the shell draws the others.
+  const shown = toasts.shown.filter((toast) => toast.action !== undefined);
+  const count = shown.length;
   useEffect(() => {
     console.log(`Toast list updated: ${count} toasts, installing: ${isInstalling}, phase: ${updatePhase}`);
   }, [count, isInstalling, updatePhase]);
   return (
     <>
-      {toasts.shown.map((toast) => (
+      {shown.map((toast) => (
         <div key={toast.id} className="update-toast" role="status">
           <div className="update-toast-header">
             <div className="update-toast-texts">

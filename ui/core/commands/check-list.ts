@@ -1,5 +1,6 @@
 // Items as an indented check list: "- [x] text" for a finished item, "- [ ] text" for an open
 // one, two blanks more for each level, lines joined by line feeds.
+import { walkDepthFirst } from "../model/depth-first";
 import type { Item } from "../model/item";
 import type { Pool } from "../model/pool";
 
@@ -20,17 +21,17 @@ interface PoolHolder {
   readonly pool: Pool;
 }
 
-/** The lines of the items in the given order, each followed by its descendants. */
+/**
+ * The lines of the items in the given order, each followed by its children's lines one level
+ * deeper, in position order.
+ */
 export function checkListText(items: readonly Item[], store: PoolHolder): string {
-  return items.map((item) => checkListLines(item, store, 0)).join("\n");
-}
-
-/** The item's own line at `depth`, then its children's lines one level deeper, in position order. */
-export function checkListLines(item: Item, store: PoolHolder, depth: number): string {
-  const line = "  ".repeat(depth) + "- " + (item.finished ? "[x]" : "[ ]") + " " + item.text;
-  const children = store.pool.getItemsByParentId(item.id);
-  if (children.length === 0) return line;
-  return [line, ...children.map((child) => checkListLines(child, store, depth + 1))].join("\n");
+  const lines: string[] = [];
+  walkDepthFirst(items, (item) => store.pool.getItemsByParentId(item.id), {
+    enter: (item, depth) =>
+      lines.push("  ".repeat(depth) + "- " + (item.finished ? "[x]" : "[ ]") + " " + item.text),
+  });
+  return lines.join("\n");
 }
 
 const CHECK_LIST_LINE = /^(\s*)- \[(x| )\] (.+)$/i;

@@ -1,5 +1,6 @@
 // Copy, cut and paste of items through the system clipboard, as check-list text.
 import { runInAction } from "mobx";
+import { walkDepthFirst } from "../model/depth-first";
 import { createId } from "../model/ids";
 import type { Item } from "../model/item";
 import { toWellFormedText } from "../model/well-formed-text";
@@ -75,10 +76,22 @@ export class CutCommand extends AsyncCommand {
 
   /** Removes the item after its descendants, children in pool order, and takes it off the path. */
   removeItemAndChildren(id: string, store: CoreStore): void {
-    const children = store.pool.items.filter((item) => item.parent_id === id);
-    for (const child of children) this.removeItemAndChildren(child.id, store);
-    store.ui.path.remove(id);
-    store.pool.removeItemById(id);
+    const { pool } = store;
+    // Children in pool order: the records' order in the pool, not their positions.
+    const childrenOf = new Map<string, Item[]>();
+    for (const item of pool.items) {
+      const siblings = childrenOf.get(item.parent_id);
+      if (siblings === undefined) childrenOf.set(item.parent_id, [item]);
+      else siblings.push(item);
+    }
+    const first = pool.getItemById(id);
+    if (first === undefined) return;
+    walkDepthFirst<Item>([first], (item) => childrenOf.get(item.id) ?? [], {
+      leave: (item) => {
+        store.ui.path.remove(item.id);
+        pool.removeItemById(item.id);
+      },
+    });
   }
 
   updateSelectionAfterCut(store: CoreStore, rowAbove: ColumnItem | undefined): void {
@@ -143,25 +156,28 @@ export class PasteCommand extends AsyncCommand<PasteParams> {
     const keys = context.useColumnInsertion
       ? keysAtColumnEnd(context.targetColumn, parsed.length)
       : keysAfterLastOf(context.targetColumn, store.ui.selection.slice(), parsed.length);
-    parsed.forEach((item, at) => this.insertParsedItemRecursively(item, context.parentId, keys[at], store));
+    parsed.forEach((item, at) => this.insertParsedTree(item, context.parentId, keys[at], store));
   }
 
   /** Adds the item, then its children under it with fresh keys, depth first in text order. */
-  insertParsedItemRecursively(
-    parsed: ParsedItem,
-    parentId: string,
-    position: string,
-    store: CoreStore,
-  ): void {
-    const item = store.pool.addItem({
-      id: createId(),
-      text: toWellFormedText(parsed.text),
-      parent_id: parentId,
-      position,
-      finished: parsed.finished,
-      finishedAt: null,
+  insertParsedTree(parsed: ParsedItem, parentId: string, position: string, store: CoreStore): void {
+    const places = new Map<ParsedItem, { parentId: string; position: string }>([
+      [parsed, { parentId, position }],
+    ]);
+    walkDepthFirst([parsed], (node) => node.children, {
+      enter: (node) => {
+        const place = places.get(node)!;
+        const item = store.pool.addItem({
+          id: createId(),
+          text: toWellFormedText(node.text),
+          parent_id: place.parentId,
+          position: place.position,
+          finished: node.finished,
+          finishedAt: null,
+        });
+        const keys = freshKeys(node.children.length);
+        node.children.forEach((child, at) => places.set(child, { parentId: item.id, position: keys[at] }));
+      },
     });
-    const keys = freshKeys(parsed.children.length);
-    parsed.children.forEach((child, at) => this.insertParsedItemRecursively(child, item.id, keys[at], store));
   }
 }

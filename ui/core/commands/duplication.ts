@@ -1,3 +1,4 @@
+import { walkDepthFirst } from "../model/depth-first";
 import { createId } from "../model/ids";
 import type { Item, ItemData } from "../model/item";
 import type { Pool } from "../model/pool";
@@ -41,17 +42,24 @@ export function planCopy(
   descendantKeys: DescendantKeys,
   copies: ItemData[],
 ): void {
-  const id = createId();
-  copies.push({
-    id,
-    parent_id: parentId,
-    position,
-    text: source.text,
-    finished: source.finished,
-    finishedAt: source.finishedAt === null ? null : new Date(source.finishedAt.getTime()),
+  // Where each item's copy goes, known once its parent's copy has its id.
+  const places = new Map<Item, { parentId: string; position: string }>([[source, { parentId, position }]]);
+  walkDepthFirst<Item>([source], (item) => pool.getItemsByParentId(item.id), {
+    enter: (item) => {
+      const place = places.get(item)!;
+      const id = createId();
+      copies.push({
+        id,
+        parent_id: place.parentId,
+        position: place.position,
+        text: item.text,
+        finished: item.finished,
+        finishedAt: item.finishedAt === null ? null : new Date(item.finishedAt.getTime()),
+      });
+      const children = pool.getItemsByParentId(item.id);
+      const keys =
+        descendantKeys === "fresh" ? freshKeys(children.length) : children.map((child) => child.position);
+      children.forEach((child, at) => places.set(child, { parentId: id, position: keys[at] }));
+    },
   });
-  const children = pool.getItemsByParentId(source.id);
-  const keys =
-    descendantKeys === "fresh" ? freshKeys(children.length) : children.map((child) => child.position);
-  children.forEach((child, at) => planCopy(pool, child, id, keys[at], descendantKeys, copies));
 }

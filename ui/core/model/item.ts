@@ -1,4 +1,5 @@
 import { action, computed, makeObservable, observableRef, observe, type IObjectDidChange } from "mobx";
+import { walkDepthFirst } from "./depth-first";
 import type { ModelStore } from "./model-store";
 import { keepKeyOrder, keysInOrder } from "./ordered-json";
 import {
@@ -64,9 +65,6 @@ export function copyRecord(data: { readonly [key: string]: unknown }): Record<st
   for (const key of keys) copy[key] = data[key];
   return keepKeyOrder(copy, keys);
 }
-
-/** Items whose `progression` is being computed, outermost first. */
-const progressionInFlight = new Set<Item>();
 
 export class Item implements ItemFields {
   id = "";
@@ -137,24 +135,27 @@ export class Item implements ItemFields {
 
   /**
    * 0 or 1 for a task; for a folder the mean of its children's, each child counting once.
-   * A document read from a file may hold a parent loop (or an id twice, one below the other):
-   * a child whose progression is being worked out further up is left out, so the walk ends.
+   * Worked out in one walk of the subtree rather than from the children's own values, so that
+   * no chain of derived values grows with the depth. A document read from a file may hold a
+   * parent loop (or an id twice, one below the other): the walk leaves out a child that is
+   * already on the way down to it.
    */
   get progression(): number {
-    progressionInFlight.add(this);
-    try {
-      let sum = 0;
-      let count = 0;
-      for (const child of this.children) {
-        if (progressionInFlight.has(child)) continue;
-        sum += child.progression;
-        count++;
-      }
-      if (count === 0) return this.finished ? 1 : 0;
-      return sum / count;
-    } finally {
-      progressionInFlight.delete(this);
-    }
+    const values = new Map<Item, number>();
+    walkDepthFirst<Item>([this], (item) => item.children, {
+      leave: (item) => {
+        let sum = 0;
+        let count = 0;
+        for (const child of item.children) {
+          const value = values.get(child);
+          if (value === undefined) continue;
+          sum += value;
+          count++;
+        }
+        values.set(item, count === 0 ? (item.finished ? 1 : 0) : sum / count);
+      },
+    });
+    return values.get(this) ?? 0;
   }
 
   updateParentId(value: string): void {

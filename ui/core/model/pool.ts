@@ -104,7 +104,11 @@ export class Pool {
    * is not a valid document. A load is one transaction and is never undone.
    */
   JSONToPool(text: string): void {
-    const records = readDocumentText(text);
+    this.loadRecords(readDocumentText(text));
+  }
+
+  /** Replaces the content by the records of a document text that `readDocumentText` read. */
+  loadRecords(records: readonly ItemData[]): void {
     const { transactions } = this.store;
     if (records.length === 0) {
       transactions.whenIdle(() => this.clear());

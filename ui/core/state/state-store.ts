@@ -8,6 +8,8 @@ export interface OpenDocument {
   readonly currentFile: string | null;
   /** Local time of the last successful save; null until the first save after opening. */
   readonly lastUpdateDate: Date | null;
+  /** Why the latest save failed; null once one succeeds, and after opening. */
+  readonly saveError: string | null;
 }
 
 /** What the columns and the interaction state reach through their back reference to the store. */

@@ -70,17 +70,23 @@ export const ColumnView = observer(function ColumnView({ column, mainMenu }: Col
   );
 });
 
-/** The open document's name and, once it has been saved, when. */
+/** The open document's name and, once it has been saved, when; or that its latest save failed. */
 const RootTitle = observer(function RootTitle() {
   const { file } = useStore();
   const saved = file.lastUpdateDate;
   return (
     <div className="column-header-title">
       <span className="column-header-name">{documentName(file.currentFile)}</span>
-      {saved !== null && (
-        <span className="save-line">
-          <Icon name="floppy-disk" /> {saveTimeText(saved, new Date())}
+      {file.saveError !== null ? (
+        <span className="save-line save-failed" title={file.saveError}>
+          <Icon name="warning" /> Not saved
         </span>
+      ) : (
+        saved !== null && (
+          <span className="save-line">
+            <Icon name="floppy-disk" /> {saveTimeText(saved, new Date())}
+          </span>
+        )
       )}
     </div>
   );

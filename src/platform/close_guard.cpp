@@ -1,0 +1,51 @@
+#include "platform/close_guard.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "logging/logging.h"
+
+namespace tv::platform {
+
+CloseGuard::CloseGuard(QWidget* window, const SaveTracker& saves, Ask ask)
+    : window_(window), saves_(saves), ask_(std::move(ask)) {
+  retry_.setSingleShot(true);
+  retry_.setInterval(50);
+  QObject::connect(&retry_, &QTimer::timeout, [this] {
+    if (window_) window_->close();
+  });
+}
+
+bool CloseGuard::may_close() {
+  // A second request while the question is open is the same close.
+  if (asking_) return false;
+  const auto now = SaveTracker::Clock::now();
+  if (!asked_) asked_ = now;
+  const auto saves = saves_.snapshot();
+  switch (next_close_step(saves, *asked_, now)) {
+    case CloseStep::Wait:
+      if (!retry_.isActive()) retry_.start();
+      return false;
+    case CloseStep::Close: asked_.reset(); return true;
+    case CloseStep::Ask: break;
+  }
+  asked_.reset();
+  const std::string question = close_question(saves);
+  log_warn(target::app, "⚠️ APP - Closing with unsaved changes: " + question);
+  asking_ = true;
+  const bool close = ask_(question);
+  asking_ = false;
+  log_info(target::app, close ? "🚪 APP - Closing anyway" : "🚪 APP - The window stays open");
+  return close;
+}
+
+bool ask_in_message_box(QWidget* window, const std::string& question) {
+  QMessageBox box(QMessageBox::Warning, QStringLiteral("Unsaved changes"), QString::fromStdString(question),
+                  QMessageBox::NoButton, window);
+  QAbstractButton* close = box.addButton(QStringLiteral("Close anyway"), QMessageBox::DestructiveRole);
+  box.setDefaultButton(box.addButton(QStringLiteral("Keep the window open"), QMessageBox::RejectRole));
+  box.exec();
+  return box.clickedButton() == close;
+}
+
+}  // namespace tv::platform
