@@ -6,7 +6,7 @@ UI_DIST := build/ui-dist
 JOBS ?= $(shell nproc)
 ARGS ?=
 
-.PHONY: all deps ui host build run test test-host test-host-sanitized test-ui test-e2e format format-check clean
+.PHONY: all deps ui host build run test test-host test-host-sanitized test-ui test-e2e bench format format-check clean
 
 all: build
 
@@ -48,6 +48,13 @@ test-ui:
 
 test-e2e:
 	node e2e/run.mjs
+
+# Measures the program against a bare Qt WebEngine window under Xvfb; prints one table and
+# writes it as JSON under build/bench/. BENCH_SIZES and BENCH_RUNS choose the work.
+bench: build
+	cmake -S bench/bare -B build/bench/bare -G Ninja -DCMAKE_BUILD_TYPE=Release
+	cmake --build build/bench/bare -j $(JOBS)
+	node bench/run.mjs
 
 format:
 	npx prettier --write .

@@ -8,15 +8,21 @@
 #include <cstdlib>
 #include <deque>
 #include <fstream>
+#include <iterator>
 #include <memory>
 
 namespace {
 
 // The test build only. Whole-program tests cannot drive a modal dialog, so they hand in its
 // answers: TAVELIN_TEST_DIALOG_ANSWERS names a file with one answer per line, taken in turn;
-// an empty line, or no line left, cancels.
+// an empty line, or no line left, cancels. TAVELIN_TEST_PAGE_SCRIPT names a script the page runs
+// as it is created, so that a measurement sees the page from its first moment.
 tv::platform::TestHooks test_hooks() {
   tv::platform::TestHooks hooks;
+  if (const char* script = std::getenv("TAVELIN_TEST_PAGE_SCRIPT"); script && *script) {
+    std::ifstream in(script);
+    hooks.page_script.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
   const char* file = std::getenv("TAVELIN_TEST_DIALOG_ANSWERS");
   if (!file || !*file) return hooks;
   auto answers = std::make_shared<std::deque<std::string>>();

@@ -10,6 +10,8 @@ namespace tv::platform {
 struct TestHooks {
   // When set, answers every open and save dialog in place of the user: a path, or "" to cancel.
   std::function<std::string()> dialog_answer;
+  // When not empty, a script run in the page at its creation, before the page's own scripts.
+  std::string page_script;
 };
 
 // The host from its entry to the end of the event loop. `arguments` is the copy of argv taken

@@ -18,6 +18,8 @@ class WebBridge : public QObject {
 
   // Installs the channel and the page scripts that build `window.__TAVELIN__` on it.
   void attach(const QString& platform_name);
+  // One more script run at the page's creation, after the bridge's own.
+  void add_page_script(const QString& name, const QString& source);
   void emit_event(const std::string& name, const nlohmann::json& payload);
 
  public slots:
