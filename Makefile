@@ -6,7 +6,7 @@ UI_DIST := build/ui-dist
 JOBS ?= $(shell nproc)
 ARGS ?=
 
-.PHONY: all deps ui host build run test test-host test-host-sanitized test-ui test-e2e bench format format-check clean
+.PHONY: all deps ui host build run test lint test-host test-host-sanitized test-ui test-e2e bench format format-check clean
 
 all: build
 
@@ -31,7 +31,11 @@ run: build
 	./build/tavelin $(ARGS)
 
 test: build
-	@$(MAKE) --no-print-directory format-check test-host test-host-sanitized test-ui test-e2e
+	@$(MAKE) --no-print-directory format-check lint test-host test-host-sanitized test-ui test-e2e
+
+# The interface's layers import one way (eslint.config.js holds the order).
+lint: node_modules/.package-lock.json
+	npm run --silent lint
 
 test-host:
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)

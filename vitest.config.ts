@@ -6,6 +6,8 @@ export default defineConfig({
     include: ["ui/**/*.test.ts", "ui/**/*.test.tsx", "scripts/**/*.test.ts"],
     environment: "node",
     globals: true,
+    // The default 5 s is too short for the property tests on a loaded machine.
+    testTimeout: 20000,
     setupFiles: ["ui/core/testing/setup-dom.ts"],
   },
 });

@@ -4,7 +4,7 @@ import type { Command } from "../core/commands/command";
 import { commandMap } from "../core/commands/trigger-table";
 import { Icon } from "../core/views/Icon";
 import type { IconName } from "../core/views/icon-names";
-import { useStore } from "../core/commands/store-context";
+import { useDocumentStore } from "./document-store";
 import { NewFileCommand, OpenFileCommand } from "./file-commands";
 import { lastPathSegment, shortenFolderPath } from "./path-text";
 
@@ -39,7 +39,7 @@ export const FileActionList = observer(function FileActionList({
   onOperationComplete,
   className = "",
 }: FileActionListProps) {
-  const store = useStore();
+  const store = useDocumentStore();
   const { recentFiles } = store.configuration;
   // Started, not waited for: a dialog the command shows is answered later.
   const start = (command: Command) => {

@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { runInAction } from "mobx";
-import { rootStore } from "../core/commands/root-store";
+import { rootStore } from "../shell/root-store";
 import { settle } from "../core/testing/store";
 import { FilesDialog } from "./FilesDialog";
 import { FakeHost } from "./testing/fake-host";

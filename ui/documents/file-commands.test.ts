@@ -1,5 +1,5 @@
 import { runInAction } from "mobx";
-import type { RootStore } from "../core/commands/root-store";
+import type { RootStore } from "../shell/root-store";
 import { commandMap } from "../core/commands/trigger-table";
 import { addItems, createStore, documentPath, settle, testId } from "../core/testing/store";
 import { setHostTransport } from "../host/bridge";

@@ -1,6 +1,6 @@
 import { runInAction } from "mobx";
 import { AsyncCommand, Command } from "../core/commands/command";
-import type { RootStore } from "../core/commands/root-store";
+import type { DocumentStore } from "./document-store";
 import type { InteractionContext } from "../core/state/interaction-state";
 import {
   readTextFile,
@@ -20,11 +20,11 @@ const fileRequestContexts: readonly InteractionContext[] = ["none", "selection",
 export class CloseCurrentFileCommand extends Command {
   override readonly inTransaction = false;
 
-  canExecute(store: RootStore): boolean {
+  canExecute(store: DocumentStore): boolean {
     return store.file.currentFile !== null;
   }
 
-  execute(store: RootStore): void {
+  execute(store: DocumentStore): void {
     // Waits for a transaction still open (one that waits for the host), then closes at once.
     store.transactions.whenIdle(() => emptyDocument(store, false));
   }
@@ -34,11 +34,11 @@ export class CloseCurrentFileCommand extends Command {
 export class NewFileCommand extends AsyncCommand {
   override readonly inTransaction = false;
 
-  canExecute(store: RootStore): boolean {
+  canExecute(store: DocumentStore): boolean {
     return fileRequestContexts.includes(store.ui.context);
   }
 
-  execute(store: RootStore): Promise<void> {
+  execute(store: DocumentStore): Promise<void> {
     return inArrivalOrder(store, async () => {
       await whenIdle(store, () => emptyDocument(store, true));
       const path = await showSaveDialog({ filters: documentFilters });
@@ -58,11 +58,11 @@ export class NewFileCommand extends AsyncCommand {
 export class OpenFileCommand extends AsyncCommand {
   override readonly inTransaction = false;
 
-  canExecute(store: RootStore): boolean {
+  canExecute(store: DocumentStore): boolean {
     return fileRequestContexts.includes(store.ui.context);
   }
 
-  execute(store: RootStore): Promise<void> {
+  execute(store: DocumentStore): Promise<void> {
     const asked = this.params?.path;
     return inArrivalOrder(store, async () => {
       await whenIdle(store, () => emptyDocument(store, false));
@@ -87,7 +87,7 @@ export class OpenFileCommand extends AsyncCommand {
 
 // One "file" transaction empties the pool and closes the document, so that the save its commit
 // starts is refused; then undo and redo are forgotten.
-function emptyDocument(store: RootStore, clearSelectionAndPath: boolean): void {
+function emptyDocument(store: DocumentStore, clearSelectionAndPath: boolean): void {
   const { transactions, ui, file, pool } = store;
   transactions.transaction(
     () => {
@@ -106,7 +106,7 @@ function emptyDocument(store: RootStore, clearSelectionAndPath: boolean): void {
 }
 
 /** Runs `turn` when no transaction is open, in the order asked; settles with its outcome. */
-function whenIdle(store: RootStore, turn: () => void): Promise<void> {
+function whenIdle(store: DocumentStore, turn: () => void): Promise<void> {
   return new Promise((resolve, reject) =>
     store.transactions.whenIdle(() => {
       try {
@@ -119,11 +119,11 @@ function whenIdle(store: RootStore, turn: () => void): Promise<void> {
   );
 }
 
-const requestQueues = new WeakMap<RootStore, Promise<void>>();
+const requestQueues = new WeakMap<DocumentStore, Promise<void>>();
 
 // New and Open requests run one after another, in the order they arrived: opening relies on
 // the pool that its own first step emptied.
-function inArrivalOrder(store: RootStore, request: () => Promise<void>): Promise<void> {
+function inArrivalOrder(store: DocumentStore, request: () => Promise<void>): Promise<void> {
   const run = (requestQueues.get(store) ?? Promise.resolve()).then(request);
   requestQueues.set(
     store,
@@ -132,7 +132,7 @@ function inArrivalOrder(store: RootStore, request: () => Promise<void>): Promise
   return run;
 }
 
-function addRecentFile(store: RootStore, path: string): void {
+function addRecentFile(store: DocumentStore, path: string): void {
   store.configuration
     .addRecentFile(path)
     .catch((error: unknown) => console.error("Failed to add " + path + " to the recent files:", error));

@@ -1,11 +1,11 @@
 import { runInAction } from "mobx";
 import { AsyncCommand } from "../core/commands/command";
-import type { RootStore } from "../core/commands/root-store";
+import type { DocumentStore } from "./document-store";
 import { SaveQueue } from "./save-queue";
 
-const queues = new WeakMap<RootStore, SaveQueue>();
+const queues = new WeakMap<DocumentStore, SaveQueue>();
 
-function saveQueue(store: RootStore): SaveQueue {
+function saveQueue(store: DocumentStore): SaveQueue {
   let queue = queues.get(store);
   if (queue === undefined) queues.set(store, (queue = new SaveQueue()));
   return queue;
@@ -15,11 +15,11 @@ function saveQueue(store: RootStore): SaveQueue {
 export class SaveCurrentFileCommand extends AsyncCommand {
   override readonly inTransaction = false;
 
-  canExecute(store: RootStore): boolean {
+  canExecute(store: DocumentStore): boolean {
     return store.file.currentFile !== null;
   }
 
-  async execute(store: RootStore): Promise<void> {
+  async execute(store: DocumentStore): Promise<void> {
     const path = store.file.currentFile;
     if (!path) {
       console.warn("SaveCurrentFileCommand.execute: No current file set, skipping save.");

@@ -2,7 +2,7 @@
 import { act, cleanup, renderHook } from "@testing-library/react";
 import { runInAction } from "mobx";
 import type { Command } from "../core/commands/command";
-import { rootStore } from "../core/commands/root-store";
+import { rootStore } from "../shell/root-store";
 import { commandMap } from "../core/commands/trigger-table";
 import { settle } from "../core/testing/store";
 import { OpenFileCommand } from "./file-commands";

@@ -1,9 +1,8 @@
 import { useCallback, useEffect } from "react";
-import { commandMap } from "../core/commands/trigger-table";
 import { useStore } from "../core/commands/store-context";
 import type { Unlisten } from "../host/bridge";
 import { getStartupFile, listenFileOpened } from "../host/startup-file";
-import { OpenFileCommand } from "./file-commands";
+import { documentActions } from "./document-actions";
 
 /**
  * Opens the document the program was started with, then every document that a later launch
@@ -16,7 +15,7 @@ export function useStartupFile(): void {
   const openFile = useCallback(
     (path: string) => {
       console.log("🎉 Opening file:", path);
-      commands.executeCommand(new OpenFileCommand(commandMap.OpenRecentFileWithCli, { path }));
+      commands.executeCommand(documentActions.OpenRecentFileWithCli({ path }));
     },
     [commands],
   );

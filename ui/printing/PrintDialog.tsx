@@ -1,7 +1,7 @@
 import { observer } from "mobx-react-lite";
 import { useCallback } from "react";
 import { useStore } from "../core/commands/store-context";
-import { Modal } from "../shell/Modal";
+import { Modal } from "../core/views/Modal";
 import "./print-dialog.css";
 
 /**

@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
-import { rootStore } from "../core/commands/root-store";
+import { rootStore } from "./root-store";
 import { commandMap } from "../core/commands/trigger-table";
 import type { Command } from "../core/commands/command";
 import { settle } from "../core/testing/store";

@@ -23,12 +23,10 @@ import {
   type KeyboardEvent,
   type Ref,
 } from "react";
-import type { RootStore } from "../core/commands/root-store";
-import { commandMap } from "../core/commands/trigger-table";
+import { useRootStore, type RootStore } from "./root-store";
 import { Icon } from "../core/views/Icon";
 import type { IconName } from "../core/views/icon-names";
-import { useStore } from "../core/commands/store-context";
-import { CloseCurrentFileCommand, NewFileCommand, OpenFileCommand } from "../documents/file-commands";
+import { documentActions } from "../documents/document-actions";
 
 interface MenuEntry {
   readonly text: string;
@@ -42,20 +40,18 @@ const entries: readonly MenuEntry[] = [
   {
     text: "New file",
     iconName: "file",
-    run: (store) => store.commands.executeCommand(new NewFileCommand(commandMap.NewFileWithMouse)),
+    run: (store) => store.commands.executeCommand(documentActions.NewFileWithMouse()),
   },
   {
     text: "Open file",
     iconName: "folder",
-    // Empty parameters: the command asks for the file with the open dialog.
-    run: (store) => store.commands.executeCommand(new OpenFileCommand(commandMap.OpenFileWithMouse, {})),
+    run: (store) => store.commands.executeCommand(documentActions.OpenFileWithMouse()),
   },
   {
     text: "Close file",
     iconName: "file-circle-xmark",
     separated: true,
-    run: (store) =>
-      store.commands.executeCommand(new CloseCurrentFileCommand(commandMap.CloseCurrentFileWithMouse)),
+    run: (store) => store.commands.executeCommand(documentActions.CloseCurrentFileWithMouse()),
   },
   // There is no settings screen; the entry only says it was chosen.
   { text: "Settings", iconName: "cog", separated: true, run: () => console.log("Settings clicked") },
@@ -144,7 +140,7 @@ function MenuArrow({
 
 /** The "bars" button of the root column's header and its menu of file commands. */
 export function MainMenu() {
-  const store = useStore();
+  const store = useRootStore();
   const [open, setOpen] = useState(false);
   const [activeIndex, setActiveIndex] = useState<number | null>(null);
   const arrowRef = useRef<SVGSVGElement>(null);

@@ -2,7 +2,7 @@
 import { version as packageVersion } from "../../package.json";
 import { act, cleanup, render, screen } from "@testing-library/react";
 import { runInAction } from "mobx";
-import { rootStore } from "../core/commands/root-store";
+import { rootStore } from "./root-store";
 import { HotkeysProvider } from "../core/input/HotkeysProvider";
 import type { DragState } from "../core/state/interaction-state";
 import { deferred, settle } from "../core/testing/store";

@@ -1,22 +1,22 @@
 // @vitest-environment jsdom
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { runInAction } from "mobx";
-import { rootStore, type RootStore } from "../core/commands/root-store";
+import { setProgramStore } from "../core/commands/store-context";
 import { commandMap, type TriggerName } from "../core/commands/trigger-table";
 import { ShortcutLabel } from "../core/views/ShortcutLabel";
 import "../core/testing/store";
 import { dragRecord } from "../core/testing/tree";
+import { bridgeServices, RootStore } from "./root-store";
 import { ShortcutsOverlay } from "./ShortcutsOverlay";
 
-const platform = vi.hoisted(() => ({ mac: false }));
-vi.mock("../core/input/platformKeys", async (original) => ({
-  ...(await original<object>()),
-  get isMacOS() {
-    return platform.mac;
+const platform = { mac: false };
+const store = new RootStore({
+  ...bridgeServices,
+  get platform() {
+    return platform.mac ? "macos" : "linux";
   },
-}));
-
-const store = rootStore();
+});
+setProgramStore(store);
 
 /** A document open, nothing selected, nothing open, the panel shown. */
 function reset(): void {

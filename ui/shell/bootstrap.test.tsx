@@ -10,7 +10,7 @@ vi.mock("mobx", async (original) => ({
 vi.mock("../core/input/hotkeysTracker", () => ({
   hotkeysTracker: { listen: () => steps.push("hotkeysTracker") },
 }));
-vi.mock("../core/commands/root-store", () => ({ rootStore: () => steps.push("RootStore") }));
+vi.mock("./root-store", () => ({ rootStore: () => steps.push("RootStore") }));
 vi.mock("react-dom/client", () => ({
   createRoot: (element: HTMLElement) => ({
     render: (tree: ReactElement) => {

@@ -1,6 +1,6 @@
 import { configure } from "mobx";
 import { createRoot } from "react-dom/client";
-import { rootStore } from "../core/commands/root-store";
+import { rootStore } from "./root-store";
 import { HotkeysProvider } from "../core/input/HotkeysProvider";
 import { hotkeysTracker } from "../core/input/hotkeysTracker";
 import { registerFormats } from "../core/model/schemas";
@@ -24,9 +24,10 @@ export function startInterface(rootElement: HTMLElement): void {
   });
   // Held keys are followed from the start, before the store or any view exists.
   hotkeysTracker.listen(window);
-  offerToTestHarness(rootStore());
+  const store = rootStore();
+  offerToTestHarness(store);
   createRoot(rootElement).render(
-    <StoreProvider>
+    <StoreProvider store={store}>
       <HotkeysProvider>
         <App />
       </HotkeysProvider>

@@ -1,7 +1,7 @@
 import { Type, type TSchema } from "@sinclair/typebox";
 import { TypeCompiler } from "@sinclair/typebox/compiler";
 import { actionBound, makeObservable, observableRef, runInAction } from "mobx";
-import type { RootStore } from "../core/commands/root-store";
+import type { RootStore } from "./root-store";
 import {
   openSettingsStore,
   readSetting,

@@ -1,4 +1,4 @@
-import type { RootStore } from "../core/commands/root-store";
+import type { RootStore } from "./root-store";
 import { commandMap } from "../core/commands/trigger-table";
 import { CloseCurrentFileCommand, NewFileCommand, OpenFileCommand } from "../documents/file-commands";
 

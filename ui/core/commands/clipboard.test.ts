@@ -3,7 +3,7 @@ import { setHostTransport } from "../../host/bridge";
 import { createStore, deferred, settle } from "../testing/store";
 import { arrange, buildTree, childNames, idOf, idsOf, selectionAndPath } from "../testing/tree";
 import { CopyCommand, CutCommand, PasteCommand } from "./clipboard";
-import type { RootStore } from "./root-store";
+import type { RootStore } from "../../shell/root-store";
 import { commandMap } from "./trigger-table";
 
 const asyncFailure = "Erreur lors de l'exécution de la commande asynchrone en transaction:";

@@ -1,6 +1,5 @@
 // Copy, cut and paste of items through the system clipboard, as check-list text.
 import { runInAction } from "mobx";
-import { readClipboardText, writeClipboardText } from "../../host/clipboard";
 import { createId } from "../model/ids";
 import type { Item } from "../model/item";
 import { toWellFormedText } from "../model/well-formed-text";
@@ -9,13 +8,13 @@ import { anchorColumn, anchorOf, contextIsOneOf, selectAndOpen, selectedItemsByP
 import { checkListText, parseCheckList, type ParsedItem } from "./check-list";
 import { freshKeys, keysAfterLastOf, keysAtColumnEnd } from "./column-keys";
 import { AsyncCommand, type CommandParams } from "./command";
-import type { RootStore } from "./root-store";
+import type { CoreStore } from "./core-store";
 
 /**
  * The check-list text of the items as the clipboard can carry it: a lone surrogate (possible in a
  * document from elsewhere) has no UTF-8 form and would make the host refuse the whole text.
  */
-function clipboardText(items: readonly Item[], store: RootStore): string {
+function clipboardText(items: readonly Item[], store: CoreStore): string {
   return toWellFormedText(checkListText(items, store));
 }
 
@@ -32,16 +31,16 @@ async function loggedAs<T>(text: string, step: () => Promise<T> | T): Promise<T>
 export class CopyCommand extends AsyncCommand {
   override readonly inTransaction = false;
 
-  canExecute(store: RootStore): boolean {
+  canExecute(store: CoreStore): boolean {
     return contextIsOneOf(store, ["selection", "contextmenu"]);
   }
 
-  async execute(store: RootStore): Promise<void> {
+  async execute(store: CoreStore): Promise<void> {
     // The text is taken before the wait: changes made meanwhile do not reach it.
     const items = selectedItemsByPosition(store);
     if (items.length === 0) return;
     try {
-      await writeClipboardText(clipboardText(items, store));
+      await store.host.writeClipboardText(clipboardText(items, store));
     } catch (error) {
       console.error("Failed to copy to clipboard:", error);
     }
@@ -49,11 +48,11 @@ export class CopyCommand extends AsyncCommand {
 }
 
 export class CutCommand extends AsyncCommand {
-  canExecute(store: RootStore): boolean {
+  canExecute(store: CoreStore): boolean {
     return store.ui.selection.length > 0 && contextIsOneOf(store, ["selection", "contextmenu"]);
   }
 
-  async execute(store: RootStore): Promise<void> {
+  async execute(store: CoreStore): Promise<void> {
     const failure = "Failed to cut items:";
     const items = selectedItemsByPosition(store);
     if (items.length === 0) return;
@@ -61,7 +60,7 @@ export class CutCommand extends AsyncCommand {
     if (column === undefined) return;
     const rowAbove = column.getPreviousItemFromList(store.ui.selection.slice());
     // Nothing is removed unless the clipboard holds the text.
-    await loggedAs(failure, () => writeClipboardText(clipboardText(items, store)));
+    await loggedAs(failure, () => store.host.writeClipboardText(clipboardText(items, store)));
     await loggedAs(failure, () =>
       runInAction(() => {
         this.removeItemsRecursively(items, store);
@@ -70,19 +69,19 @@ export class CutCommand extends AsyncCommand {
     );
   }
 
-  removeItemsRecursively(items: readonly Item[], store: RootStore): void {
+  removeItemsRecursively(items: readonly Item[], store: CoreStore): void {
     for (const item of items) this.removeItemAndChildren(item.id, store);
   }
 
   /** Removes the item after its descendants, children in pool order, and takes it off the path. */
-  removeItemAndChildren(id: string, store: RootStore): void {
+  removeItemAndChildren(id: string, store: CoreStore): void {
     const children = store.pool.items.filter((item) => item.parent_id === id);
     for (const child of children) this.removeItemAndChildren(child.id, store);
     store.ui.path.remove(id);
     store.pool.removeItemById(id);
   }
 
-  updateSelectionAfterCut(store: RootStore, rowAbove: ColumnItem | undefined): void {
+  updateSelectionAfterCut(store: CoreStore, rowAbove: ColumnItem | undefined): void {
     store.ui.selection.clear();
     if (rowAbove === undefined) return;
     selectAndOpen(store, rowAbove.item.id);
@@ -104,13 +103,13 @@ export interface PasteParams extends CommandParams {
 }
 
 export class PasteCommand extends AsyncCommand<PasteParams> {
-  canExecute(store: RootStore): boolean {
+  canExecute(store: CoreStore): boolean {
     return Boolean(this.params?.columnId) || contextIsOneOf(store, ["selection", "edition", "contextmenu"]);
   }
 
-  async execute(store: RootStore): Promise<void> {
+  async execute(store: CoreStore): Promise<void> {
     const failure = "Failed to paste:";
-    const text = await loggedAs(failure, readClipboardText);
+    const text = await loggedAs(failure, () => store.host.readClipboardText());
     if (!text) {
       store.transactions.cancelCurrentTransactionFromExecution();
       return;
@@ -125,7 +124,7 @@ export class PasteCommand extends AsyncCommand<PasteParams> {
     );
   }
 
-  getInsertionContext(store: RootStore): InsertionContext | undefined {
+  getInsertionContext(store: CoreStore): InsertionContext | undefined {
     const columnId = this.params?.columnId;
     if (columnId) {
       const targetColumn = store.columns.getColumnById(columnId);
@@ -140,7 +139,7 @@ export class PasteCommand extends AsyncCommand<PasteParams> {
     return { targetColumn, referenceItem, parentId: referenceItem.parent_id, useColumnInsertion: false };
   }
 
-  insertParsedItems(parsed: readonly ParsedItem[], context: InsertionContext, store: RootStore): void {
+  insertParsedItems(parsed: readonly ParsedItem[], context: InsertionContext, store: CoreStore): void {
     const keys = context.useColumnInsertion
       ? keysAtColumnEnd(context.targetColumn, parsed.length)
       : keysAfterLastOf(context.targetColumn, store.ui.selection.slice(), parsed.length);
@@ -152,7 +151,7 @@ export class PasteCommand extends AsyncCommand<PasteParams> {
     parsed: ParsedItem,
     parentId: string,
     position: string,
-    store: RootStore,
+    store: CoreStore,
   ): void {
     const item = store.pool.addItem({
       id: createId(),

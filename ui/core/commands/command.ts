@@ -1,4 +1,4 @@
-import type { RootStore } from "./root-store";
+import type { CoreStore } from "./core-store";
 import type { Trigger } from "./trigger-table";
 import type { EditingTrigger } from "./ui-events";
 
@@ -32,16 +32,16 @@ export abstract class Command<P extends CommandParams = CommandParams> {
     this.params = params;
   }
 
-  abstract canExecute(store: RootStore): boolean;
+  abstract canExecute(store: CoreStore): boolean;
 
-  abstract execute(store: RootStore): void;
+  abstract execute(store: CoreStore): void;
 }
 
 /** A command whose `execute` waits (for the host, the clipboard, a dialog). */
 export abstract class AsyncCommand<P extends CommandParams = CommandParams> extends Command<P> {
   override readonly asynchronous = true;
 
-  abstract override execute(store: RootStore): Promise<void>;
+  abstract override execute(store: CoreStore): Promise<void>;
 }
 
 export function isAsyncCommand(command: Command): command is AsyncCommand {

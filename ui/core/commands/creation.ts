@@ -3,7 +3,7 @@ import { createId } from "../model/ids";
 import { anchorOf, contextIsOneOf, selectAndOpen } from "./anchor";
 import { keysAfterLastOf, keysAtColumnEnd } from "./column-keys";
 import { Command } from "./command";
-import type { RootStore } from "./root-store";
+import type { CoreStore } from "./core-store";
 import { uiEvents } from "./ui-events";
 
 export interface CreateChildParams {
@@ -18,11 +18,11 @@ export interface CreateItemParams {
 
 /** Creates a new last child of an open parent, then edits it. */
 export class CreateChildCommand extends Command<CreateChildParams> {
-  canExecute(store: RootStore): boolean {
+  canExecute(store: CoreStore): boolean {
     return contextIsOneOf(store, ["edition", "selection", "contextmenu", "none"]);
   }
 
-  execute(store: RootStore): void {
+  execute(store: CoreStore): void {
     const parentId = this.params?.parentId || anchorOf(store);
     const column = parentId === undefined ? undefined : store.columns.getColumnById(parentId);
     if (parentId === undefined || column === undefined) return;
@@ -33,11 +33,11 @@ export class CreateChildCommand extends Command<CreateChildParams> {
 
 /** Creates a sibling right below a shown item, then edits it. */
 export class CreateItemCommand extends Command<CreateItemParams> {
-  canExecute(store: RootStore): boolean {
+  canExecute(store: CoreStore): boolean {
     return contextIsOneOf(store, ["edition", "selection", "contextmenu"]);
   }
 
-  execute(store: RootStore): void {
+  execute(store: CoreStore): void {
     const referenceId = this.params?.afterItemId || anchorOf(store);
     const row = referenceId === undefined ? undefined : store.columns.getColumnItemByItemId(referenceId);
     if (row === undefined) return;
@@ -46,14 +46,14 @@ export class CreateItemCommand extends Command<CreateItemParams> {
   }
 }
 
-function addNewItem(store: RootStore, parentId: string, position: string): void {
+function addNewItem(store: CoreStore, parentId: string, position: string): void {
   const id = createId();
   store.pool.addItem({ id, parent_id: parentId, position, text: "" });
   // After the commit, so that selecting and editing the new item belong to no undo step.
   setTimeout(() => startEditingNewItem(store, id), 0);
 }
 
-function startEditingNewItem(store: RootStore, itemId: string): void {
+function startEditingNewItem(store: CoreStore, itemId: string): void {
   // Undone or removed before the timer fired: nothing to edit.
   if (store.pool.getItemById(itemId) === undefined) return;
   runInAction(() => {

@@ -1,18 +1,18 @@
 import { isSelfOrBelow } from "../state/ancestors";
 import { anchorColumn, contextIsOneOf, selectAndOpen } from "./anchor";
 import { Command } from "./command";
-import type { RootStore } from "./root-store";
+import type { CoreStore } from "./core-store";
 
 /**
  * Moves the selected items to the trash, their subtrees going out of sight with them, and
  * selects and opens the row above them.
  */
 export class DeleteCommand extends Command {
-  canExecute(store: RootStore): boolean {
+  canExecute(store: CoreStore): boolean {
     return contextIsOneOf(store, ["selection", "contextmenu"]);
   }
 
-  execute(store: RootStore): void {
+  execute(store: CoreStore): void {
     const { pool, ui } = store;
     const ids = ui.selection.slice();
     const column = anchorColumn(store);

@@ -4,7 +4,7 @@ import { contextIsOneOf, selectedItemsByPosition } from "./anchor";
 import { keysAbove, keysBelow } from "./column-keys";
 import { Command } from "./command";
 import { planCopy } from "./duplication";
-import type { RootStore } from "./root-store";
+import type { CoreStore } from "./core-store";
 
 // The end of a drag: the selected items dropped before, after or into the hovered row, moved
 // or copied, and the drag record cleared.
@@ -21,7 +21,7 @@ export interface DropPlacement {
  * drop may land. Every key is made here, before anything moves: a dragged neighbour counts
  * with the key it has now.
  */
-export function dropPlacement(store: RootStore): DropPlacement | undefined {
+export function dropPlacement(store: CoreStore): DropPlacement | undefined {
   const { ui } = store;
   const hoveredId = ui.hoveredItemId;
   if (hoveredId === null || !ui.isValidDrop()) return undefined;
@@ -48,13 +48,13 @@ export function dropPlacement(store: RootStore): DropPlacement | undefined {
 
 /** Drops the selection on the hovered row, as the subclass places it; nothing where no drop may land. */
 abstract class DropSelectionCommand extends Command {
-  canExecute(store: RootStore): boolean {
+  canExecute(store: CoreStore): boolean {
     return store.ui.context === "drag";
   }
 
-  protected abstract drop(store: RootStore, placement: DropPlacement): void;
+  protected abstract drop(store: CoreStore, placement: DropPlacement): void;
 
-  execute(store: RootStore): void {
+  execute(store: CoreStore): void {
     const placement = dropPlacement(store);
     if (placement !== undefined) this.drop(store, placement);
   }
@@ -66,7 +66,7 @@ abstract class DropSelectionCommand extends Command {
  * were the moved items' own columns, which no longer belong where they were shown.
  */
 export class MoveSelectionWithDragCommand extends DropSelectionCommand {
-  protected drop(store: RootStore, { parentId, items, keys }: DropPlacement): void {
+  protected drop(store: CoreStore, { parentId, items, keys }: DropPlacement): void {
     items.forEach((item, at) => {
       item.updateField("parent_id", parentId);
       item.updateField("position", keys[at]);
@@ -80,7 +80,7 @@ export class MoveSelectionWithDragCommand extends DropSelectionCommand {
 
 /** Copies the selected items, with their subtrees, to the drop place. Selection and path stay. */
 export class DuplicateSelectionWithDragCommand extends DropSelectionCommand {
-  protected drop(store: RootStore, { parentId, items, keys }: DropPlacement): void {
+  protected drop(store: CoreStore, { parentId, items, keys }: DropPlacement): void {
     items.forEach((item, at) => duplicateItemAndChildren(item, parentId, keys[at], store));
   }
 }
@@ -93,7 +93,7 @@ export function duplicateItemAndChildren(
   source: Item,
   parentId: string,
   position: string,
-  store: RootStore,
+  store: CoreStore,
 ): void {
   const copies: ItemData[] = [];
   planCopy(store.pool, source, parentId, position, "kept", copies);
@@ -104,11 +104,11 @@ export function duplicateItemAndChildren(
 export class CancelDragCommand extends Command {
   override readonly inTransaction = false;
 
-  canExecute(store: RootStore): boolean {
+  canExecute(store: CoreStore): boolean {
     return contextIsOneOf(store, ["drag", "selection"]);
   }
 
-  execute(store: RootStore): void {
+  execute(store: CoreStore): void {
     store.ui.setDragging(null);
   }
 }

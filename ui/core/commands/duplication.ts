@@ -4,18 +4,18 @@ import type { Pool } from "../model/pool";
 import { anchorColumn, contextIsOneOf, selectedItemsByPosition } from "./anchor";
 import { freshKeys, keysAfterLastOf } from "./column-keys";
 import { Command } from "./command";
-import type { RootStore } from "./root-store";
+import type { CoreStore } from "./core-store";
 
 /**
  * Copies the selected items with their subtrees, as one block right below the lowest
  * selected row. The sources stay selected; the copies get fresh ids and stamps.
  */
 export class DuplicateSelectionCommand extends Command {
-  canExecute(store: RootStore): boolean {
+  canExecute(store: CoreStore): boolean {
     return contextIsOneOf(store, ["selection", "edition", "contextmenu"]);
   }
 
-  execute(store: RootStore): void {
+  execute(store: CoreStore): void {
     const { pool } = store;
     const selection = store.ui.selection.slice();
     const column = anchorColumn(store);

@@ -8,7 +8,7 @@ import {
   EnterEditCommand,
   ExitEditCommand,
 } from "./editing";
-import type { RootStore } from "./root-store";
+import type { RootStore } from "../../shell/root-store";
 import { commandMap } from "./trigger-table";
 import { onUiEvent, type UiEvents } from "./ui-events";
 

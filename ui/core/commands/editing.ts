@@ -3,7 +3,7 @@
 import { toWellFormedText } from "../model/well-formed-text";
 import { anchorOf, contextIsOneOf, selectAndOpen } from "./anchor";
 import { Command, type CommandParams } from "./command";
-import type { RootStore } from "./root-store";
+import type { CoreStore } from "./core-store";
 import { uiEvents, type EditingTrigger } from "./ui-events";
 
 export interface EnterEditParams extends CommandParams {
@@ -29,12 +29,12 @@ export interface ChangeEditCaretWithMouseParams extends CommandParams {
   readonly itemId: string;
 }
 
-function isEditing(store: RootStore): boolean {
+function isEditing(store: CoreStore): boolean {
   return contextIsOneOf(store, ["edition"]);
 }
 
 /** Makes the item the edited one, selects it alone and opens the path to it. */
-function moveEditingTo(store: RootStore, itemId: string): void {
+function moveEditingTo(store: CoreStore, itemId: string): void {
   store.ui.setEditingItemId(itemId);
   selectAndOpen(store, itemId);
 }
@@ -42,11 +42,11 @@ function moveEditingTo(store: RootStore, itemId: string): void {
 export class EnterEditCommand extends Command<EnterEditParams> {
   override readonly inTransaction = false;
 
-  canExecute(store: RootStore): boolean {
+  canExecute(store: CoreStore): boolean {
     return contextIsOneOf(store, ["selection", "contextmenu", "none"]);
   }
 
-  execute(store: RootStore): void {
+  execute(store: CoreStore): void {
     const params = this.params;
     const itemId = params?.itemId || anchorOf(store);
     if (!itemId) return;
@@ -63,11 +63,11 @@ export class EnterEditCommand extends Command<EnterEditParams> {
 export class ExitEditCommand extends Command {
   override readonly inTransaction = false;
 
-  canExecute(store: RootStore): boolean {
+  canExecute(store: CoreStore): boolean {
     return isEditing(store);
   }
 
-  execute(store: RootStore): void {
+  execute(store: CoreStore): void {
     const itemId = store.ui.editingItemId;
     try {
       // The edited row hands in its text while the context is still "edition".
@@ -80,11 +80,11 @@ export class ExitEditCommand extends Command {
 }
 
 export class ChangeTextCommand extends Command<ChangeTextParams> {
-  canExecute(store: RootStore): boolean {
+  canExecute(store: CoreStore): boolean {
     return isEditing(store);
   }
 
-  execute(store: RootStore): void {
+  execute(store: CoreStore): void {
     const { itemId, value } = this.params!;
     store.pool.getItemById(itemId)?.updateText(toWellFormedText(value));
   }
@@ -94,11 +94,11 @@ abstract class ChangeEditCaretVerticallyCommand extends Command<ChangeEditCaretP
   override readonly inTransaction = false;
   protected abstract readonly direction: "ARROW_UP" | "ARROW_DOWN";
 
-  canExecute(store: RootStore): boolean {
+  canExecute(store: CoreStore): boolean {
     return isEditing(store);
   }
 
-  execute(store: RootStore): void {
+  execute(store: CoreStore): void {
     const { itemId, caretPosition } = this.params!;
     const row = store.columns.getColumnItemByItemId(itemId);
     const target = this.direction === "ARROW_UP" ? row?.getPreviousItem() : row?.getNextItem();
@@ -122,11 +122,11 @@ export class ChangeEditCaretDownCommand extends ChangeEditCaretVerticallyCommand
 export class ChangeEditCaretCommand extends Command<ChangeEditCaretWithMouseParams> {
   override readonly inTransaction = false;
 
-  canExecute(store: RootStore): boolean {
+  canExecute(store: CoreStore): boolean {
     return isEditing(store);
   }
 
-  execute(store: RootStore): void {
+  execute(store: CoreStore): void {
     const { itemId } = this.params!;
     moveEditingTo(store, itemId);
     uiEvents.emit("startEditing", { itemId, trigger: "CHANGE_ITEM_CARET" });

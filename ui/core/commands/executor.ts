@@ -1,15 +1,15 @@
 import { action, makeObservable } from "mobx";
 import { isAsyncCommand, type Command } from "./command";
-import type { RootStore } from "./root-store";
+import type { CoreStore } from "./core-store";
 
 const asyncTransactionFailure = "Erreur lors de l'exécution de la commande asynchrone en transaction:";
 const commandFailure = "Error during command execution:";
 
 /** Runs commands: tests them, wraps document changes in a transaction, never waits. */
 export class CommandExecutor {
-  readonly store: RootStore;
+  readonly store: CoreStore;
 
-  constructor(store: RootStore) {
+  constructor(store: CoreStore) {
     this.store = store;
     makeObservable(this, { executeCommand: action });
   }

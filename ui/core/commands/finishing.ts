@@ -1,6 +1,6 @@
 import { contextIsOneOf } from "./anchor";
 import { Command } from "./command";
-import type { RootStore } from "./root-store";
+import type { CoreStore } from "./core-store";
 import type { Trigger } from "./trigger-table";
 
 export interface ChangeFinishedParams {
@@ -16,11 +16,11 @@ export class ChangeFinishedCommand extends Command<ChangeFinishedParams> {
     super(trigger, params);
   }
 
-  canExecute(store: RootStore): boolean {
+  canExecute(store: CoreStore): boolean {
     return contextIsOneOf(store, ["selection", "none", "edition"]);
   }
 
-  execute(store: RootStore): void {
+  execute(store: CoreStore): void {
     store.pool.getItemById(this.params.itemId)?.updateFinished(this.params.value);
   }
 }
@@ -30,11 +30,11 @@ export class ChangeFinishedCommand extends Command<ChangeFinishedParams> {
  * finished get a fresh finish time). Folders' own flags change too.
  */
 export class ToggleFinishedCommand extends Command {
-  canExecute(store: RootStore): boolean {
+  canExecute(store: CoreStore): boolean {
     return store.ui.context === "selection";
   }
 
-  execute(store: RootStore): void {
+  execute(store: CoreStore): void {
     const { pool } = store;
     const items = store.ui.selection.flatMap((id) => pool.getItemById(id) ?? []);
     const allFinished = items.every((item) => item.finished);

@@ -1,5 +1,5 @@
 import { Command } from "./command";
-import type { RootStore } from "./root-store";
+import type { CoreStore } from "./core-store";
 
 // Undo and redo open their own transactions and put back the selection and path saved with
 // the record; they run in every context, dialogs included.
@@ -7,11 +7,11 @@ import type { RootStore } from "./root-store";
 export class UndoCommand extends Command {
   override readonly inTransaction = false;
 
-  canExecute(store: RootStore): boolean {
+  canExecute(store: CoreStore): boolean {
     return store.transactions.canUndo;
   }
 
-  execute(store: RootStore): void {
+  execute(store: CoreStore): void {
     store.transactions.undo();
   }
 }
@@ -19,11 +19,11 @@ export class UndoCommand extends Command {
 export class RedoCommand extends Command {
   override readonly inTransaction = false;
 
-  canExecute(store: RootStore): boolean {
+  canExecute(store: CoreStore): boolean {
     return store.transactions.canRedo;
   }
 
-  execute(store: RootStore): void {
+  execute(store: CoreStore): void {
     store.transactions.redo();
   }
 }

@@ -1,6 +1,6 @@
 import { contextIsOneOf } from "./anchor";
 import { Command } from "./command";
-import type { RootStore } from "./root-store";
+import type { CoreStore } from "./core-store";
 
 export interface OpenPrintDialogParams {
   /** Print this parent's children ("root" for the top level); absent or empty for the selection. */
@@ -11,11 +11,11 @@ export interface OpenPrintDialogParams {
 export class OpenPrintDialogCommand extends Command<OpenPrintDialogParams> {
   override readonly inTransaction = false;
 
-  canExecute(store: RootStore): boolean {
+  canExecute(store: CoreStore): boolean {
     return contextIsOneOf(store, ["none", "selection", "contextmenu"]);
   }
 
-  execute(store: RootStore): void {
+  execute(store: CoreStore): void {
     const parentId = this.params?.parentId;
     const firstLevelItemIds = parentId
       ? store.pool.getItemsByParentId(parentId).map((item) => item.id)

@@ -3,14 +3,14 @@ import type { Column } from "../state/columns";
 import { anchorColumn, contextIsOneOf, selectedItemsByPosition } from "./anchor";
 import { keysAbove, keysBelow } from "./column-keys";
 import { Command } from "./command";
-import type { RootStore } from "./root-store";
+import type { CoreStore } from "./core-store";
 
 /**
  * Moves the selection, as one block in position order, within its column: new keys only,
  * never a new parent. A selection with gaps closes up. Selection and path stay.
  */
 abstract class MoveSelectionCommand extends Command {
-  canExecute(store: RootStore): boolean {
+  canExecute(store: CoreStore): boolean {
     return contextIsOneOf(store, ["selection", "contextmenu"]);
   }
 
@@ -21,7 +21,7 @@ abstract class MoveSelectionCommand extends Command {
     count: number,
   ): string[] | undefined;
 
-  execute(store: RootStore): void {
+  execute(store: CoreStore): void {
     const selection = store.ui.selection.slice();
     const column = anchorColumn(store);
     if (column === undefined) return;

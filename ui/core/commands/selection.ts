@@ -1,7 +1,7 @@
 import type { ColumnItem } from "../state/columns";
 import { anchorColumn, anchorOf, contextIsOneOf, selectAndOpen } from "./anchor";
 import { Command } from "./command";
-import type { RootStore } from "./root-store";
+import type { CoreStore } from "./core-store";
 import type { Trigger } from "./trigger-table";
 
 // Commands that change which items are selected and which folders are open. They change
@@ -22,7 +22,7 @@ abstract class MouseSelectionCommand extends Command<ItemParams> {
     super(trigger, params);
   }
 
-  canExecute(store: RootStore): boolean {
+  canExecute(store: CoreStore): boolean {
     return contextIsOneOf(store, ["none", "selection"]);
   }
 }
@@ -31,21 +31,21 @@ abstract class MouseSelectionCommand extends Command<ItemParams> {
 abstract class KeySelectionCommand extends Command {
   override readonly inTransaction = false;
 
-  canExecute(store: RootStore): boolean {
+  canExecute(store: CoreStore): boolean {
     return store.ui.context === "selection";
   }
 }
 
 /** Selects and opens the clicked item; a multi-selection collapses to it. */
 export class SelectCommand extends MouseSelectionCommand {
-  execute(store: RootStore): void {
+  execute(store: CoreStore): void {
     selectAndOpen(store, this.params.itemId);
   }
 }
 
 /** Adds a sibling of the anchor; never removes. With nothing selected, selects and opens. */
 export class AddToSelectionCommand extends MouseSelectionCommand {
-  execute(store: RootStore): void {
+  execute(store: CoreStore): void {
     if (store.ui.selection.length === 0) selectAndOpen(store, this.params.itemId);
     else store.ui.addItemToSelection(this.params.itemId);
   }
@@ -53,7 +53,7 @@ export class AddToSelectionCommand extends MouseSelectionCommand {
 
 /** The anchor, then the rest of the rows between it and the clicked one, in column order. */
 export class ExtendSelectionCommand extends MouseSelectionCommand {
-  execute(store: RootStore): void {
+  execute(store: CoreStore): void {
     const { itemId } = this.params;
     const anchor = anchorOf(store);
     if (anchor === undefined) {
@@ -70,32 +70,32 @@ export class ExtendSelectionCommand extends MouseSelectionCommand {
 }
 
 export class ExtendSelectionDownCommand extends KeySelectionCommand {
-  execute(store: RootStore): void {
+  execute(store: CoreStore): void {
     extendByKey(store, 1);
   }
 }
 
 export class ExtendSelectionUpCommand extends KeySelectionCommand {
-  execute(store: RootStore): void {
+  execute(store: CoreStore): void {
     extendByKey(store, -1);
   }
 }
 
 export class NavigateDownCommand extends KeySelectionCommand {
-  execute(store: RootStore): void {
+  execute(store: CoreStore): void {
     navigateFromAnchor(store, (row) => row.getNextItem());
   }
 }
 
 export class NavigateUpCommand extends KeySelectionCommand {
-  execute(store: RootStore): void {
+  execute(store: CoreStore): void {
     navigateFromAnchor(store, (row) => row.getPreviousItem());
   }
 }
 
 /** Selects and opens the parent of the last open item; the selection is not consulted. */
 export class NavigateLeftCommand extends KeySelectionCommand {
-  execute(store: RootStore): void {
+  execute(store: CoreStore): void {
     const { path } = store.ui;
     if (path.length >= 2) selectAndOpen(store, path[path.length - 2]);
   }
@@ -103,7 +103,7 @@ export class NavigateLeftCommand extends KeySelectionCommand {
 
 /** Selects and opens the anchor's first child, when the anchor is open and has one. */
 export class NavigateRightCommand extends KeySelectionCommand {
-  execute(store: RootStore): void {
+  execute(store: CoreStore): void {
     const anchor = anchorOf(store);
     const first = anchor === undefined ? undefined : store.columns.getColumnById(anchor)?.getFirstItem();
     if (first !== undefined) selectAndOpen(store, first.item.id);
@@ -112,21 +112,21 @@ export class NavigateRightCommand extends KeySelectionCommand {
 
 /** Keeps the selection in its order and appends the column's other rows, top to bottom. */
 export class SelectAllCommand extends KeySelectionCommand {
-  execute(store: RootStore): void {
+  execute(store: CoreStore): void {
     const rows = anchorColumn(store)?.columnItems ?? [];
     store.ui.addItemsToSelection(rows.map((row) => row.item.id));
   }
 }
 
 export class SelectFirstCommand extends KeySelectionCommand {
-  execute(store: RootStore): void {
+  execute(store: CoreStore): void {
     const top = anchorColumn(store)?.getFirstItem();
     if (top !== undefined) selectAndOpen(store, top.item.id);
   }
 }
 
 export class SelectLastCommand extends KeySelectionCommand {
-  execute(store: RootStore): void {
+  execute(store: CoreStore): void {
     const bottom = anchorColumn(store)?.getLastItem();
     if (bottom !== undefined) selectAndOpen(store, bottom.item.id);
   }
@@ -136,7 +136,7 @@ function indexOfItem(rows: readonly ColumnItem[], itemId: string): number {
   return rows.findIndex((row) => row.item.id === itemId);
 }
 
-function navigateFromAnchor(store: RootStore, neighbour: (row: ColumnItem) => ColumnItem | undefined): void {
+function navigateFromAnchor(store: CoreStore, neighbour: (row: ColumnItem) => ColumnItem | undefined): void {
   const anchor = anchorOf(store);
   const row = anchor === undefined ? undefined : store.columns.getColumnItemByItemId(anchor);
   const target = row === undefined ? undefined : neighbour(row);
@@ -147,7 +147,7 @@ function navigateFromAnchor(store: RootStore, neighbour: (row: ColumnItem) => Co
  * Moves the range's free end, the last selected id, one row: away from the anchor it takes
  * in the next row, towards the anchor it lets the last row go.
  */
-function extendByKey(store: RootStore, step: 1 | -1): void {
+function extendByKey(store: CoreStore, step: 1 | -1): void {
   const { selection } = store.ui;
   const anchor = anchorOf(store);
   if (anchor === undefined) return;

@@ -3,7 +3,7 @@ import { render, screen } from "@testing-library/react";
 import { observer } from "mobx-react-lite";
 import { runInAction } from "mobx";
 import { act } from "react";
-import { rootStore } from "./root-store";
+import { rootStore } from "../../shell/root-store";
 import { StoreProvider, useStore } from "./store-context";
 
 const ShowCurrentFile = observer(function ShowCurrentFile({ label }: { label: string }) {
@@ -15,6 +15,8 @@ const ShowCurrentFile = observer(function ShowCurrentFile({ label }: { label: st
 
 describe("useStore", () => {
   it("gives every view the single store, inside the provider or not, and redraws on its changes", () => {
+    // The shell builds the program's store before it renders any view.
+    rootStore();
     render(
       <>
         <StoreProvider>

@@ -26,11 +26,12 @@ async function loadUnder(platform: string) {
     import("../testing/tree"),
     import("../commands/store-context"),
     import("./HotkeysProvider"),
-    import("../commands/root-store"),
+    import("../../shell/root-store"),
   ]);
   // The platform is taken; without a host, commits start no saves.
   bridge.setHostTransport(undefined);
   return {
+    platform,
     ...bindings,
     ...registry,
     ...triggers,
@@ -193,7 +194,7 @@ function press(loaded: Loaded, hotkey: string, situation: Situation, focus: Focu
     },
   };
   const registry = new loaded.HotkeyRegistry();
-  for (const binding of loaded.keyboardBindings(executor)) {
+  for (const binding of loaded.keyboardBindings(executor, loaded.platform)) {
     registry.register(binding.keys, binding.callback, binding.options);
   }
   const target = focus === "page" ? document.body : editorElement();
@@ -213,7 +214,9 @@ describe.each([
   });
 
   it("binds the rows in table order", () => {
-    const names = loaded.keyboardBindings({ executeCommand: () => {} }).map((binding) => binding.row.name);
+    const names = loaded
+      .keyboardBindings({ executeCommand: () => {} }, platform)
+      .map((binding) => binding.row.name);
     expect(names).toEqual(bound.map(([name]) => name));
   });
 
@@ -338,7 +341,9 @@ describe("useKeyboardBindings", () => {
         </loaded.HotkeysProvider>
       </loaded.StoreProvider>,
     );
-    expect(register).toHaveBeenCalledTimes(loaded.keyboardBindings({ executeCommand: () => {} }).length);
+    expect(register).toHaveBeenCalledTimes(
+      loaded.keyboardBindings({ executeCommand: () => {} }, "linux").length,
+    );
     register.mockRestore();
     view.unmount();
     pressOn(document.body, "arrowdown");

@@ -1,41 +1,15 @@
 // The keyboard rows of the trigger table bound to their commands. A binding only builds the
 // command and hands it to the executor; whether it runs is the command's own `canExecute`.
 import { useEffect, useMemo } from "react";
-import type { Command } from "../commands/command";
-import { CopyCommand, CutCommand, PasteCommand } from "../commands/clipboard";
-import { CreateChildCommand, CreateItemCommand } from "../commands/creation";
-import { DeleteCommand } from "../commands/deletion";
-import { CancelDragCommand } from "../commands/drag-drop";
-import { DuplicateSelectionCommand } from "../commands/duplication";
 import type { CommandExecutor } from "../commands/executor";
-import { EnterEditCommand } from "../commands/editing";
-import { ToggleFinishedCommand } from "../commands/finishing";
-import { ToggleHelpCommand } from "../commands/help";
-import { RedoCommand, UndoCommand } from "../commands/history";
-import { OpenPrintDialogCommand } from "../commands/print";
-import {
-  MoveSelectionDownCommand,
-  MoveSelectionFirstCommand,
-  MoveSelectionLastCommand,
-  MoveSelectionUpCommand,
-} from "../commands/reordering";
-import {
-  ExtendSelectionDownCommand,
-  ExtendSelectionUpCommand,
-  NavigateDownCommand,
-  NavigateLeftCommand,
-  NavigateRightCommand,
-  NavigateUpCommand,
-  SelectAllCommand,
-  SelectFirstCommand,
-  SelectLastCommand,
-} from "../commands/selection";
+import { coreActions } from "../commands/trigger-actions";
 import {
   commandMap,
   type CommandMap,
   type KeyboardTrigger,
   type TriggerName,
 } from "../commands/trigger-table";
+import type { Command } from "../commands/command";
 import { useStore } from "../commands/store-context";
 import type { HotkeyCallback, HotkeyOptions } from "./hotkeyRegistry";
 import { useHotkeysContext } from "./HotkeysProvider";
@@ -83,43 +57,8 @@ const bindingTable = [
 
 type BoundRowName = (typeof bindingTable)[number][0];
 
-/** The fresh command each key press of a bound row builds: its class, trigger row and parameters. */
-const commandFactories: { readonly [Name in BoundRowName]: () => Command } = {
-  SelectAllWithKeyboard: () => new SelectAllCommand(commandMap.SelectAllWithKeyboard),
-  UndoWithKeyboard: () => new UndoCommand(commandMap.UndoWithKeyboard),
-  RedoWithKeyboard: () => new RedoCommand(commandMap.RedoWithKeyboard),
-  SelectFirstWithKeyboard: () => new SelectFirstCommand(commandMap.SelectFirstWithKeyboard),
-  SelectLastWithKeyboard: () => new SelectLastCommand(commandMap.SelectLastWithKeyboard),
-  DeleteWithKeyboard: () => new DeleteCommand(commandMap.DeleteWithKeyboard),
-  ToggleFinishedWithKeyboard: () => new ToggleFinishedCommand(commandMap.ToggleFinishedWithKeyboard),
-  NavigateDownWithKeyboard: () => new NavigateDownCommand(commandMap.NavigateDownWithKeyboard),
-  NavigateUpWithKeyboard: () => new NavigateUpCommand(commandMap.NavigateUpWithKeyboard),
-  NavigateRightWithKeyboard: () => new NavigateRightCommand(commandMap.NavigateRightWithKeyboard),
-  NavigateLeftWithKeyboard: () => new NavigateLeftCommand(commandMap.NavigateLeftWithKeyboard),
-  ExtendSelectionDownWithKeyboard: () =>
-    new ExtendSelectionDownCommand(commandMap.ExtendSelectionDownWithKeyboard),
-  ExtendSelectionUpWithKeyboard: () => new ExtendSelectionUpCommand(commandMap.ExtendSelectionUpWithKeyboard),
-  CancelDragWithEsc: () => new CancelDragCommand(commandMap.CancelDragWithEsc),
-  MoveSelectionUpWithKeyboard: () => new MoveSelectionUpCommand(commandMap.MoveSelectionUpWithKeyboard),
-  MoveSelectionDownWithKeyboard: () => new MoveSelectionDownCommand(commandMap.MoveSelectionDownWithKeyboard),
-  MoveSelectionFirstWithKeyboard: () =>
-    new MoveSelectionFirstCommand(commandMap.MoveSelectionFirstWithKeyboard),
-  MoveSelectionLastWithKeyboard: () => new MoveSelectionLastCommand(commandMap.MoveSelectionLastWithKeyboard),
-  CreateItemWithKeyboard: () => new CreateItemCommand(commandMap.CreateItemWithKeyboard, {}),
-  CreateChildWithKeyboard: () => new CreateChildCommand(commandMap.CreateChildWithKeyboard, {}),
-  DuplicateSelectionWithKeyboard: () =>
-    new DuplicateSelectionCommand(commandMap.DuplicateSelectionWithKeyboard),
-  OpenPrintDialogWithKeyboard: () => new OpenPrintDialogCommand(commandMap.OpenPrintDialogWithKeyboard, {}),
-  ToggleHelpWithKeyboard: () => new ToggleHelpCommand(commandMap.ToggleHelpWithKeyboard),
-  // F2 builds the same command as Enter, under Enter's row.
-  EnterEditWithKeyboard: () =>
-    new EnterEditCommand(commandMap.EnterEditWithKeyboard, { trigger: "ENTER_SELECTED_ITEM" }),
-  EnterEditWithKeyboardAlt: () =>
-    new EnterEditCommand(commandMap.EnterEditWithKeyboard, { trigger: "ENTER_SELECTED_ITEM" }),
-  CopyWithKeyboard: () => new CopyCommand(commandMap.CopyWithKeyboard),
-  PasteWithKeyboard: () => new PasteCommand(commandMap.PasteWithKeyboard, {}),
-  CutWithKeyboard: () => new CutCommand(commandMap.CutWithKeyboard),
-};
+/** The command each key press of a bound row builds, from the trigger actions. */
+const boundActions: { readonly [Name in BoundRowName]: () => Command } = coreActions;
 
 export interface KeyboardBinding {
   /** The bound row, whose keys the binding listens to. */
@@ -136,14 +75,14 @@ export interface KeyboardBinding {
  */
 export function keyboardBindings(
   executor: Pick<CommandExecutor, "executeCommand">,
-  keysOf: (row: KeyboardTrigger) => string = platformKeys,
+  platform: string,
 ): KeyboardBinding[] {
   return bindingTable.map(([name, preventDefault, enableOnContentEditable]) => {
-    const createCommand = commandFactories[name];
+    const createCommand = boundActions[name];
     const row = commandMap[name];
     return {
       row,
-      keys: keysOf(row),
+      keys: platformKeys(row, platform),
       callback: () => executor.executeCommand(createCommand()),
       options: { preventDefault, enableOnContentEditable },
     };
@@ -152,9 +91,9 @@ export function keyboardBindings(
 
 /** Registers the keyboard bindings while the calling view is mounted. */
 export function useKeyboardBindings(): void {
-  const { commands } = useStore();
+  const { commands, host } = useStore();
   const { registerHotkey } = useHotkeysContext();
-  const bindings = useMemo(() => keyboardBindings(commands), [commands]);
+  const bindings = useMemo(() => keyboardBindings(commands, host.platform), [commands, host]);
   useEffect(() => {
     const unregister = bindings.map(({ keys, callback, options }) => registerHotkey(keys, callback, options));
     return () => unregister.forEach((remove) => remove());

@@ -1,15 +1,20 @@
-// The platform is read once when the module loads, so each case loads it afresh under a fake host.
-import type { HostTransport } from "../../host/bridge";
+// The platform name reaches the core through the store's host services; each case sets up a
+// fake host (or none) and reads the name the services report.
+import { setHostTransport, type HostTransport } from "../../host/bridge";
+import { bridgeServices } from "../../shell/root-store";
+import { isMacOS, platformKeys, platformModifier } from "./platformKeys";
 
-async function loadUnder(platform: string | undefined) {
-  vi.resetModules();
-  const bridge = await import("../../host/bridge");
+function platformUnder(platform: string | undefined): string {
   const transport: HostTransport | undefined =
     platform === undefined
       ? undefined
       : { platform, invoke: () => Promise.resolve(), listen: () => Promise.resolve(() => {}) };
-  bridge.setHostTransport(transport);
-  return import("./platformKeys");
+  setHostTransport(transport);
+  try {
+    return bridgeServices.platform;
+  } finally {
+    setHostTransport(undefined);
+  }
 }
 
 const redo = { winKeys: "ctrl+y", macKeys: "meta+shift+z" };
@@ -23,8 +28,12 @@ describe("platform keys", () => {
     ["macOS", false, "ctrl+y", "ctrl"],
     ["", false, "ctrl+y", "ctrl"],
     [undefined, false, "ctrl+y", "ctrl"],
-  ])("under the platform %j: macOS %s, keys %j, modifier %j", async (platform, mac, keys, modifier) => {
-    const { isMacOS, platformKeys, platformModifier } = await loadUnder(platform);
-    expect([isMacOS, platformKeys(redo), platformModifier(addToSelection)]).toEqual([mac, keys, modifier]);
+  ])("under the platform %j: macOS %s, keys %j, modifier %j", (platform, mac, keys, modifier) => {
+    const name = platformUnder(platform);
+    expect([isMacOS(name), platformKeys(redo, name), platformModifier(addToSelection, name)]).toEqual([
+      mac,
+      keys,
+      modifier,
+    ]);
   });
 });

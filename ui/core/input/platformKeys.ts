@@ -1,19 +1,23 @@
-// The running platform's keys of a trigger row. The platform name is fixed for the run, and every
-// name but "macos" gets the Windows keys.
+// The running platform's keys of a trigger row. Every platform name but "macos" gets the Windows
+// keys; the name comes from the store's host services.
 
-import { hostPlatform } from "../../host/bridge";
-
-export const isMacOS: boolean = hostPlatform() === "macos";
-
-/** A row's hotkey string for the running platform. */
-export function platformKeys(row: { readonly winKeys: string; readonly macKeys: string }): string {
-  return isMacOS ? row.macKeys : row.winKeys;
+/** Whether `platform` is the one whose rows use the Mac keys and modifiers. */
+export function isMacOS(platform: string): boolean {
+  return platform === "macos";
 }
 
-/** A mouse row's modifier for the running platform; empty for none. */
-export function platformModifier(row: {
-  readonly winModifier: string;
-  readonly macModifier: string;
-}): string {
-  return isMacOS ? row.macModifier : row.winModifier;
+/** A row's hotkey string for `platform`. */
+export function platformKeys(
+  row: { readonly winKeys: string; readonly macKeys: string },
+  platform: string,
+): string {
+  return isMacOS(platform) ? row.macKeys : row.winKeys;
+}
+
+/** A mouse row's modifier for `platform`; empty for none. */
+export function platformModifier(
+  row: { readonly winModifier: string; readonly macModifier: string },
+  platform: string,
+): string {
+  return isMacOS(platform) ? row.macModifier : row.winModifier;
 }

@@ -1,4 +1,4 @@
-import type { RootStore } from "../commands/root-store";
+import type { CoreStore } from "../commands/core-store";
 import { useStore } from "../commands/store-context";
 import { markedId, marks } from "./elementMarks";
 import { commitPendingText } from "./pendingText";
@@ -16,7 +16,7 @@ export function useContextMenuOpener(): void {
   useEventListener("mousedown", (event) => handlePress(store, event));
 }
 
-function handlePress(store: RootStore, event: MouseEvent): void {
+function handlePress(store: CoreStore, event: MouseEvent): void {
   event.preventDefault();
   if (event.button !== 2) return;
   const columnId = markedId(event.target, marks.columnContent);

@@ -23,7 +23,9 @@ export function useDuplicateModifierPoll(): void {
     };
     const poll = () =>
       runInAction(() => {
-        const isCopy = isHotkeyPressed(platformModifier(commandMap.DuplicateSelectionWithDrag));
+        const isCopy = isHotkeyPressed(
+          platformModifier(commandMap.DuplicateSelectionWithDrag, store.host.platform),
+        );
         const record = ui.dragging;
         if (record !== null && record.isCopy !== isCopy) ui.setDragging({ ...record, isCopy });
       });

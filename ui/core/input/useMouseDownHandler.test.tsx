@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { cleanup } from "@testing-library/react";
 import { runInAction } from "mobx";
-import type { RootStore } from "../commands/root-store";
+import type { RootStore } from "../../shell/root-store";
 import { columnPart, holdModifier, mouse, mousePage, rowPart, type ModifierName } from "../testing/mouse";
 import { idOf, namesOf, selectionAndPath, type Arrangement } from "../testing/tree";
 import { hotkeysTracker } from "./hotkeysTracker";

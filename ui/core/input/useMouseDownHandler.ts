@@ -1,6 +1,6 @@
 import { runInAction } from "mobx";
 import { ChangeEditCaretCommand, ExitEditCommand } from "../commands/editing";
-import type { RootStore } from "../commands/root-store";
+import type { CoreStore } from "../commands/core-store";
 import { AddToSelectionCommand, ExtendSelectionCommand, SelectCommand } from "../commands/selection";
 import { commandMap } from "../commands/trigger-table";
 import type { DragState } from "../state/interaction-state";
@@ -20,7 +20,7 @@ export function useMouseDownHandler(): void {
   useEventListener("mousedown", (event) => handlePress(store, event));
 }
 
-function handlePress(store: RootStore, event: MouseEvent): void {
+function handlePress(store: CoreStore, event: MouseEvent): void {
   if (event.button !== 0) return;
   const { ui, commands } = store;
   const { target } = event;
@@ -41,9 +41,9 @@ function handlePress(store: RootStore, event: MouseEvent): void {
     if (ui.context !== "edition") ui.setDragging(pressRecord(event, row, itemId, ui.selection));
   });
   const params = { itemId };
-  if (isHotkeyPressed(platformModifier(commandMap.ExtendSelectionWithMouse))) {
+  if (isHotkeyPressed(platformModifier(commandMap.ExtendSelectionWithMouse, store.host.platform))) {
     commands.executeCommand(new ExtendSelectionCommand(commandMap.ExtendSelectionWithMouse, params));
-  } else if (isHotkeyPressed(platformModifier(commandMap.AddToSelectionWithMouse))) {
+  } else if (isHotkeyPressed(platformModifier(commandMap.AddToSelectionWithMouse, store.host.platform))) {
     commands.executeCommand(new AddToSelectionCommand(commandMap.AddToSelectionWithMouse, params));
   } else {
     runInAction(() => {

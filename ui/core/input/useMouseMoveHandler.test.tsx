@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { cleanup } from "@testing-library/react";
 import { runInAction } from "mobx";
-import type { RootStore } from "../commands/root-store";
+import type { RootStore } from "../../shell/root-store";
 import type { HoveredKind } from "../state/interaction-state";
 import {
   columnPart,

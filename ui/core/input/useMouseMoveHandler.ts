@@ -1,6 +1,6 @@
 import { runInAction } from "mobx";
 import { useCallback } from "react";
-import type { RootStore } from "../commands/root-store";
+import type { CoreStore } from "../commands/core-store";
 import type { HoveredKind } from "../state/interaction-state";
 import { useStore } from "../commands/store-context";
 import { markedElement, marks } from "./elementMarks";
@@ -31,7 +31,7 @@ export function useMouseMoveHandler(): void {
   useEventListener("mousemove", useThrottle(handleMove, MOVE_INTERVAL));
 }
 
-function handleMovement(store: RootStore, event: MouseEvent): void {
+function handleMovement(store: CoreStore, event: MouseEvent): void {
   const { ui } = store;
   const { clientX, clientY, pageX, pageY } = event;
   ui.setMousePosition({ clientX, clientY, pageX, pageY });
@@ -49,7 +49,7 @@ function handleMovement(store: RootStore, event: MouseEvent): void {
   ui.setHoveredItemId(hover?.itemId ?? null, hover?.kind ?? null);
 }
 
-function hoverTarget(store: RootStore, event: MouseEvent): HoverTarget | null {
+function hoverTarget(store: CoreStore, event: MouseEvent): HoverTarget | null {
   const row = markedElement(event.target, marks.itemContainer);
   if (row !== null) {
     const itemId = row.getAttribute("data-id");

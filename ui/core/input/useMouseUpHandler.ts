@@ -6,7 +6,7 @@ import {
   MoveSelectionWithDragCommand,
 } from "../commands/drag-drop";
 import { EnterEditCommand } from "../commands/editing";
-import type { RootStore } from "../commands/root-store";
+import type { CoreStore } from "../commands/core-store";
 import { commandMap } from "../commands/trigger-table";
 import { useStore } from "../commands/store-context";
 import { markedId, marks } from "./elementMarks";
@@ -34,12 +34,14 @@ export function useMouseUpHandler(): void {
   useEventListener("mouseup", (event) => handleRelease(store, event, lastRelease.current));
 }
 
-function handleRelease(store: RootStore, event: MouseEvent, lastRelease: Release): void {
+function handleRelease(store: CoreStore, event: MouseEvent, lastRelease: Release): void {
   const { ui, commands } = store;
   runInAction(() => {
     try {
       if (ui.dragging?.status === "drag" && ui.isValidDrop()) {
-        const copies = isHotkeyPressed(platformModifier(commandMap.DuplicateSelectionWithDrag));
+        const copies = isHotkeyPressed(
+          platformModifier(commandMap.DuplicateSelectionWithDrag, store.host.platform),
+        );
         commands.executeCommand(
           copies
             ? new DuplicateSelectionWithDragCommand(commandMap.DuplicateSelectionWithDrag)

@@ -13,6 +13,6 @@ export interface ModelStore {
   readonly ui: { readonly selection: IObservableArray<string>; readonly path: IObservableArray<string> };
   /** The trigger table; the model's own transactions run under these rows. */
   readonly triggers: { readonly applyInverse: TransactionTrigger; readonly replacePool: TransactionTrigger };
-  /** Starts the automatic save of the open document, without waiting for it. */
+  /** Called after every committed transaction: starts the automatic save, without waiting for it. */
   startAutomaticSave(): void;
 }

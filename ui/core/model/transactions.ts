@@ -7,7 +7,6 @@ import {
   runInAction,
   type IObservableArray,
 } from "mobx";
-import { runsInHost } from "../../host/bridge";
 import type { ModelStore } from "./model-store";
 import type { Operation } from "./operation";
 import { tryCatch, tryCatchAsync } from "./result-pair";
@@ -222,7 +221,7 @@ export class TransactionManager {
       }
     }
     this.close();
-    if (runsInHost()) this.store.startAutomaticSave();
+    this.store.startAutomaticSave();
     return record;
   }
 

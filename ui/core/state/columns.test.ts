@@ -123,8 +123,8 @@ describe("Column lookups", () => {
   });
 
   it("gives a row whose item has left the column no neighbours", () => {
-    const b = column();
-    const store = b.store;
+    const store = storeWith({ path: ["B"] });
+    const b = store.columns.getColumnById(idOf("B"))!;
     const row = b.findRow(idOf("B2"))!;
     store.transactions.transaction(
       () => store.pool.getItemById(idOf("B2"))!.updateParentId("root"),
@@ -134,8 +134,9 @@ describe("Column lookups", () => {
   });
 
   it("lists equal keys in pool order and follows key changes at once", () => {
-    const b = column();
-    const { pool, transactions } = b.store;
+    const store = storeWith({ path: ["B"] });
+    const b = store.columns.getColumnById(idOf("B"))!;
+    const { pool, transactions } = store;
     transactions.transaction(() => {
       pool.getItemById(idOf("B3"))!.updatePosition("a1");
       pool.getItemById(idOf("B1"))!.updatePosition("a2");

@@ -1,5 +1,5 @@
 import { computed, makeObservable } from "mobx";
-import type { RootStore } from "../commands/root-store";
+import type { StateStore } from "./state-store";
 import { ROOT_ID } from "../model/ids";
 import type { Item } from "../model/item";
 
@@ -24,12 +24,12 @@ export type RowState =
  * its parent's children. Derived from the pool's parent index and the interaction state.
  */
 export class Columns {
-  readonly store: RootStore;
+  readonly store: StateStore;
   readonly rootColumn: Column;
   /** The path's columns as last derived, kept so that an id staying on the path keeps its column. */
   private pathColumns: Column[] = [];
 
-  constructor(store: RootStore) {
+  constructor(store: StateStore) {
     this.store = store;
     this.rootColumn = new Column(store, ROOT_ID);
     makeObservable(this, { allColumns: computed });
@@ -61,12 +61,12 @@ export class Columns {
 
 /** The rows of one parent: "root" or an item on the path. */
 export class Column {
-  readonly store: RootStore;
+  readonly store: StateStore;
   readonly columnId: string;
   /** One row object per item for as long as the column lives, so rows keep their identity. */
   private readonly rows = new WeakMap<Item, ColumnItem>();
 
-  constructor(store: RootStore, columnId: string) {
+  constructor(store: StateStore, columnId: string) {
     this.store = store;
     this.columnId = columnId;
     makeObservable(this, { parentItem: computed, columnItems: computed, disabled: computed });

@@ -1,5 +1,5 @@
 import { action, computed, makeObservable, observable, observableRef, type IObservableArray } from "mobx";
-import type { RootStore } from "../commands/root-store";
+import type { StateStore } from "./state-store";
 import { isSelfOrBelow, selfAndAncestors } from "./ancestors";
 
 /** What the user is doing; every command tests it before it runs. First matching rule wins. */
@@ -69,7 +69,7 @@ const closedContextMenu: ContextMenuState = { isOpen: false, columnId: null, ite
  * Holds no document data; records held in fields are replaced as a whole.
  */
 export class UiState {
-  readonly store: RootStore;
+  readonly store: StateStore;
   /** The main view's size as last measured. */
   containerSize: ContainerSize = { width: 0, height: 0 };
   /** Selected ids in the order added; the first is the anchor. All are rows of one column. */
@@ -91,7 +91,7 @@ export class UiState {
   printDialog: PrintDialogState = { isOpen: false };
   showHelp = false;
 
-  constructor(store: RootStore) {
+  constructor(store: StateStore) {
     this.store = store;
     makeObservable(this, {
       containerSize: observableRef,

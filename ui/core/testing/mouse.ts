@@ -3,7 +3,7 @@
 // modifier input.
 import { renderHook } from "@testing-library/react";
 import { createElement, type ReactNode } from "react";
-import type { RootStore } from "../commands/root-store";
+import type { RootStore } from "../../shell/root-store";
 import { StoreProvider } from "../commands/store-context";
 import { hotkeysTracker } from "../input/hotkeysTracker";
 import { useContextMenuOpener } from "../input/useContextMenuOpener";

@@ -1,6 +1,6 @@
 import { render } from "@testing-library/react";
 import type { ReactNode } from "react";
-import type { RootStore } from "../commands/root-store";
+import type { RootStore } from "../../shell/root-store";
 import { StoreProvider } from "../commands/store-context";
 
 /** Renders views with `store` as the store they reach. */

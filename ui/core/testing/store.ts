@@ -2,7 +2,7 @@
 // from a body, and a promise settled by hand.
 import { configure, runInAction } from "mobx";
 import { AsyncCommand, Command } from "../commands/command";
-import { RootStore } from "../commands/root-store";
+import { RootStore } from "../../shell/root-store";
 import { commandMap, type Trigger } from "../commands/trigger-table";
 import type { Item, ItemData } from "../model/item";
 import { registerFormats } from "../model/schemas";

@@ -1,7 +1,7 @@
 // A small named item tree for the commands' tests: items get readable ids made from their
 // names, so selections, paths and columns can be written and read as names.
 import { runInAction } from "mobx";
-import type { RootStore } from "../commands/root-store";
+import type { RootStore } from "../../shell/root-store";
 import { commandMap } from "../commands/trigger-table";
 import type { Item, ItemData } from "../model/item";
 import { generateKeys } from "../model/position-keys";

@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { act, fireEvent } from "@testing-library/react";
 import { runInAction } from "mobx";
-import type { RootStore } from "../commands/root-store";
+import type { RootStore } from "../../shell/root-store";
 import { renderWithStore } from "../testing/render";
 import { createStore } from "../testing/store";
 import { arrange, buildTree, idOf, namesOf, pressedRow, type Arrangement } from "../testing/tree";

@@ -5,7 +5,7 @@ import { runInAction } from "mobx";
 import { setHostTransport } from "../../host/bridge";
 import type { Command } from "../commands/command";
 import { SaveCurrentFileCommand } from "../../documents/save-current-file";
-import type { RootStore } from "../commands/root-store";
+import type { RootStore } from "../../shell/root-store";
 import { onUiEvent } from "../commands/ui-events";
 import { installMouseHandlers } from "../testing/mouse";
 import { renderWithStore } from "../testing/render";

@@ -35,22 +35,10 @@ import {
   type MouseEvent,
   type ReactNode,
 } from "react";
-import { focusWindow } from "../../host/window";
 import { anchorColumn } from "../commands/anchor";
-import { CopyCommand, CutCommand, PasteCommand } from "../commands/clipboard";
 import type { Command } from "../commands/command";
-import { CreateChildCommand, CreateItemCommand } from "../commands/creation";
-import { DeleteCommand } from "../commands/deletion";
-import { DuplicateSelectionCommand } from "../commands/duplication";
-import { EnterEditCommand } from "../commands/editing";
-import { OpenPrintDialogCommand } from "../commands/print";
-import {
-  MoveSelectionDownCommand,
-  MoveSelectionFirstCommand,
-  MoveSelectionLastCommand,
-  MoveSelectionUpCommand,
-} from "../commands/reordering";
-import type { RootStore } from "../commands/root-store";
+import type { CoreStore } from "../commands/core-store";
+import { coreActions } from "../commands/trigger-actions";
 import { commandMap, type Trigger } from "../commands/trigger-table";
 import { uiEvents } from "../commands/ui-events";
 import { isMacOS, platformKeys } from "../input/platformKeys";
@@ -161,198 +149,227 @@ export const ContextMenu = observer(function ContextMenu() {
       anchorPoint={{ x, y }}
       state="open"
       onClose={close}
-      onOpen={() => void focusWindow().catch(() => undefined)}
+      onOpen={() => void store.host.focusWindow().catch(() => undefined)}
     >
       {itemId === null ? (
-        <ColumnMenu store={store} columnId={columnId} />
+        <MenuFromRows store={store} rows={columnMenuRows} target={columnId} />
       ) : (
-        <ItemMenu store={store} itemId={itemId} />
+        <MenuFromRows store={store} rows={itemMenuRows} target={itemId} />
       )}
     </ContextMenuPopup>
   );
 });
 
-interface MenuProps {
-  readonly store: RootStore;
+/** What an entry marks while the pointer rests on it; undefined (a target found missing) marks nothing. */
+type Mark = (store: CoreStore, target: string) => readonly [ContextHoverType, string | null] | undefined;
+
+/** One entry of a menu: the keys it shows, what it marks, and the command it runs on the menu's target. */
+interface EntryRow {
+  readonly label: string;
+  readonly iconName: IconName;
+  /** The row whose key caps the entry shows, when it is a keyboard row. */
+  readonly keys: Trigger;
+  readonly marks: Mark;
+  readonly runs: (target: string, store: CoreStore) => Command;
 }
 
-/** Entry actions of one menu: hover marks and commands. */
-function menuActions(store: RootStore) {
-  const { ui, columns } = store;
-  return {
-    /** Marks what an entry acts on; a target found missing (undefined) marks nothing. */
-    mark:
-      (type: ContextHoverType, target: () => string | null | undefined = () => null) =>
-      () =>
-        runInAction(() => {
-          const targetId = target();
-          if (targetId !== undefined) ui.updateContextHover(type, targetId);
-        }),
-    unmark: () => ui.updateContextHover(null, null),
-    run: (command: () => Command) => () => store.commands.executeCommand(command()),
-    bottomRowOf: (columnId: string) => columns.getColumnById(columnId)?.getLastItem()?.item.id,
-  };
+interface SubmenuRow {
+  readonly label: string;
+  readonly iconName: IconName;
+  readonly marks?: Mark;
+  readonly entries: readonly EntryRow[];
 }
 
-function ItemMenu({ store, itemId }: MenuProps & { readonly itemId: string }) {
-  const { mark, unmark, run, bottomRowOf } = menuActions(store);
-  const onSelection = { onMouseEnter: mark("context-selection"), onMouseLeave: unmark };
+type MenuRow = EntryRow | SubmenuRow | "separator";
+
+const bottomRowOf = (store: CoreStore, columnId: string) =>
+  store.columns.getColumnById(columnId)?.getLastItem()?.item.id;
+
+const marks = {
+  selection: () => ["context-selection", null],
+  pressedRow: (_store, itemId) => ["context-selection-mouseposition", itemId],
+  afterRow: (_store, itemId) => ["context-indicator-after", itemId],
+  afterChildren: (store, itemId) => {
+    const bottom = bottomRowOf(store, itemId);
+    return bottom === undefined ? undefined : ["context-indicator-after", bottom];
+  },
   // A paste goes after the lowest selected row, whichever row was pressed: the mark shows that place.
-  const pastePlace = () => anchorColumn(store)?.getLastItemFromList(store.ui.selection)?.item.id;
-  return (
-    <>
-      <ContextMenuEntry
-        label="Rename"
-        iconName="pen-to-square"
-        trigger={commandMap.EnterEditWithMouse}
-        onMouseEnter={mark("context-selection-mouseposition", () => itemId)}
-        onMouseLeave={unmark}
-        onClick={run(
-          () =>
-            new EnterEditCommand(commandMap.EnterEditWithMouse, { trigger: "ENTER_SELECTED_ITEM", itemId }),
-        )}
-      />
-      <ContextMenuSeparator />
-      <ContextSubmenu label="Create" iconName="plus">
-        <ContextMenuEntry
-          label="Create below"
-          iconName="diagram-next"
-          trigger={commandMap.EnterEditWithKeyboard}
-          onMouseEnter={mark("context-indicator-after", () => itemId)}
-          onMouseLeave={unmark}
-          onClick={run(() => new CreateItemCommand(commandMap.CreateItemWithMenu, { afterItemId: itemId }))}
-        />
-        <ContextMenuEntry
-          label="Create child"
-          iconName="diagram-subtask"
-          trigger={commandMap.CreateChildWithKeyboard}
-          onMouseEnter={mark("context-indicator-after", () => bottomRowOf(itemId))}
-          onMouseLeave={unmark}
-          onClick={run(
-            () => new CreateChildCommand(commandMap.CreateItemWithColumnMenu, { parentId: itemId }),
-          )}
-        />
-      </ContextSubmenu>
-      <ContextMenuSeparator />
-      <ContextMenuEntry
-        label="Copy"
-        iconName="clipboard"
-        trigger={commandMap.CopyWithKeyboard}
-        {...onSelection}
-        onClick={run(() => new CopyCommand(commandMap.CopyWithMouse))}
-      />
-      <ContextMenuEntry
-        label="Cut"
-        iconName="cut"
-        trigger={commandMap.CutWithKeyboard}
-        {...onSelection}
-        onClick={run(() => new CutCommand(commandMap.CutWithMouse))}
-      />
-      <ContextMenuEntry
-        label="Paste"
-        iconName="paste"
-        trigger={commandMap.PasteWithKeyboard}
-        onMouseEnter={mark("context-indicator-after", pastePlace)}
-        onMouseLeave={unmark}
-        onClick={run(() => new PasteCommand(commandMap.PasteWithMouse))}
-      />
-      <ContextMenuSeparator />
-      <ContextMenuEntry
-        label="Duplicate"
-        iconName="copy"
-        trigger={commandMap.DuplicateSelectionWithKeyboard}
-        {...onSelection}
-        onClick={run(() => new DuplicateSelectionCommand(commandMap.DuplicateSelectionWithMouse))}
-      />
-      <ContextMenuSeparator />
-      <ContextSubmenu label="Move" iconName="arrows-up-down-left-right" {...onSelection}>
-        <ContextMenuEntry
-          label="Move to top"
-          iconName="arrow-up-to-line"
-          trigger={commandMap.MoveSelectionFirstWithKeyboard}
-          {...onSelection}
-          onClick={run(() => new MoveSelectionFirstCommand(commandMap.MoveSelectionFirstWithKeyboard))}
-        />
-        <ContextMenuEntry
-          label="Move up"
-          iconName="arrow-up"
-          trigger={commandMap.MoveSelectionUpWithKeyboard}
-          {...onSelection}
-          onClick={run(() => new MoveSelectionUpCommand(commandMap.MoveSelectionUpWithKeyboard))}
-        />
-        <ContextMenuEntry
-          label="Move down"
-          iconName="arrow-down"
-          trigger={commandMap.MoveSelectionDownWithKeyboard}
-          {...onSelection}
-          onClick={run(() => new MoveSelectionDownCommand(commandMap.MoveSelectionDownWithKeyboard))}
-        />
-        <ContextMenuEntry
-          label="Move to bottom"
-          iconName="arrow-down-to-line"
-          trigger={commandMap.MoveSelectionLastWithKeyboard}
-          {...onSelection}
-          onClick={run(() => new MoveSelectionLastCommand(commandMap.MoveSelectionLastWithKeyboard))}
-        />
-      </ContextSubmenu>
-      <ContextMenuSeparator />
-      <ContextMenuEntry
-        label="Delete"
-        iconName="trash"
-        trigger={commandMap.DeleteWithKeyboard}
-        {...onSelection}
-        onClick={run(() => new DeleteCommand(commandMap.DeleteWithKeyboard))}
-      />
-    </>
-  );
+  pastePlace: (store) => {
+    const place = anchorColumn(store)?.getLastItemFromList(store.ui.selection)?.item.id;
+    return place === undefined ? undefined : ["context-indicator-after", place];
+  },
+  column: () => ["context-column", null],
+  // Both column entries act after the column's bottom row, or on the empty column as a whole.
+  columnEnd: (store, columnId) => {
+    const bottom = bottomRowOf(store, columnId);
+    return bottom === undefined ? ["context-column", null] : ["context-indicator-after", bottom];
+  },
+} as const satisfies Record<string, Mark>;
+
+/** An entry on the selection that runs the command of the very keyboard row whose caps it shows. */
+function selectionEntry(
+  label: string,
+  iconName: IconName,
+  name:
+    | "MoveSelectionFirstWithKeyboard"
+    | "MoveSelectionUpWithKeyboard"
+    | "MoveSelectionDownWithKeyboard"
+    | "MoveSelectionLastWithKeyboard"
+    | "DeleteWithKeyboard",
+): EntryRow {
+  return { label, iconName, keys: commandMap[name], marks: marks.selection, runs: () => coreActions[name]() };
 }
 
-function ColumnMenu({ store, columnId }: MenuProps & { readonly columnId: string }) {
-  const { mark, unmark, run, bottomRowOf } = menuActions(store);
-  // Both act after the column's bottom row, or on the empty column as a whole.
-  const onColumnEnd = {
-    onMouseEnter: () =>
-      runInAction(() => {
-        const bottom = bottomRowOf(columnId);
-        if (bottom === undefined) store.ui.updateContextHover("context-column", null);
-        else store.ui.updateContextHover("context-indicator-after", bottom);
-      }),
-    onMouseLeave: unmark,
-  };
-  const createNewItem = (): Command => {
-    const bottom = runInAction(() => bottomRowOf(columnId));
-    return bottom === undefined
-      ? new CreateChildCommand(commandMap.CreateItemWithColumnMenu, { parentId: columnId })
-      : new CreateItemCommand(commandMap.CreateItemWithMenu, { afterItemId: bottom });
-  };
+/** The menu of a pressed row; its target is the row's item. */
+export const itemMenuRows: readonly MenuRow[] = [
+  {
+    label: "Rename",
+    iconName: "pen-to-square",
+    keys: commandMap.EnterEditWithMouse,
+    marks: marks.pressedRow,
+    runs: (itemId) => coreActions.EnterEditWithMouse({ itemId }),
+  },
+  "separator",
+  {
+    label: "Create",
+    iconName: "plus",
+    entries: [
+      {
+        label: "Create below",
+        iconName: "diagram-next",
+        keys: commandMap.EnterEditWithKeyboard,
+        marks: marks.afterRow,
+        runs: (itemId) => coreActions.CreateItemWithMenu({ afterItemId: itemId }),
+      },
+      {
+        label: "Create child",
+        iconName: "diagram-subtask",
+        keys: commandMap.CreateChildWithKeyboard,
+        marks: marks.afterChildren,
+        runs: (itemId) => coreActions.CreateItemWithColumnMenu({ parentId: itemId }),
+      },
+    ],
+  },
+  "separator",
+  {
+    label: "Copy",
+    iconName: "clipboard",
+    keys: commandMap.CopyWithKeyboard,
+    marks: marks.selection,
+    runs: () => coreActions.CopyWithMouse(),
+  },
+  {
+    label: "Cut",
+    iconName: "cut",
+    keys: commandMap.CutWithKeyboard,
+    marks: marks.selection,
+    runs: () => coreActions.CutWithMouse(),
+  },
+  {
+    label: "Paste",
+    iconName: "paste",
+    keys: commandMap.PasteWithKeyboard,
+    marks: marks.pastePlace,
+    runs: () => coreActions.PasteWithMouse(),
+  },
+  "separator",
+  {
+    label: "Duplicate",
+    iconName: "copy",
+    keys: commandMap.DuplicateSelectionWithKeyboard,
+    marks: marks.selection,
+    runs: () => coreActions.DuplicateSelectionWithMouse(),
+  },
+  "separator",
+  {
+    label: "Move",
+    iconName: "arrows-up-down-left-right",
+    marks: marks.selection,
+    entries: [
+      selectionEntry("Move to top", "arrow-up-to-line", "MoveSelectionFirstWithKeyboard"),
+      selectionEntry("Move up", "arrow-up", "MoveSelectionUpWithKeyboard"),
+      selectionEntry("Move down", "arrow-down", "MoveSelectionDownWithKeyboard"),
+      selectionEntry("Move to bottom", "arrow-down-to-line", "MoveSelectionLastWithKeyboard"),
+    ],
+  },
+  "separator",
+  selectionEntry("Delete", "trash", "DeleteWithKeyboard"),
+];
+
+/** The menu of a column's empty part; its target is the column ("root" or the parent item's id). */
+export const columnMenuRows: readonly MenuRow[] = [
+  {
+    label: "Create new item",
+    iconName: "plus",
+    keys: commandMap.CreateItemWithMenu,
+    marks: marks.columnEnd,
+    runs: (columnId, store) => {
+      const bottom = runInAction(() => bottomRowOf(store, columnId));
+      return bottom === undefined
+        ? coreActions.CreateItemWithColumnMenu({ parentId: columnId })
+        : coreActions.CreateItemWithMenu({ afterItemId: bottom });
+    },
+  },
+  "separator",
+  {
+    label: "Print",
+    iconName: "print",
+    keys: commandMap.OpenPrintDialogWithKeyboard,
+    marks: marks.column,
+    runs: (columnId) => coreActions.OpenPrintDialogWithKeyboard({ parentId: columnId }),
+  },
+  "separator",
+  {
+    label: "Paste",
+    iconName: "paste",
+    keys: commandMap.PasteWithKeyboard,
+    marks: marks.columnEnd,
+    runs: (columnId) => coreActions.PasteWithMouse({ columnId }),
+  },
+];
+
+interface MenuProps {
+  readonly store: CoreStore;
+  readonly rows: readonly MenuRow[];
+  /** The item or column the menu opened on. */
+  readonly target: string;
+}
+
+/** A menu drawn from its table of rows. */
+function MenuFromRows({ store, rows, target }: MenuProps) {
+  const { ui } = store;
+  const hover = (mark: Mark | undefined) =>
+    mark && {
+      onMouseEnter: () =>
+        runInAction(() => {
+          const marked = mark(store, target);
+          if (marked !== undefined) ui.updateContextHover(...marked);
+        }),
+      onMouseLeave: () => ui.updateContextHover(null, null),
+    };
+  const entry = (row: EntryRow) => (
+    <ContextMenuEntry
+      key={row.label}
+      label={row.label}
+      iconName={row.iconName}
+      trigger={row.keys}
+      {...hover(row.marks)}
+      onClick={() => store.commands.executeCommand(row.runs(target, store))}
+    />
+  );
   return (
     <>
-      <ContextMenuEntry
-        label="Create new item"
-        iconName="plus"
-        trigger={commandMap.CreateItemWithMenu}
-        {...onColumnEnd}
-        onClick={run(createNewItem)}
-      />
-      <ContextMenuSeparator />
-      <ContextMenuEntry
-        label="Print"
-        iconName="print"
-        trigger={commandMap.OpenPrintDialogWithKeyboard}
-        onMouseEnter={mark("context-column")}
-        onMouseLeave={unmark}
-        onClick={run(
-          () => new OpenPrintDialogCommand(commandMap.OpenPrintDialogWithKeyboard, { parentId: columnId }),
-        )}
-      />
-      <ContextMenuSeparator />
-      <ContextMenuEntry
-        label="Paste"
-        iconName="paste"
-        trigger={commandMap.PasteWithKeyboard}
-        {...onColumnEnd}
-        onClick={run(() => new PasteCommand(commandMap.PasteWithMouse, { columnId }))}
-      />
+      {rows.map((row, index) =>
+        row === "separator" ? (
+          <ContextMenuSeparator key={"separator " + index} />
+        ) : "entries" in row ? (
+          <ContextSubmenu key={row.label} label={row.label} iconName={row.iconName} {...hover(row.marks)}>
+            {row.entries.map(entry)}
+          </ContextSubmenu>
+        ) : (
+          entry(row)
+        ),
+      )}
     </>
   );
 }
@@ -516,11 +533,14 @@ function EntryParts({
   iconName,
   trigger,
 }: Pick<ContextMenuEntryProps, "label" | "iconName" | "trigger">) {
+  const { platform } = useStore().host;
   return (
     <>
       <Icon name={iconName} fixedWidth className="context-menu-icon" />
       <span className="context-menu-label">{label}</span>
-      {trigger?.type === "Keyboard" && <ShortcutLabel isMac={isMacOS} shortcut={platformKeys(trigger)} />}
+      {trigger?.type === "Keyboard" && (
+        <ShortcutLabel isMac={isMacOS(platform)} shortcut={platformKeys(trigger, platform)} />
+      )}
     </>
   );
 }

@@ -1,6 +1,6 @@
 import { observer } from "mobx-react-lite";
 import { useCallback, useEffect, useState } from "react";
-import type { RootStore } from "../commands/root-store";
+import type { CoreStore } from "../commands/core-store";
 import {
   connectorEnds,
   connectorPairs,
@@ -26,7 +26,7 @@ function isDrawn(box: DOMRect): boolean {
 }
 
 /** Where a row stands in its column: moving it moves the connector's end. */
-function rowIndex(store: RootStore, itemId: string): number {
+function rowIndex(store: CoreStore, itemId: string): number {
   const column = store.columns.getColumnByChildId(itemId);
   return column?.columnItems.findIndex((row) => row.item.id === itemId) ?? -1;
 }

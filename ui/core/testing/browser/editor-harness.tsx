@@ -17,7 +17,7 @@ import {
   EnterEditCommand,
   ExitEditCommand,
 } from "../../commands/editing";
-import { rootStore } from "../../commands/root-store";
+import { rootStore } from "../../../shell/root-store";
 import { SelectCommand } from "../../commands/selection";
 import { commandMap, type Trigger } from "../../commands/trigger-table";
 import { useHotkey, HotkeysProvider } from "../../input/HotkeysProvider";

@@ -8,8 +8,8 @@ import {
   useRole,
 } from "@floating-ui/react";
 import { useCallback, useId, type ReactNode } from "react";
-import { Icon } from "../core/views/Icon";
-import type { IconName } from "../core/views/icon-names";
+import { Icon } from "./Icon";
+import type { IconName } from "./icon-names";
 
 /**
  * Centres the dialog by whole pixels, so that its text stays sharp, and raises it by 2 rem;

@@ -1,0 +1,16 @@
+// The trigger rows of the document commands mapped to the command each builds; the shell joins
+// them with the core's into the program's trigger actions.
+import type { TriggerActions } from "../core/commands/trigger-actions";
+import { commandMap as rows } from "../core/commands/trigger-table";
+import { CloseCurrentFileCommand, NewFileCommand, OpenFileCommand } from "./file-commands";
+import { SaveCurrentFileCommand } from "./save-current-file";
+
+export const documentActions = {
+  NewFileWithMouse: () => new NewFileCommand(rows.NewFileWithMouse),
+  // Empty parameters: the command asks for the file with the open dialog.
+  OpenFileWithMouse: () => new OpenFileCommand(rows.OpenFileWithMouse, {}),
+  CloseCurrentFileWithMouse: () => new CloseCurrentFileCommand(rows.CloseCurrentFileWithMouse),
+  OpenRecentFileWithCli: ({ path }: { readonly path: string }) =>
+    new OpenFileCommand(rows.OpenRecentFileWithCli, { path }),
+  SaveFileWithTransaction: () => new SaveCurrentFileCommand(rows.SaveFileWithTransaction),
+} as const satisfies TriggerActions;
