@@ -6,7 +6,8 @@
   Object.defineProperty(window, "__BENCH__", { value: probe, enumerable: false });
   try {
     new PerformanceObserver((list) => {
-      for (const entry of list.getEntries()) probe.longTasks.push({ start: entry.startTime, duration: entry.duration });
+      for (const entry of list.getEntries())
+        probe.longTasks.push({ start: entry.startTime, duration: entry.duration });
     }).observe({ entryTypes: ["longtask"] });
   } catch (error) {
     probe.longTaskError = String(error);

@@ -46,7 +46,7 @@ function memoryOfTree(rootPid) {
     }
   }
   const tree = new Set([rootPid]);
-  for (let grown = true; grown; ) {
+  for (let grown = true; grown;) {
     grown = false;
     for (const [pid, parent] of parents)
       if (!tree.has(pid) && tree.has(parent)) {
@@ -142,7 +142,10 @@ async function measureKey(page, documentPath, code, { modifiers = [], painted = 
           const pressed = event.timeStamp;
           const frame = () =>
             requestAnimationFrame(() =>
-              setTimeout(() => (shows() ? resolve({ frame: performance.now() - pressed, pressed }) : frame()), 0),
+              setTimeout(
+                () => (shows() ? resolve({ frame: performance.now() - pressed, pressed }) : frame()),
+                0,
+              ),
             );
           frame();
         };
@@ -160,7 +163,11 @@ async function measureKey(page, documentPath, code, { modifiers = [], painted = 
   let fileWritten = null;
   if (written) {
     try {
-      await waitFor(() => fileStamp(documentPath) !== before, { timeout: 60000, interval: 2, what: "the save" });
+      await waitFor(() => fileStamp(documentPath) !== before, {
+        timeout: 60000,
+        interval: 2,
+        what: "the save",
+      });
       fileWritten = Date.now() - pressedAt;
     } catch {
       // Left empty in the table: the key wrote nothing.
@@ -170,7 +177,10 @@ async function measureKey(page, documentPath, code, { modifiers = [], painted = 
   await sleep(300);
   const longestTask = await page.evaluate(
     (pressed) =>
-      Math.max(0, ...window.__BENCH__.longTasks.filter((task) => task.start >= pressed - 1).map((t) => t.duration)),
+      Math.max(
+        0,
+        ...window.__BENCH__.longTasks.filter((task) => task.start >= pressed - 1).map((t) => t.duration),
+      ),
     pressed,
   );
   return { frame, fileWritten, longestTask };
@@ -287,7 +297,9 @@ async function main() {
       console.error(`size ${size}, run ${run + 1}/${runs} done`);
     }
     all[size] = perRun;
-    summary[size] = Object.fromEntries(rows.map(([label, key]) => [label, median(perRun.map((r) => path(r, key)))]));
+    summary[size] = Object.fromEntries(
+      rows.map(([label, key]) => [label, median(perRun.map((r) => path(r, key)))]),
+    );
   }
   const format = (value) => (value === null ? "–" : value < 10 ? value.toFixed(2) : value.toFixed(0));
   const header = ["work", ...sizes.map((size) => `${size / 1000}k`)];

@@ -1,5 +1,6 @@
 import { runInAction } from "mobx";
 import { AsyncCommand, Command } from "../core/commands/command";
+import { documentSaver } from "./document-saver";
 import type { DocumentStore } from "./document-store";
 import type { InteractionContext } from "../core/state/interaction-state";
 import {
@@ -80,6 +81,12 @@ export class OpenFileCommand extends AsyncCommand {
           store.file.lastUpdateDate = null;
         }),
       );
+      // The host learns the records now, so that the first save carries only its change.
+      documentSaver(store)
+        .save(path, false)
+        .catch((error: unknown) =>
+          console.warn("Failed to hand the records of " + path + " to the host:", error),
+        );
       addRecentFile(store, path);
     });
   }
@@ -89,6 +96,8 @@ export class OpenFileCommand extends AsyncCommand {
 // starts is refused; then undo and redo are forgotten.
 function emptyDocument(store: DocumentStore, clearSelectionAndPath: boolean): void {
   const { transactions, ui, file, pool } = store;
+  // A save still waiting for its frame takes the closing document's changes first.
+  documentSaver(store).flush();
   transactions.transaction(
     () => {
       if (clearSelectionAndPath) {

@@ -1,17 +1,12 @@
 import { runInAction } from "mobx";
 import { AsyncCommand } from "../core/commands/command";
 import type { DocumentStore } from "./document-store";
-import { SaveQueue } from "./save-queue";
+import { documentSaver } from "./document-saver";
 
-const queues = new WeakMap<DocumentStore, SaveQueue>();
-
-function saveQueue(store: DocumentStore): SaveQueue {
-  let queue = queues.get(store);
-  if (queue === undefined) queues.set(store, (queue = new SaveQueue()));
-  return queue;
-}
-
-/** Writes the whole document to its file; run after every commit while a document is open. */
+/**
+ * Saves the document to its file; run after every commit while a document is open. The work
+ * starts once the commit's frame is painted and sends only what changed.
+ */
 export class SaveCurrentFileCommand extends AsyncCommand {
   override readonly inTransaction = false;
 
@@ -25,12 +20,10 @@ export class SaveCurrentFileCommand extends AsyncCommand {
       console.warn("SaveCurrentFileCommand.execute: No current file set, skipping save.");
       return;
     }
-    // Taken before anything waits, so the text is the state of the commit that started this.
-    const content = store.pool.poolToJSON();
     console.log("execute: saving file " + path);
     let outcome;
     try {
-      outcome = await saveQueue(store).save(path, content);
+      outcome = await documentSaver(store).save(path);
     } catch (error) {
       console.error("execute: failed to save file " + path + ": " + errorText(error));
       throw error;

@@ -8,8 +8,18 @@ export interface HostCall {
   readonly args: Record<string, unknown>;
 }
 
+interface SaveMessage {
+  readonly filePath: string;
+  readonly reset: boolean;
+  readonly removed: readonly number[];
+  readonly changed: readonly (readonly [number, string])[];
+  readonly write: boolean;
+}
+
 export class FakeHost {
   readonly files = new Map<string, string>();
+  /** The records the host keeps per path for `save_document_changes`, by rank. */
+  readonly records = new Map<string, Map<number, string>>();
   /** The settings store's entries by key, as stored ({"value": ...}). */
   readonly settings = new Map<string, unknown>();
   /** Answers of the open and save dialogs, in turn; null cancels, none left cancels too. */
@@ -49,6 +59,11 @@ export class FakeHost {
     this.held.add(name);
   }
 
+  /** Calls of `name` made from now on go through at once again. */
+  unhold(name: string): void {
+    this.held.delete(name);
+  }
+
   /** The held calls of `name` not yet answered. */
   pending(name: string): number {
     return this.waiting.filter((entry) => entry.name === name).length;
@@ -79,6 +94,18 @@ export class FakeHost {
     const gate = deferred();
     this.waiting.push({ name, gate });
     await gate.promise;
+  }
+
+  // As the host does: the records by rank, the file written from them in rank order.
+  private saveDocumentChanges({ filePath, reset, removed, changed, write }: SaveMessage): void {
+    if (reset) this.records.set(filePath, new Map());
+    const records = this.records.get(filePath);
+    if (records === undefined) throw "the records of " + filePath + " are not known";
+    for (const rank of removed) records.delete(rank);
+    for (const [rank, text] of changed) records.set(rank, text);
+    if (!write) return;
+    const ordered = [...records].sort(([x], [y]) => x - y).map(([, text]) => text);
+    this.files.set(filePath, "[" + ordered.join(",") + "]");
   }
 
   private async listen(event: string, handler: (record: EventRecord) => void): Promise<() => void> {
@@ -120,6 +147,9 @@ export class FakeHost {
         return null;
       case "atomic_write":
         this.files.set(args.filePath as string, args.content as string);
+        return null;
+      case "save_document_changes":
+        this.saveDocumentChanges(args as unknown as SaveMessage);
         return null;
       default:
         return null;
