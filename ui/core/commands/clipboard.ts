@@ -1,7 +1,7 @@
 // Copy, cut and paste of items through the system clipboard, as check-list text.
 import { runInAction } from "mobx";
 import { createId } from "../model/ids";
-import type { Item } from "../model/item";
+import type { Item, ItemData } from "../model/item";
 import { toWellFormedText } from "../model/well-formed-text";
 import type { Column, ColumnItem } from "../state/columns";
 import { anchorColumn, anchorOf, contextIsOneOf, selectAndOpen, selectedItemsByPosition } from "./anchor";
@@ -143,25 +143,24 @@ export class PasteCommand extends AsyncCommand<PasteParams> {
     const keys = context.useColumnInsertion
       ? keysAtColumnEnd(context.targetColumn, parsed.length)
       : keysAfterLastOf(context.targetColumn, store.ui.selection.slice(), parsed.length);
-    parsed.forEach((item, at) => this.insertParsedItemRecursively(item, context.parentId, keys[at], store));
+    // Every record is planned first, then the pool takes them all in one change.
+    const records: ItemData[] = [];
+    parsed.forEach((item, at) => planParsedItem(item, context.parentId, keys[at], records));
+    store.pool.addItems(records);
   }
+}
 
-  /** Adds the item, then its children under it with fresh keys, depth first in text order. */
-  insertParsedItemRecursively(
-    parsed: ParsedItem,
-    parentId: string,
-    position: string,
-    store: CoreStore,
-  ): void {
-    const item = store.pool.addItem({
-      id: createId(),
-      text: toWellFormedText(parsed.text),
-      parent_id: parentId,
-      position,
-      finished: parsed.finished,
-      finishedAt: null,
-    });
-    const keys = freshKeys(parsed.children.length);
-    parsed.children.forEach((child, at) => this.insertParsedItemRecursively(child, item.id, keys[at], store));
-  }
+/** Plans the item's record, then its children's under it with fresh keys, depth first in text order. */
+function planParsedItem(parsed: ParsedItem, parentId: string, position: string, records: ItemData[]): void {
+  const id = createId();
+  records.push({
+    id,
+    text: toWellFormedText(parsed.text),
+    parent_id: parentId,
+    position,
+    finished: parsed.finished,
+    finishedAt: null,
+  });
+  const keys = freshKeys(parsed.children.length);
+  parsed.children.forEach((child, at) => planParsedItem(child, id, keys[at], records));
 }

@@ -16,10 +16,27 @@ interface SaveMessage {
   readonly write: boolean;
 }
 
+/** The records a host keeps per path for `save_document_changes`, by rank, as the host does. */
+export class HostRecords {
+  private readonly byPath = new Map<string, Map<number, string>>();
+
+  /** Applies a save message; answers the document text when it asks for a write, else null. */
+  apply(args: Record<string, unknown>): string | null {
+    const { filePath, reset, removed, changed, write } = args as unknown as SaveMessage;
+    if (reset) this.byPath.set(filePath, new Map());
+    const records = this.byPath.get(filePath);
+    if (records === undefined) throw "the records of " + filePath + " are not known";
+    for (const rank of removed) records.delete(rank);
+    for (const [rank, text] of changed) records.set(rank, text);
+    if (!write) return null;
+    const ordered = [...records].sort(([x], [y]) => x - y).map(([, text]) => text);
+    return "[" + ordered.join(",") + "]";
+  }
+}
+
 export class FakeHost {
   readonly files = new Map<string, string>();
-  /** The records the host keeps per path for `save_document_changes`, by rank. */
-  readonly records = new Map<string, Map<number, string>>();
+  private readonly records = new HostRecords();
   /** The settings store's entries by key, as stored ({"value": ...}). */
   readonly settings = new Map<string, unknown>();
   /** Answers of the open and save dialogs, in turn; null cancels, none left cancels too. */
@@ -96,18 +113,6 @@ export class FakeHost {
     await gate.promise;
   }
 
-  // As the host does: the records by rank, the file written from them in rank order.
-  private saveDocumentChanges({ filePath, reset, removed, changed, write }: SaveMessage): void {
-    if (reset) this.records.set(filePath, new Map());
-    const records = this.records.get(filePath);
-    if (records === undefined) throw "the records of " + filePath + " are not known";
-    for (const rank of removed) records.delete(rank);
-    for (const [rank, text] of changed) records.set(rank, text);
-    if (!write) return;
-    const ordered = [...records].sort(([x], [y]) => x - y).map(([, text]) => text);
-    this.files.set(filePath, "[" + ordered.join(",") + "]");
-  }
-
   private async listen(event: string, handler: (record: EventRecord) => void): Promise<() => void> {
     this.calls.push({ name: "listen", args: { event } });
     await this.passGate("listen");
@@ -148,9 +153,11 @@ export class FakeHost {
       case "atomic_write":
         this.files.set(args.filePath as string, args.content as string);
         return null;
-      case "save_document_changes":
-        this.saveDocumentChanges(args as unknown as SaveMessage);
+      case "save_document_changes": {
+        const text = this.records.apply(args);
+        if (text !== null) this.files.set(args.filePath as string, text);
         return null;
+      }
       default:
         return null;
     }
