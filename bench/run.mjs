@@ -5,10 +5,9 @@
 // BENCH_SIZES (default "1000,10000,100000") and BENCH_RUNS (default 3) choose the work.
 import { spawn } from "node:child_process";
 import { mkdirSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
-import { createServer } from "node:net";
 import { join } from "node:path";
 import puppeteer from "puppeteer-core";
-import { ensureDisplay, makeHome, repoRoot, testBuildPath, waitFor } from "../e2e/harness.mjs";
+import { ensureDisplay, freePort, makeHome, repoRoot, testBuildPath, waitFor } from "../e2e/harness.mjs";
 import { checkListLines, writeBenchDocument } from "./documents.mjs";
 
 const sizes = (process.env.BENCH_SIZES ?? "1000,10000,100000").split(",").map(Number);
@@ -21,17 +20,6 @@ const pasteCount = 10000;
 const typedKeys = "abcdefghijklmnopqrst";
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const server = createServer();
-    server.once("error", reject);
-    server.listen(0, "127.0.0.1", () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-  });
-}
 
 // Proportional set size of the process and all its descendants, in MB.
 function memoryOfTree(rootPid) {
