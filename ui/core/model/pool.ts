@@ -68,7 +68,8 @@ export class Pool {
       record.updatedAt = stamp;
       return new Item(this.store, record as ItemData);
     });
-    this.items.push(...added);
+    // One splice, however many: spreading a huge list into push would overflow the stack.
+    this.items.spliceWithArray(this.items.length, 0, added);
     return added;
   }
 
