@@ -119,7 +119,7 @@ describe("the automatic save", () => {
 
   it("sends a large change in bounded messages and writes only with the last", async () => {
     const store = createStore();
-    const records = Array.from({ length: 4500 }, (_, at) => ({
+    const records = Array.from({ length: 1100 }, (_, at) => ({
       id: testId("p", at),
       parent_id: "root",
       position: "a" + String(at).padStart(5, "0"),
@@ -127,7 +127,7 @@ describe("the automatic save", () => {
     addItems(store, ...records);
     await saved(store);
     const sent = saveCalls();
-    expect(sent.map((message) => (message.changed as unknown[]).length)).toEqual([2000, 2000, 500]);
+    expect(sent.map((message) => (message.changed as unknown[]).length)).toEqual([500, 500, 100]);
     expect(sent.map((message) => message.write)).toEqual([false, false, true]);
     expect(host.files.get(documentPath)).toBe(store.pool.poolToJSON());
   });

@@ -19,7 +19,7 @@ interface ChangeMessage {
 }
 
 /** Records per message: each bridge call stays small, whatever the size of the document. */
-const recordsPerMessage = 2000;
+const recordsPerMessage = 500;
 
 function mergeChanges(older: ChangeMessage, newer: ChangeMessage): ChangeMessage {
   const write = older.write || newer.write;
