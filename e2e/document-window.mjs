@@ -1,8 +1,9 @@
 // A document in the program's window: fixture files, opening one through the test harness,
 // rows found by their text, real mouse input on them, and the interface's state read back with
 // items named by their text.
+import { execFileSync } from "node:child_process";
 import { readFileSync, writeFileSync } from "node:fs";
-import { waitFor } from "./harness.mjs";
+import { ensureDisplay, waitFor, xWindowState } from "./harness.mjs";
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -135,4 +136,33 @@ export async function dragTo(page, from, to, { steps = 12 } = {}) {
   await page.mouse.move(to.x, to.y, { steps });
   await sleep(50);
   lastRowClick = { text: null, time: 0 };
+}
+
+/** Gives the program's window this inner width (700 px high), or maximizes it again. */
+export async function resizeWindow(app, width) {
+  const display = await ensureDisplay();
+  const { id } = xWindowState(display);
+  const wmctrl = (...args) =>
+    execFileSync("wmctrl", ["-i", "-r", id, ...args], { env: { ...process.env, DISPLAY: display } });
+  if (width === "maximized") wmctrl("-b", "add,maximized_vert,maximized_horz");
+  else {
+    wmctrl("-b", "remove,maximized_vert,maximized_horz");
+    wmctrl("-e", `0,0,0,${width},700`);
+  }
+  const expected = width === "maximized" ? 1600 : width;
+  // The size observer reports after the layout, a frame or more after the window took its size.
+  await waitFor(
+    () =>
+      app.page.evaluate(
+        (expected) =>
+          window.innerWidth === expected && window.__TAVELIN_TEST__.store.ui.containerSize.width === expected,
+        expected,
+      ),
+    { what: `the window to be ${expected} px wide` },
+  );
+}
+
+/** Waits two animation frames: a caret placed when an editing starts is in place after them. */
+export function nextFrames(page) {
+  return page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
 }

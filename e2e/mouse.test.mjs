@@ -111,11 +111,24 @@ test("a drag onto a folder in another column moves the item into it, on disk too
   const work = await rowBox(page, "Work");
   await dragTo(page, "Sink", work);
   await waitFor(async () => (await rootRows()).includes("Work:dragover-in"), { what: "the drop mark" });
+  // The cursor over every row's text is the grabbing one, but over the dragged item's parents.
   const during = await page.evaluate(() => ({
     cursor: document.querySelector(".main-view").classList.contains("cursor-grabbing"),
     clone: document.querySelector(".drag-clone")?.innerText,
+    rows: document.querySelectorAll(".columns-container .item-container .editor").length,
+    otherTextCursors: [...document.querySelectorAll(".columns-container .item-container .editor")]
+      .map((editor) => [editor.textContent, getComputedStyle(editor).cursor])
+      .filter(([, cursor]) => cursor !== "grabbing"),
   }));
-  assert.deepEqual(during, { cursor: true, clone: "Sink" });
+  assert.deepEqual(during, {
+    cursor: true,
+    clone: "Sink",
+    rows: 9,
+    otherTextCursors: [
+      ["Home", "not-allowed"],
+      ["Kitchen", "not-allowed"],
+    ],
+  });
   assert.equal((await windowState(page)).context, "drag");
   await page.mouse.up();
 

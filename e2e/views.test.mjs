@@ -2,25 +2,23 @@
 // document's columns and rows in the real window at several widths.
 import { test, after, before } from "node:test";
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
 import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 import {
   attachTestHarness,
-  ensureDisplay,
   launch,
   makeHome,
   readText,
   repoRoot,
   waitFor,
   waitForEqual,
-  xWindowState,
 } from "./harness.mjs";
 import {
   clickRow,
   drawnColumns,
   itemId,
   openDocument,
+  resizeWindow,
   rowBox,
   windowState,
   writeDocument,
@@ -259,30 +257,6 @@ test("every icon the interface uses draws a glyph of the served light icon font"
   await app.page.screenshot({ path: join(artifacts, "icons.png") });
 });
 
-/** Gives the program's window this inner width (700 px high), or maximizes it again. */
-async function resizeWindow(width) {
-  const display = await ensureDisplay();
-  const { id } = xWindowState(display);
-  const wmctrl = (...args) =>
-    execFileSync("wmctrl", ["-i", "-r", id, ...args], { env: { ...process.env, DISPLAY: display } });
-  if (width === "maximized") wmctrl("-b", "add,maximized_vert,maximized_horz");
-  else {
-    wmctrl("-b", "remove,maximized_vert,maximized_horz");
-    wmctrl("-e", `0,0,0,${width},700`);
-  }
-  const expected = width === "maximized" ? 1600 : width;
-  // The size observer reports after the layout, a frame or more after the window took its size.
-  await waitFor(
-    () =>
-      app.page.evaluate(
-        (expected) =>
-          window.innerWidth === expected && window.__TAVELIN_TEST__.store.ui.containerSize.width === expected,
-        expected,
-      ),
-    { what: `the window to be ${expected} px wide` },
-  );
-}
-
 /** The column places, left to right: width, the column drawn in each, and whether its left border shows. */
 function columnPlaces() {
   return app.page.evaluate(() =>
@@ -328,7 +302,7 @@ async function connectorBetween(from, to) {
   };
 }
 
-test("a nested path's columns: floor(width / 350) places, at least one, the deeper path cut at the right", async () => {
+test("a nested path's columns: floor(width / 350) places, at least one, the deeper path cut at the right, moved right to the selected row's column", async () => {
   await attachTestHarness(app.page);
   await openDocument(app.page, documentPath);
   for (const row of ["Home", "Kitchen", "Sink"]) await clickRow(app.page, row);
@@ -338,15 +312,16 @@ test("a nested path's columns: floor(width / 350) places, at least one, the deep
     ["Kitchen", "Sink"],
   ];
   // The columns drawn and the open rows joined at each width; a connector to a row that is not
-  // drawn is not drawn either.
+  // drawn is not drawn either. The selected Sink is a row of Kitchen's column: under three places
+  // the places move right until that column is drawn.
   const widths = [
     ["maximized", [root, homeColumn, kitchenColumn, sinkColumn], bothLinks],
     [1050, [root, homeColumn, kitchenColumn], bothLinks],
-    [1049, [root, homeColumn], [["Home", "Kitchen"]]],
-    [699, [root], []],
+    [1049, [homeColumn, kitchenColumn], [["Kitchen", "Sink"]]],
+    [699, [kitchenColumn], []],
   ];
   for (const [width, shown, links] of widths) {
-    await resizeWindow(width);
+    await resizeWindow(app, width);
     const inner = await app.page.evaluate(() => window.innerWidth);
     const count = Math.max(1, Math.floor(inner / 350));
     await waitForEqual(
@@ -367,7 +342,7 @@ test("a nested path's columns: floor(width / 350) places, at least one, the deep
     await waitForEqual(connectorEnds, connectors, { what: `the connectors at ${inner} px` });
     await app.page.screenshot({ path: join(artifacts, `columns-${inner}.png`) });
   }
-  await resizeWindow("maximized");
+  await resizeWindow(app, "maximized");
 });
 
 test("a place past the last drawn column shows the column's edge, and one further out no border", async () => {
@@ -453,4 +428,51 @@ test("the root column's header holds the main menu button, the document's name a
   );
   assert.deepEqual(heads, [" Home", " Kitchen", " Sink"]);
   await app.page.screenshot({ path: join(artifacts, "columns-saved.png") });
+});
+
+test("a long column's scroll bar and its thumb lie wholly inside the column, also scrolled to the end", async () => {
+  const longPath = join(home, "long.tvl");
+  // Numbers of one width, so that the ids made from the texts differ.
+  writeDocument(
+    longPath,
+    Array.from({ length: 120 }, (_, at) => [`Row ${String(at).padStart(3, "0")}`, "root"]),
+  );
+  await openDocument(app.page, longPath);
+  const bars = () =>
+    app.page.evaluate(() => {
+      const column = document.querySelector(".column[data-id=root]");
+      const viewport = column.querySelector(".overscroll-contain");
+      const inside = (element) => {
+        const box = element.getBoundingClientRect();
+        const frame = column.getBoundingClientRect();
+        return box.height > 0 && box.top >= frame.top && box.bottom <= frame.bottom;
+      };
+      return {
+        bar: inside(column.querySelector(".scroll-bar")),
+        thumb: inside(column.querySelector(".scroll-thumb")),
+        atEnd: Math.ceil(viewport.scrollTop + viewport.clientHeight) >= viewport.scrollHeight,
+      };
+    });
+  await waitFor(
+    () => app.page.evaluate(() => document.querySelector(".column[data-id=root] .scroll-thumb") !== null),
+    {
+      what: "the scroll bar",
+    },
+  );
+  assert.deepEqual(await bars(), { bar: true, thumb: true, atEnd: false });
+  await app.page.evaluate(() => {
+    const viewport = document.querySelector(".column[data-id=root] .overscroll-contain");
+    viewport.scrollTop = viewport.scrollHeight;
+  });
+  await waitForEqual(bars, { bar: true, thumb: true, atEnd: true }, { what: "the thumb at the end" });
+  // At the end, the list's last row is in view, with the list's space below it.
+  await waitFor(
+    () =>
+      app.page.evaluate(() => {
+        const column = document.querySelector(".column[data-id=root]");
+        const row = [...column.querySelectorAll(".item")].pop();
+        return row.getBoundingClientRect().bottom < column.getBoundingClientRect().bottom;
+      }),
+    { what: "the last row in view" },
+  );
 });

@@ -130,6 +130,11 @@ void install_desktop_services(CommandRouter& router, const DesktopServices& serv
                                window->activateWindow();
                                return null_answer();
                              });
+  router.add_service_command("plugin:window|destroy", RunsOn::MainThread,
+                             [close = services.close_main_window](const CommandRequest&) -> Answer {
+                               if (close) close();
+                               return null_answer();
+                             });
 }
 
 }  // namespace tv::platform

@@ -16,12 +16,14 @@ struct DesktopServices {
   std::function<QWidget*()> main_window;
   // Ends the event loop with an exit code; `relaunch` starts the program anew first.
   std::function<void(int code, bool relaunch)> quit;
+  // Closes the main window without putting the close to the page again.
+  std::function<void()> close_main_window;
   // Test builds only: answers the dialogs in place of the user (a path, or "" to cancel).
   std::function<std::string()> preset_dialog_answer;
 };
 
 // The service commands that need the desktop: application info, clipboard, dialogs, events,
-// process control and window focus.
+// process control, window focus and closing.
 void install_desktop_services(CommandRouter& router, const DesktopServices& services);
 
 }  // namespace tv::platform

@@ -154,6 +154,10 @@ int run(int argc, char** argv, std::vector<std::string> arguments, TestHooks hoo
                                              }
                                              QCoreApplication::exit(code);
                                            },
+                                       .close_main_window =
+                                           [&window] {
+                                             if (window) window->close_without_asking();
+                                           },
                                        .preset_dialog_answer = std::move(hooks.dialog_answer),
                                    });
 
@@ -165,6 +169,8 @@ int run(int argc, char** argv, std::vector<std::string> arguments, TestHooks hoo
   QTimer::singleShot(0, [&] {
     window = new MainWindow(*context, &profile);
     window->setAttribute(Qt::WA_DeleteOnClose);
+    // The interface hands in the text being typed and lets its save end before the window goes.
+    window->ask_page_before_closing([&app] { app.emit_event("close-requested", nullptr); });
     window_service = std::make_unique<QtWindowService>(window);
     app.main_window = window_service.get();
     bridge = new WebBridge(router, window->page(), window);

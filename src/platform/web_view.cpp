@@ -1,6 +1,7 @@
 #include "platform/web_view.h"
 
 #include <QBuffer>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QIcon>
 #include <QImage>
@@ -11,6 +12,8 @@
 #include <QWebEngineUrlScheme>
 #include <QWebEngineView>
 #include <QWindow>
+
+#include "logging/logging.h"
 
 namespace tv::platform {
 
@@ -72,6 +75,35 @@ MainWindow::MainWindow(const AppContext& context, QWebEngineProfile* profile)
   view_->setContextMenuPolicy(Qt::NoContextMenu);
   resize(context.window.width, context.window.height);
   if (context.window.maximized) setWindowState(Qt::WindowMaximized);
+  page_close_timer_ = new QTimer(this);
+  page_close_timer_->setSingleShot(true);
+  page_close_timer_->setInterval(page_close_timeout);
+  connect(page_close_timer_, &QTimer::timeout, this, [this] {
+    log_warn(target::app, "⚠️ APP - The page did not answer the close request in time; closing the window");
+    close_without_asking();
+  });
+}
+
+void MainWindow::ask_page_before_closing(std::function<void()> ask_page) {
+  ask_page_ = std::move(ask_page);
+}
+
+void MainWindow::close_without_asking() {
+  close_allowed_ = true;
+  page_close_timer_->stop();
+  close();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  if (close_allowed_ || !ask_page_) {
+    event->accept();
+    return;
+  }
+  event->ignore();
+  // A second close while the page is at work changes nothing.
+  if (page_close_timer_->isActive()) return;
+  page_close_timer_->start();
+  ask_page_();
 }
 
 Status QtWindowService::show() {

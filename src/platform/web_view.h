@@ -1,6 +1,10 @@
 #pragma once
 
+#include <chrono>
+#include <functional>
+
 #include <QPointer>
+#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineUrlSchemeHandler>
 #include <QWidget>
@@ -51,9 +55,23 @@ class MainWindow : public QWidget {
   AppPage* page() const { return page_; }
   QWebEngineView* view() const { return view_; }
 
+  // Once set, a close of the window (its close button, the window manager) is first put to the
+  // page through `ask_page`, which hands in what the user typed, lets its save end and then
+  // calls `close_without_asking`. A page that has not done so within `page_close_timeout` is
+  // closed anyway, so that a stuck page never keeps the window open.
+  void ask_page_before_closing(std::function<void()> ask_page);
+  void close_without_asking();
+  static constexpr std::chrono::milliseconds page_close_timeout{5000};
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
  private:
   QWebEngineView* view_;
   AppPage* page_;
+  std::function<void()> ask_page_;
+  bool close_allowed_ = false;
+  QTimer* page_close_timer_;
 };
 
 class QtWindowService : public WindowService {

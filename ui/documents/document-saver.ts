@@ -86,6 +86,12 @@ export class DocumentSaver {
     }
   }
 
+  /** Resolves once every save asked for so far has ended; one waiting for its frame starts now. */
+  settled(): Promise<void> {
+    this.flush();
+    return this.queue.settled();
+  }
+
   /** True while a save of the path waits for its frame or is in flight. */
   saving(path: string): boolean {
     return this.scheduled?.path === path || this.queue.saving(path);

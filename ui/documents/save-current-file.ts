@@ -3,6 +3,11 @@ import { AsyncCommand } from "../core/commands/command";
 import type { DocumentStore } from "./document-store";
 import { documentSaver } from "./document-saver";
 
+/** Resolves once every save started so far has ended, written or failed. */
+export function savesSettled(store: DocumentStore): Promise<void> {
+  return documentSaver(store).settled();
+}
+
 /**
  * Saves the document to its file; run after every commit while a document is open. The work
  * starts once the commit's frame is painted and sends only what changed.

@@ -15,6 +15,8 @@ interface Waiting<M> {
 export class SaveQueue<M> {
   /** Per path with a save in flight: the message waiting for it to end, if any. */
   private readonly busy = new Map<string, Waiting<M> | null>();
+  /** Called once no path has a save in flight. */
+  private settledWaiters: (() => void)[] = [];
 
   constructor(
     private readonly send: (path: string, message: M) => Promise<void>,
@@ -35,6 +37,12 @@ export class SaveQueue<M> {
     });
   }
 
+  /** Resolves once every save asked for so far has ended, written or failed. */
+  settled(): Promise<void> {
+    if (this.busy.size === 0) return Promise.resolve();
+    return new Promise((resolve) => this.settledWaiters.push(resolve));
+  }
+
   /** True while a save of the path is in flight. */
   saving(path: string): boolean {
     return this.busy.has(path);
@@ -52,6 +60,11 @@ export class SaveQueue<M> {
         const next = this.busy.get(path) ?? null;
         if (next === null) {
           this.busy.delete(path);
+          if (this.busy.size === 0) {
+            const waiters = this.settledWaiters;
+            this.settledWaiters = [];
+            for (const resolve of waiters) resolve();
+          }
           return;
         }
         this.busy.set(path, null);

@@ -1,4 +1,4 @@
-import { invoke } from "./bridge";
+import { invoke, listen, type Unlisten } from "./bridge";
 
 /** Shows and focuses the calling window; rejects with the host's text when that fails. */
 export function showWindow(): Promise<void> {
@@ -8,4 +8,17 @@ export function showWindow(): Promise<void> {
 /** Asks the host to give the calling window the keyboard focus; rejects with the host's text. */
 export function focusWindow(): Promise<void> {
   return invoke<void>("plugin:window|set_focus");
+}
+
+/**
+ * Calls `handler` each time the user asks to close the window. The host keeps the window open
+ * until `destroyWindow`, or for a few seconds when the page does not answer.
+ */
+export function onCloseRequested(handler: () => void): Promise<Unlisten> {
+  return listen("close-requested", () => handler());
+}
+
+/** Closes the calling window without asking the page again; rejects with the host's text. */
+export function destroyWindow(): Promise<void> {
+  return invoke<void>("plugin:window|destroy");
 }

@@ -12,6 +12,7 @@ import { useStore } from "../core/commands/store-context";
 import { useContainerSize } from "../core/views/useContainerSize";
 import { FilesDialog } from "../documents/FilesDialog";
 import { PrintDialog } from "../printing/PrintDialog";
+import { useCloseWhenSaved } from "../documents/close-window";
 import { useStartupFile } from "../documents/use-startup-file";
 import { runsInHost } from "../host/bridge";
 import { showWindow } from "../host/window";
@@ -38,8 +39,9 @@ export const MainView = observer(function MainView() {
   useDuplicateModifierPoll();
   useContextMenuOpener();
   useContainerSize(outermost);
-  // Last: the start-up document opens once the handlers above are in place.
+  // The start-up document opens once the handlers above are in place.
   useStartupFile();
+  useCloseWhenSaved();
 
   const dragging = store.ui.dragging?.status === "drag";
   return (

@@ -32,7 +32,7 @@ export class Columns {
   constructor(store: StateStore) {
     this.store = store;
     this.rootColumn = new Column(store, ROOT_ID);
-    makeObservable(this, { allColumns: computed });
+    makeObservable(this, { allColumns: computed, displayedColumns: computed });
   }
 
   /** The root column, then one column per path id, in path order. */
@@ -40,6 +40,22 @@ export class Columns {
     const previous = new Map(this.pathColumns.map((column) => [column.columnId, column]));
     this.pathColumns = this.store.ui.path.map((id) => previous.get(id) ?? new Column(this.store, id));
     return [this.rootColumn, ...this.pathColumns];
+  }
+
+  /**
+   * The columns drawn in the window's places, left to right: from the root column on, as many
+   * as there are places, so that a deeper path is cut at the right. When the column of the
+   * edited item, or else of the selection's anchor, lies past the last place, the places move
+   * right just as far as it takes to draw it: what the keys act on is always on screen.
+   */
+  get displayedColumns(): Column[] {
+    const all = this.allColumns;
+    const { ui } = this.store;
+    const places = ui.maxDisplayedColumns;
+    const focused = ui.editingItemId || ui.selection[0];
+    const column = focused === undefined ? undefined : this.getColumnByChildId(focused);
+    const first = column === undefined ? 0 : Math.max(0, all.indexOf(column) - places + 1);
+    return all.slice(first, first + places);
   }
 
   /** Only the root column and the path's columns are found. */

@@ -40,9 +40,41 @@ describe("the columns container", () => {
     [1049, 2],
     [1050, 3],
   ])("at %i px lays out %i column places", (width, count) => {
-    const { container } = setUp({ width, selection: ["B2a1"], path: deepPath });
+    const { container } = setUp({ width, selection: ["B"], path: deepPath });
     expect(places(container)).toHaveLength(count);
     expect(drawnColumns(container)).toEqual(["root", ...deepPath].slice(0, count));
+  });
+
+  // B2a1 is a row of the column of B2a, the fourth of five.
+  it.each<[string, number, Arrangement, string[]]>([
+    ["the selection, one place", 650, { selection: ["B2a1"], path: deepPath }, ["B2a"]],
+    ["the selection, two places", 700, { selection: ["B2a1"], path: deepPath }, ["B2", "B2a"]],
+    ["the selection, three places", 1050, { selection: ["B2a1"], path: deepPath }, ["B", "B2", "B2a"]],
+    ["the selection, four places", 1400, { selection: ["B2a1"], path: deepPath }, ["root", "B", "B2", "B2a"]],
+    [
+      "the edited row before the anchor",
+      700,
+      { selection: ["B"], path: deepPath, editing: "B2a1" },
+      ["B2", "B2a"],
+    ],
+    ["a selection within the places", 700, { selection: ["B1"], path: deepPath }, ["root", "B"]],
+    ["nothing selected", 650, { path: deepPath }, ["root"]],
+  ])("moves the places right to draw the column of %s", (_, width, arrangement, drawn) => {
+    const { container } = setUp({ width, ...arrangement });
+    expect(drawnColumns(container)).toEqual(drawn);
+    // The borders follow the columns drawn, as from the root column.
+    expect(places(container).map((place) => place.style.borderLeft)).toEqual(
+      drawn.map((_, at) => (at === 0 ? "" : "1px solid var(--color-app-border)")),
+    );
+  });
+
+  it("keeps a column's elements, and the focus in them, when the places move", () => {
+    const { store, container } = setUp({ width: 1050, selection: ["B2"], path: ["B", "B2", "B2a"] });
+    const row = container.querySelector<HTMLElement>(`.item-container[data-id="${idOf("B2")}"] .editor`)!;
+    row.focus();
+    act(() => runInAction(() => store.ui.selection.replace([idOf("B2a1")])));
+    expect(drawnColumns(container)).toEqual(["B", "B2", "B2a"]);
+    expect(document.activeElement).toBe(row);
   });
 
   it("holds the menu's mount point, then the connectors, then the places", () => {
@@ -97,12 +129,13 @@ describe("the columns container", () => {
       </StoreProvider>,
     );
     const main = container.querySelector(".main")!;
-    expect(drawnColumns(container)).toEqual(["root"]);
+    // One place, before the first report: the column of the selected B2.
+    expect(drawnColumns(container)).toEqual(["B"]);
     act(() => FakeResizeObserver.report(main, 1050.5, 700));
     expect(store.ui.containerSize).toEqual({ width: 1050.5, height: 700 });
     expect(drawnColumns(container)).toEqual(["root", "B", "B2"]);
     act(() => FakeResizeObserver.report(main, 699, 700));
-    expect(drawnColumns(container)).toEqual(["root"]);
+    expect(drawnColumns(container)).toEqual(["B"]);
     unmount();
     expect(FakeResizeObserver.watching(main)).toBe(0);
   });

@@ -11,24 +11,31 @@ export interface ColumnsContainerProps {
 }
 
 /**
- * The working surface: as many column places as the width allows, the root column first,
- * then the columns of the open path; a deeper path is cut at the right.
+ * The working surface: as many column places as the width allows, filled with the displayed
+ * columns from the left (the root column first, unless the edited or selected row lies
+ * further right than the places reach); a deeper path is cut at the right.
  */
 export const ColumnsContainer = observer(function ColumnsContainer({ mainMenu }: ColumnsContainerProps) {
   const { ui, columns } = useStore();
-  const all = columns.allColumns;
+  const shown = columns.displayedColumns;
   const places: ReactNode[] = [];
-  for (let at = 1; at < ui.maxDisplayedColumns; at++) {
-    const column = all[at];
+  for (let at = 0; at < ui.maxDisplayedColumns; at++) {
+    const column = shown[at];
+    // Keyed by column, so that a column keeps its elements (and its editor the focus) when the
+    // places move.
     places.push(
       <div
-        key={at}
-        className="column-place"
-        style={{
-          borderLeft: `1px solid ${all[at - 1] ? "var(--color-app-border)" : "var(--color-app-background2)"}`,
-        }}
+        key={column?.columnId ?? `empty-${at}`}
+        className={at === 0 ? "column-place column-place-first" : "column-place"}
+        style={
+          at === 0
+            ? undefined
+            : {
+                borderLeft: `1px solid ${shown[at - 1] ? "var(--color-app-border)" : "var(--color-app-background2)"}`,
+              }
+        }
       >
-        {column && <ColumnView key={column.columnId} column={column} />}
+        {column && <ColumnView column={column} mainMenu={mainMenu} />}
       </div>,
     );
   }
@@ -36,9 +43,6 @@ export const ColumnsContainer = observer(function ColumnsContainer({ mainMenu }:
     <div className="columns-container">
       <div id="context-menu-container" />
       <PathConnectors enabled />
-      <div className="column-place column-place-root">
-        <ColumnView column={all[0]} mainMenu={mainMenu} />
-      </div>
       {places}
     </div>
   );

@@ -383,7 +383,8 @@ describe("opening and closing", () => {
     expect([store.ui.contextMenu.isOpen, ...hover(store)]).toEqual([false, null, null]);
   });
 
-  // The opener hands the edited row's text in and the menu takes the focus; the row takes it back.
+  // The opener hands the edited row's text in and the menu takes the focus; the row takes it back
+  // without placing the caret anew.
   it.each<[string, Arrangement, () => void, string[]]>([
     ["Escape, with B edited", { selection: ["B"], path: ["B"], editing: "B" }, pressEscape, ["B"]],
     [
@@ -401,7 +402,7 @@ describe("opening and closing", () => {
     );
     act(close);
     expect(store.ui.contextMenu.isOpen).toBe(false);
-    expect(events).toEqual(started.map((name) => `${name} ENTER_SELECTED_ITEM`));
+    expect(events).toEqual(started.map((name) => `${name} CHANGE_ITEM_CARET`));
   });
 
   it("clears the mark when it is closed from outside", () => {

@@ -115,8 +115,8 @@ export const ContextMenu = observer(function ContextMenu() {
   const { ui } = store;
 
   // However the menu closed, no mark of its entries survives into the next opening, and an item
-  // still being edited takes the focus back: the menu took it, and the editor handed its text in
-  // and stopped taking keys, so without this the keyboard would reach nothing until a click.
+  // still being edited takes the focus back, with its caret where it was: the menu took the
+  // focus, so without this the keyboard would reach nothing until a click.
   useEffect(
     () =>
       reaction(
@@ -128,7 +128,7 @@ export const ContextMenu = observer(function ContextMenu() {
           }
           const editing = ui.editingItemId;
           if (editing && ui.context === "edition") {
-            uiEvents.emit("startEditing", { itemId: editing, trigger: "ENTER_SELECTED_ITEM" });
+            uiEvents.emit("startEditing", { itemId: editing, trigger: "CHANGE_ITEM_CARET" });
           }
         },
       ),

@@ -1,3 +1,4 @@
+import { runInAction } from "mobx";
 import { observer } from "mobx-react-lite";
 import {
   useCallback,
@@ -8,6 +9,7 @@ import {
   type ClipboardEvent,
   type CSSProperties,
   type KeyboardEvent,
+  type MouseEvent,
 } from "react";
 import { CreateItemCommand } from "../commands/creation";
 import {
@@ -20,14 +22,18 @@ import { commandMap } from "../commands/trigger-table";
 import { onUiEvent, type UiEvents } from "../commands/ui-events";
 import { registerPendingTextCommit } from "../input/pendingText";
 import {
+  caretOffsets,
+  type CaretOffsets,
   getCaretColumn,
   isCaretOnFirstLine,
   isCaretOnLastLine,
   placeCaretAtEnd,
   placeCaretAtOffset,
   placeCaretOnLastLine,
+  restoreCaret,
+  selectionInside,
 } from "./editor-caret";
-import { normalizeText, PASTE_MAX_LENGTH, pastedPart } from "./editor-text";
+import { normalizeText, PASTE_MAX_LENGTH, pastedLine, pastedPart } from "./editor-text";
 import { useStore } from "../commands/store-context";
 
 export interface ItemEditorProps {
@@ -51,9 +57,14 @@ const editorStyle: CSSProperties = {
 export const ItemEditor = observer(function ItemEditor({ itemId, text }: ItemEditorProps) {
   const store = useStore();
   const element = useRef<HTMLDivElement>(null);
-  // Set until a "startEditing" for this row arrives, and again by every commit: keys and pastes
-  // are then left alone.
+  // Set until a "startEditing" for this row arrives (or the focus comes back to it while it is
+  // still the edited row), and again by every commit: keys and pastes are then left alone.
   const readOnly = useRef(true);
+  // The caret as the element last lost the focus, as offsets into its text, put back when the
+  // focus returns without a press choosing a new place for it.
+  const caretAtBlur = useRef<CaretOffsets | null>(null);
+  // A press on the element is about to focus it and place the caret itself.
+  const focusByPress = useRef(false);
   const storedText = useRef(text ?? "");
   const pendingText = useRef(text ?? "");
   const [title, setTitle] = useState(text ?? "");
@@ -67,8 +78,21 @@ export const ItemEditor = observer(function ItemEditor({ itemId, text }: ItemEdi
   useLayoutEffect(() => {
     storedText.current = text ?? "";
     setPendingText(storedText.current);
-    if (element.current !== null) element.current.innerText = storedText.current;
+    const editor = element.current;
+    if (editor === null || editor.innerText === storedText.current) return;
+    // A commit while the editor keeps the focus (before a menu takes it) rewrites the text under
+    // the caret, which keeps its place. Setting the selection of an editor without the focus
+    // would give it the focus: its caret is taken at the blur instead.
+    const focused = editor.ownerDocument.activeElement === editor;
+    const caret = focused && selectionInside(editor) ? caretOffsets(editor) : null;
+    editor.innerText = storedText.current;
+    if (caret !== null) restoreCaret(editor, caret);
   }, [text]);
+
+  // Only the edited row's editor takes keys and pastes: another one may still hold the focus for
+  // a moment after the editing moved on.
+  const isEditedItem = () =>
+    runInAction(() => store.ui.context === "edition" && store.ui.editingItemId === itemId);
 
   // Reads only references, so the event subscriptions below may keep it.
   const commit = useCallback(() => {
@@ -91,6 +115,8 @@ export const ItemEditor = observer(function ItemEditor({ itemId, text }: ItemEdi
       const editor = element.current;
       if (event.itemId !== itemId || editor === null) return;
       readOnly.current = false;
+      // The caret goes where the trigger says; only one that places none finds it where it was.
+      if (event.trigger !== "CHANGE_ITEM_CARET") caretAtBlur.current = null;
       editor.focus();
       const { trigger, caretPosition } = event;
       if (trigger === "DOUBLE_CLICK" || trigger === "ENTER_SELECTED_ITEM" || trigger === "ENTER_NEW_ITEM") {
@@ -112,10 +138,19 @@ export const ItemEditor = observer(function ItemEditor({ itemId, text }: ItemEdi
     };
   }, [itemId, commit]);
 
+  // A row drawn only after its editing began (its column came into view with it) missed the
+  // "startEditing": it takes the focus once it is there. Later starts arrive as events.
+  useEffect(() => {
+    const editor = element.current;
+    if (editor === null || !isEditedItem() || editor.ownerDocument.activeElement === editor) return;
+    readOnly.current = false;
+    placeCaretAtEnd(editor);
+  }, []);
+
   const onKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
     const editor = element.current;
     // A key that confirms an input method's composition belongs to the composition.
-    if (editor === null || readOnly.current || event.nativeEvent.isComposing) return;
+    if (editor === null || readOnly.current || event.nativeEvent.isComposing || !isEditedItem()) return;
     const { key, shiftKey, ctrlKey, altKey, metaKey } = event;
     const run = (command: Parameters<typeof store.commands.executeCommand>[0]) => {
       event.preventDefault();
@@ -145,9 +180,9 @@ export const ItemEditor = observer(function ItemEditor({ itemId, text }: ItemEdi
   // Plain text only, capped so that a paste never makes the text longer than the limit.
   const onPaste = (event: ClipboardEvent<HTMLDivElement>) => {
     const editor = element.current;
-    if (editor === null || readOnly.current) return;
+    if (editor === null || readOnly.current || !isEditedItem()) return;
     event.preventDefault();
-    const pasted = event.clipboardData.getData("text/plain");
+    const pasted = pastedLine(event.clipboardData.getData("text/plain"));
     const current = editor.innerText;
     const selection = editor.ownerDocument.getSelection();
     const range = selection !== null && selection.rangeCount > 0 ? selection.getRangeAt(0) : undefined;
@@ -171,6 +206,35 @@ export const ItemEditor = observer(function ItemEditor({ itemId, text }: ItemEdi
     setPendingText(editor.innerText);
   };
 
+  const onMouseDown = (event: MouseEvent<HTMLDivElement>) => {
+    if (event.button === 0 && event.currentTarget.ownerDocument.activeElement !== event.currentTarget) {
+      focusByPress.current = true;
+    }
+  };
+
+  // Focus coming back while the item is still the edited one (another window was in front, a
+  // menu had it) makes the editor live again, with the caret where it was.
+  const onFocus = () => {
+    const editor = element.current;
+    const byPress = focusByPress.current;
+    focusByPress.current = false;
+    if (editor === null || !isEditedItem()) return;
+    readOnly.current = false;
+    const saved = caretAtBlur.current;
+    if (byPress || saved === null) return;
+    // After the web view's own placement on focus, which may be the start of the text.
+    editor.ownerDocument.defaultView?.requestAnimationFrame(() => {
+      if (editor.ownerDocument.activeElement === editor && isEditedItem()) restoreCaret(editor, saved);
+    });
+  };
+
+  const onBlur = () => {
+    const editor = element.current;
+    focusByPress.current = false;
+    caretAtBlur.current = editor !== null && selectionInside(editor) ? caretOffsets(editor) : null;
+    commit();
+  };
+
   return (
     <div
       ref={element}
@@ -184,7 +248,9 @@ export const ItemEditor = observer(function ItemEditor({ itemId, text }: ItemEdi
       onKeyDown={onKeyDown}
       onInput={onInput}
       onPaste={onPaste}
-      onBlur={commit}
+      onMouseDown={onMouseDown}
+      onFocus={onFocus}
+      onBlur={onBlur}
     />
   );
 });

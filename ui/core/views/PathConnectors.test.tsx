@@ -138,8 +138,18 @@ describe("path connectors", () => {
   });
 
   it("leaves out a connector whose row is beyond the column places", () => {
-    const { container } = setUp({ selection: ["A1a"], path: ["A", "A1", "A1a"] }, 700);
-    expect(curves(container)).toEqual([{ d: "M 319 82 C 349.5 82, 349.5 82, 380 82", stroke: "#525252" }]);
+    const { container } = setUp({ selection: ["A1"], path: ["A", "A1", "A1a"] }, 700);
+    expect(curves(container)).toEqual([
+      { d: "M 319 82 C 349.5 82, 349.5 82, 380 82", stroke: `url(#gradient-${idOf("A")}-${idOf("A1")})` },
+    ]);
+  });
+
+  it("follows the places when they move right to the anchor's column: the connectors between the columns shown", () => {
+    const { store, container } = setUp({ selection: ["A1"], path: ["A", "A1", "A1a"] }, 700);
+    act(() => runInAction(() => store.ui.selection.replace([idOf("A1a")])));
+    expect(curves(container)).toEqual([
+      { d: "M 669 82 C 699.5 82, 699.5 82, 730 82", stroke: `url(#gradient-${idOf("A1")}-${idOf("A1a")})` },
+    ]);
   });
 
   it("draws nothing for a path of one item, during a drag or while the context menu is open", () => {

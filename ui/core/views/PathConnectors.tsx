@@ -36,13 +36,15 @@ export const PathConnectors = observer(function PathConnectors({ enabled = false
   const store = useStore();
   const { ui } = store;
   if (!enabled || ui.context === "drag" || ui.context === "contextmenu") return null;
+  // Rows move sideways when the column places move.
+  const firstShown = store.columns.displayedColumns[0]?.columnId;
   return (
     <>
       {connectorPairs(ui.path, ui.selection).map((pair, at) => (
         <PathConnector
           key={`${pair.startId}-${pair.endId}-${at}`}
           {...pair}
-          rowsKey={`${rowIndex(store, pair.startId)}:${rowIndex(store, pair.endId)}`}
+          rowsKey={`${firstShown}:${rowIndex(store, pair.startId)}:${rowIndex(store, pair.endId)}`}
         />
       ))}
     </>
@@ -53,7 +55,7 @@ export interface PathConnectorProps {
   startId: string;
   endId: string;
   isLastConnector: boolean;
-  /** Changes when either row moves within its column, so the curve follows. */
+  /** Changes when either row moves within its column or across the places, so the curve follows. */
   rowsKey?: string;
 }
 

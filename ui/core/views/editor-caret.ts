@@ -98,6 +98,50 @@ export function isCaretOnLastLine(element: HTMLElement): boolean {
   return Math.abs(box.bottom - element.getBoundingClientRect().bottom) < LINE_TOLERANCE;
 }
 
+/** The selection as character offsets into an element's text. */
+export interface CaretOffsets {
+  readonly start: number;
+  readonly end: number;
+}
+
+/** Whether the selection lies in the element. */
+export function selectionInside(element: HTMLElement): boolean {
+  const range = selectionRange(element);
+  return range !== undefined && element.contains(range.commonAncestorContainer);
+}
+
+export function caretOffsets(element: HTMLElement): CaretOffsets {
+  const range = selectionRange(element);
+  if (range === undefined) return { start: 0, end: 0 };
+  return {
+    start: charactersBefore(element, range.startContainer, range.startOffset),
+    end: charactersBefore(element, range.endContainer, range.endOffset),
+  };
+}
+
+/** The text run and offset in it `offset` characters into the element's text; its end when longer. */
+function pointAt(element: HTMLElement, offset: number): [Node, number] {
+  const walker = element.ownerDocument.createTreeWalker(element, NodeFilter.SHOW_TEXT);
+  let left = offset;
+  let last: Text | null = null;
+  for (let node = walker.nextNode() as Text | null; node !== null; node = walker.nextNode() as Text | null) {
+    if (left <= node.length) return [node, left];
+    left -= node.length;
+    last = node;
+  }
+  return last === null ? [element, element.childNodes.length] : [last, last.length];
+}
+
+/** Puts the selection back at offsets taken with `caretOffsets`, within the text as it is now. */
+export function restoreCaret(element: HTMLElement, { start, end }: CaretOffsets): void {
+  const range = element.ownerDocument.createRange();
+  range.setStart(...pointAt(element, start));
+  range.setEnd(...pointAt(element, end));
+  const selection = element.ownerDocument.getSelection();
+  selection?.removeAllRanges();
+  selection?.addRange(range);
+}
+
 export function placeCaretAtEnd(element: HTMLElement): void {
   focusThenPlace(element, () => {
     const range = contentsRange(element);

@@ -1,4 +1,4 @@
-import { normalizeText, pastedPart } from "./editor-text";
+import { normalizeText, pastedLine, pastedPart } from "./editor-text";
 
 describe("normalizeText", () => {
   it.each([
@@ -25,5 +25,16 @@ describe("pastedPart", () => {
     ["no half of a pair at the cut", "a" + emoji + "b", 2, "a"],
   ])("%s", (_, text, room, expected) => {
     expect(pastedPart(text, room)).toBe(expected);
+  });
+});
+
+describe("pastedLine", () => {
+  it.each([
+    ["each kind of line break as one blank", "a\r\nb\nc\rd", "a b c d"],
+    ["each tab as one blank", "second\t\tline", "second  line"],
+    ["two line breaks in a row as two blanks", "a\n\nb", "a  b"],
+    ["other white space as it is", "a\u00a0 b", "a\u00a0 b"],
+  ])("%s", (_, text, expected) => {
+    expect(pastedLine(text)).toBe(expected);
   });
 });

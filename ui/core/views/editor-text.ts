@@ -11,6 +11,11 @@ export function normalizeText(text: string): string {
     .trim();
 }
 
+/** An item's text is one line: each line break (CR, LF or CR LF) and tab of a paste becomes a blank. */
+export function pastedLine(text: string): string {
+  return text.replace(/\r\n|[\r\n\t]/g, " ");
+}
+
 /**
  * The part of a pasted text that fits in `room` characters. A cut that would fall between the
  * two halves of a surrogate pair keeps the pair out, so no half character is inserted.
