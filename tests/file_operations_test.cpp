@@ -323,7 +323,7 @@ TEST(AtomicWrite, ADocumentWithoutWritePermissionIsRefusedAndUntouched) {
     const std::string target = folder / ("list-" + std::to_string(mode) + ".tvl");
     write_file(target, "[\"old\"]");
     ::chmod(target.c_str(), mode);
-    LogCapture log;
+    LogCapture log{target::file_operations};
     const Status answer = atomic_write(target, "[\"new\"]");
     ASSERT_FALSE(answer.ok()) << target;
     EXPECT_EQ(answer.error(), target + " is read-only");
