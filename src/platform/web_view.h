@@ -58,9 +58,6 @@ class MainWindow : public QWidget {
   // Asked on every close request; false keeps the window open.
   std::function<bool()> may_close;
 
- protected:
-  void closeEvent(QCloseEvent* event) override;
-
   // Once set, a close of the window (its close button, the window manager) is first put to the
   // page through `ask_page`, which hands in what the user typed, lets its save end and then
   // calls `close_without_asking`. A page that has not done so within `page_close_timeout` is
