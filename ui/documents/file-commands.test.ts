@@ -163,7 +163,12 @@ describe("new, open and close", () => {
     // Edits still go to the document that stayed open, and the next good open clears the reason.
     addItems(store, record(testId("c")));
     await settle();
-    expect(host.callsOf("atomic_write").map((call) => call.args.filePath)).toEqual([documentPath]);
+    expect(
+      host
+        .callsOf("save_document_changes")
+        .filter((call) => call.args.write)
+        .map((call) => call.args.filePath),
+    ).toEqual([documentPath]);
     host.files.set(otherPath, "[]");
     await run(store, openFile(otherPath));
     expect([store.file.currentFile, store.file.openFailure]).toEqual([otherPath, null]);
