@@ -53,8 +53,11 @@ test-ui:
 test-e2e:
 	node e2e/run.mjs
 
-# Speed and memory measurements in the real program; results under build/bench/.
+# Measures the program against a bare Qt WebEngine window under Xvfb; prints one table and
+# writes it as JSON under build/bench/. BENCH_SIZES and BENCH_RUNS choose the work.
 bench: build
+	cmake -S bench/bare -B build/bench/bare -G Ninja -DCMAKE_BUILD_TYPE=Release
+	cmake --build build/bench/bare -j $(JOBS)
 	node bench/run.mjs
 
 format:

@@ -38,7 +38,7 @@ export async function waitForEqual(read, expected, { what = "the expected value"
   }
 }
 
-function freePort() {
+export function freePort() {
   return new Promise((resolve, reject) => {
     const server = createServer();
     server.once("error", reject);

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <deque>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <nlohmann/json.hpp>
 
@@ -58,7 +59,8 @@ void add_update_hooks(tv::platform::TestHooks& hooks) {
 // an empty line, or no line left, cancels. Its error reports go to the endpoints named by
 // TAVELIN_TEST_HOST_ERROR_REPORT_DSN and TAVELIN_TEST_UI_ERROR_REPORT_DSN (a local stub's), and
 // without them to a closed port on this machine, never to the service. The command "test_panic"
-// raises a panic.
+// raises a panic. TAVELIN_TEST_PAGE_SCRIPT names a script the page runs as it is created, so that
+// a measurement sees the page from its first moment.
 tv::platform::TestHooks test_hooks() {
   tv::platform::TestHooks hooks;
   record_requests(hooks);
@@ -79,6 +81,10 @@ tv::platform::TestHooks test_hooks() {
       answers->erase(0, 1);
       return close_anyway;
     };
+  }
+  if (const char* script = std::getenv("TAVELIN_TEST_PAGE_SCRIPT"); script && *script) {
+    std::ifstream in(script);
+    hooks.page_script.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
   const char* file = std::getenv("TAVELIN_TEST_DIALOG_ANSWERS");
   if (!file || !*file) return hooks;

@@ -19,6 +19,7 @@
 #include "bridge/program_commands.h"
 #include "bridge/service_registry.h"
 #include "build_config.h"
+#include "documents/document_records.h"
 #include "documents/file_system.h"
 #include "logging/logging.h"
 #include "logging/panic.h"
@@ -176,6 +177,7 @@ int run(int argc, char** argv, std::vector<std::string> arguments, TestHooks hoo
   };
 
   install_file_system_service(router);
+  install_document_save(router, app.saves);
   install_settings_store_service(router, *settings);
   // A change made just before the window closes still reaches the file.
   QObject::connect(&qt_app, &QCoreApplication::aboutToQuit, [&settings] { settings->save_all(); });
@@ -263,6 +265,8 @@ int run(int argc, char** argv, std::vector<std::string> arguments, TestHooks hoo
     app.main_window = window_service.get();
     bridge = new WebBridge(router, window->page(), window);
     bridge->attach(QStringLiteral("linux"), report_endpoints.ui);
+    if (!hooks.page_script.empty())
+      bridge->add_page_script(QStringLiteral("test-probe"), QString::fromStdString(hooks.page_script));
     setup_app(app);
     show_window_unless_asked(*window, *window_service);
     window->page()->load(QUrl(QString(page_origin) + "/" + QString::fromStdString(context->window.url)));

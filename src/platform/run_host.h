@@ -35,6 +35,8 @@ struct TestHooks {
   std::function<Status(const InstallerLaunch&)> launch_installer;
   // When set, answers the question before closing with unsaved changes: true closes anyway.
   std::function<bool(const std::string& question)> close_answer;
+  // When not empty, a script run in the page at its creation, before the page's own scripts.
+  std::string page_script;
 };
 
 // The host from its entry to the end of the event loop. `arguments` is the copy of argv taken

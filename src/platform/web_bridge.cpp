@@ -47,6 +47,10 @@ void WebBridge::attach(const QString& platform_name, const std::string& error_re
   page_->scripts().insert(document_script(QStringLiteral("tavelin-bridge"), shim));
 }
 
+void WebBridge::add_page_script(const QString& name, const QString& source) {
+  page_->scripts().insert(document_script(name, source));
+}
+
 void WebBridge::emit_event(const std::string& name, const nlohmann::json& payload) {
   emit event(QString::fromStdString(name), to_page_json(payload));
 }

@@ -19,6 +19,8 @@ class WebBridge : public QObject {
   // Installs the channel and the page scripts that build `window.__TAVELIN__` on it, with the
   // platform's name and the interface's error-report endpoint placed in it.
   void attach(const QString& platform_name, const std::string& error_report_endpoint);
+  // One more script run at the page's creation, after the bridge's own.
+  void add_page_script(const QString& name, const QString& source);
   void emit_event(const std::string& name, const nlohmann::json& payload);
 
  public slots:

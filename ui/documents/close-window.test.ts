@@ -38,11 +38,13 @@ const savedText = (host: FakeHost) => JSON.parse(host.files.get(documentPath)!)[
 describe("closing the window", () => {
   it("hands the edited item's typed text in, and closes once its save has ended", async () => {
     const { host, store } = await editing("milk and bread");
-    host.hold("atomic_write");
+    host.hold("save_document_changes");
     const closed = closeWhenSaved(store);
     await settle();
-    expect([host.pending("atomic_write"), host.callsOf("plugin:window|destroy").length]).toEqual([1, 0]);
-    host.release("atomic_write");
+    expect([host.pending("save_document_changes"), host.callsOf("plugin:window|destroy").length]).toEqual([
+      1, 0,
+    ]);
+    host.release("save_document_changes");
     await closed;
     expect(savedText(host)).toBe("milk and bread");
     expect(host.callsOf("plugin:window|destroy")).toHaveLength(1);
@@ -51,10 +53,10 @@ describe("closing the window", () => {
   it("closes once a save that fails has ended, which the close guard reports", async () => {
     const { host, store } = await editing("milk and bread");
     vi.spyOn(console, "error").mockImplementation(() => {});
-    host.hold("atomic_write");
+    host.hold("save_document_changes");
     const closed = closeWhenSaved(store);
     await settle();
-    host.refuse("atomic_write", "disk full");
+    host.refuse("save_document_changes", "disk full");
     await closed;
     expect([savedText(host), host.callsOf("plugin:window|destroy").length]).toEqual(["milk", 1]);
   });
@@ -62,8 +64,9 @@ describe("closing the window", () => {
   it("closes at once when nothing is edited and no save runs", async () => {
     const { host, store } = await editing(null);
     await closeWhenSaved(store);
-    expect([host.callsOf("atomic_write").length, host.callsOf("plugin:window|destroy").length]).toEqual([
-      1, 1,
-    ]);
+    expect([
+      host.callsOf("save_document_changes").length,
+      host.callsOf("plugin:window|destroy").length,
+    ]).toEqual([1, 1]);
   });
 });

@@ -47,6 +47,11 @@ async function storeWithDocument(): Promise<RootStore> {
   return store;
 }
 
+/** Lets the saves run: each waits for the next frame, then for the host's answer. */
+async function savesSettled(): Promise<void> {
+  for (let turn = 0; turn < 8; turn++) await settle();
+}
+
 async function run(store: RootStore, command: Parameters<RootStore["commands"]["executeCommand"]>[0]) {
   store.commands.executeCommand(command);
   await settle();
@@ -89,17 +94,19 @@ describe("new, open and close", () => {
     await run(store, openFile(listPath));
     expect(closedState(store)).toEqual({ ...closed, currentFile: listPath, items: 2 });
     expect(store.pool.getItemsByParentId(a).map((item) => item.id)).toEqual([b]);
+    await savesSettled();
     expect(host.callsOf("atomic_write")).toHaveLength(0);
+    expect(host.files.get(listPath)).toBe(documentOf(record(a), record(b, a)));
     expect(store.configuration.recentFiles).toEqual([listPath]);
 
     store.transactions.transaction(
       () => store.pool.getItemById(a)!.updateText("Groceries"),
       commandMap.ExitEditWithKeyboard,
     );
-    await settle();
-    expect(host.callsOf("atomic_write").map((call) => call.args)).toEqual([
-      { filePath: listPath, content: store.pool.poolToJSON() },
-    ]);
+    await savesSettled();
+    expect(host.files.get(listPath)).toBe(store.pool.poolToJSON());
+    // The records went to the host as the document opened; the edit sent only its item.
+    expect(host.callsOf("save_document_changes").at(-1)!.args).toMatchObject({ reset: false, write: true });
     expect(store.file.lastUpdateDate).toBeInstanceOf(Date);
   });
 
@@ -156,7 +163,12 @@ describe("new, open and close", () => {
     // Edits still go to the document that stayed open, and the next good open clears the reason.
     addItems(store, record(testId("c")));
     await settle();
-    expect(host.callsOf("atomic_write").map((call) => call.args.filePath)).toEqual([documentPath]);
+    expect(
+      host
+        .callsOf("save_document_changes")
+        .filter((call) => call.args.write)
+        .map((call) => call.args.filePath),
+    ).toEqual([documentPath]);
     host.files.set(otherPath, "[]");
     await run(store, openFile(otherPath));
     expect([store.file.currentFile, store.file.openFailure]).toEqual([otherPath, null]);
@@ -234,69 +246,77 @@ describe("new, open and close", () => {
 });
 
 describe("saving after commits", () => {
-  it("keeps one save in flight per document; the newest waiting text is the next written", async () => {
+  const save = "save_document_changes";
+
+  it("keeps one save in flight per document; the newest waiting changes are the next written", async () => {
     const store = createStore();
-    host.hold("atomic_write");
+    host.hold(save);
     const [item] = addItems(store, record(a));
+    await savesSettled();
     for (const text of ["one", "two", "three"]) {
       store.transactions.transaction(() => item.updateText(text), commandMap.ExitEditWithKeyboard);
+      await savesSettled();
     }
-    await settle();
-    expect(host.callsOf("atomic_write")).toHaveLength(1);
-    host.release("atomic_write");
-    await settle();
+    expect(host.callsOf(save)).toHaveLength(1);
+    host.release(save);
+    await savesSettled();
     // "one" and "two" were overtaken by "three" while the first write ran.
-    expect(host.callsOf("atomic_write")).toHaveLength(2);
-    host.release("atomic_write");
-    await settle();
+    expect(host.callsOf(save)).toHaveLength(2);
+    host.release(save);
+    await savesSettled();
     expect(JSON.parse(host.files.get(documentPath)!)[0].text).toBe("three");
     expect(host.files.get(documentPath)).toBe(store.pool.poolToJSON());
   });
 
-  it("a failed save is logged and not retried; the text waiting behind it is still written", async () => {
+  it("a failed save is logged and not retried; the changes waiting behind it are still written", async () => {
     const store = createStore();
-    host.hold("atomic_write");
+    host.hold(save);
     const [item] = addItems(store, record(a));
+    await savesSettled();
     store.transactions.transaction(() => item.updateText("later"), commandMap.ExitEditWithKeyboard);
-    await settle();
-    host.refuse("atomic_write", "No space left on device (os error 28)");
-    await settle();
+    await savesSettled();
+    host.refuse(save, "No space left on device (os error 28)");
+    await savesSettled();
     expect(store.file.lastUpdateDate).toBeNull();
     expect(errors.map((args) => args[0])).toEqual([
       "execute: failed to save file " + documentPath + ": No space left on device (os error 28)",
       "Error during command execution:",
     ]);
-    host.release("atomic_write");
-    await settle();
-    expect(host.callsOf("atomic_write")).toHaveLength(2);
+    host.release(save);
+    await savesSettled();
+    expect(host.callsOf(save)).toHaveLength(2);
     expect(JSON.parse(host.files.get(documentPath)!)[0].text).toBe("later");
     expect(store.file.lastUpdateDate).toBeInstanceOf(Date);
   });
 
   it("undo and redo save too", async () => {
     const store = createStore();
+    const texts: string[] = [];
+    const written = async () => {
+      await savesSettled();
+      texts.push(JSON.parse(host.files.get(documentPath)!)[0].text);
+    };
     const [item] = addItems(store, record(a));
+    await written();
     store.transactions.transaction(() => item.updateText("edited"), commandMap.ExitEditWithKeyboard);
-    await settle();
-    const texts = () =>
-      host.callsOf("atomic_write").map((call) => JSON.parse(call.args.content as string)[0].text);
+    await written();
     store.transactions.undo();
-    await settle();
+    await written();
     store.transactions.redo();
-    await settle();
-    expect(texts()).toEqual(["", "edited", "", "edited"]);
+    await written();
+    expect(texts).toEqual(["", "edited", "", "edited"]);
   });
 
   it("a save that ends after another document was opened leaves that one's save time alone", async () => {
     const store = createStore();
-    host.hold("atomic_write");
+    host.hold(save);
     addItems(store, record(a));
-    await settle();
+    await savesSettled();
     host.files.set(listPath, documentOf(record(b)));
     await run(store, openFile(listPath));
     expect(store.file.currentFile).toBe(listPath);
-    host.release("atomic_write");
-    await settle();
+    host.release(save);
+    await savesSettled();
     expect(host.files.get(documentPath)).toContain(a);
     expect(store.file.lastUpdateDate).toBeNull();
   });

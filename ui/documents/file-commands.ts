@@ -1,6 +1,7 @@
 import { runInAction } from "mobx";
 import { AsyncCommand, Command } from "../core/commands/command";
 import { readDocumentText } from "../core/model/document-text";
+import { documentSaver } from "./document-saver";
 import type { DocumentStore } from "./document-store";
 import type { InteractionContext } from "../core/state/interaction-state";
 import {
@@ -94,6 +95,12 @@ export class OpenFileCommand extends AsyncCommand {
           store.file.openFailure = null;
         });
       });
+      // The host learns the records now, so that the first save carries only its change.
+      documentSaver(store)
+        .save(path, false)
+        .catch((error: unknown) =>
+          console.warn("Failed to hand the records of " + path + " to the host:", error),
+        );
       addRecentFile(store, path);
     });
   }
@@ -103,6 +110,8 @@ export class OpenFileCommand extends AsyncCommand {
 // starts is refused; then undo and redo are forgotten.
 function emptyDocument(store: DocumentStore, clearSelectionAndPath: boolean): void {
   const { transactions, ui, file, pool } = store;
+  // A save still waiting for its frame takes the closing document's changes first.
+  documentSaver(store).flush();
   transactions.transaction(
     () => {
       if (clearSelectionAndPath) {

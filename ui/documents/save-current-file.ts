@@ -1,22 +1,17 @@
 import { runInAction } from "mobx";
 import { AsyncCommand } from "../core/commands/command";
 import type { DocumentStore } from "./document-store";
-import { SaveQueue } from "./save-queue";
-
-const queues = new WeakMap<DocumentStore, SaveQueue>();
-
-function saveQueue(store: DocumentStore): SaveQueue {
-  let queue = queues.get(store);
-  if (queue === undefined) queues.set(store, (queue = new SaveQueue()));
-  return queue;
-}
+import { documentSaver } from "./document-saver";
 
 /** Resolves once every save started so far has ended, written or failed. */
 export function savesSettled(store: DocumentStore): Promise<void> {
-  return saveQueue(store).settled();
+  return documentSaver(store).settled();
 }
 
-/** Writes the whole document to its file; run after every commit while a document is open. */
+/**
+ * Saves the document to its file; run after every commit while a document is open. The work
+ * starts once the commit's frame is painted and sends only what changed.
+ */
 export class SaveCurrentFileCommand extends AsyncCommand {
   override readonly inTransaction = false;
 
@@ -30,12 +25,10 @@ export class SaveCurrentFileCommand extends AsyncCommand {
       console.warn("SaveCurrentFileCommand.execute: No current file set, skipping save.");
       return;
     }
-    // Taken before anything waits, so the text is the state of the commit that started this.
-    const content = store.pool.poolToJSON();
     console.log("execute: saving file " + path);
     let outcome;
     try {
-      outcome = await saveQueue(store).save(path, content);
+      outcome = await documentSaver(store).save(path);
     } catch (error) {
       console.error("execute: failed to save file " + path + ": " + errorText(error));
       // Shown in the window until the next save of the document ends.

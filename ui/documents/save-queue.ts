@@ -1,47 +1,57 @@
-import { writeFileAtomically } from "../host/files";
-
-/** How one asked-for save ended: its text was written, or a newer text replaced it unwritten. */
+/** How one asked-for save ended: its changes were written, or a newer save took them over unwritten. */
 export type SaveOutcome = "written" | "superseded";
 
-interface Waiting {
-  readonly content: string;
+interface Waiting<M> {
+  message: M;
   settle(outcome: SaveOutcome): void;
   fail(error: unknown): void;
 }
 
 /**
- * Saves of one document never overlap: one `atomic_write` per path is in flight at a time, and
- * of the texts asked for meanwhile only the newest is written next, so the file always ends
- * with the last one.
+ * Saves of one document never overlap: one save per path is in flight at a time, and what is
+ * asked for meanwhile waits as one message, each newer one merged into it, so the file always
+ * ends with the newest state.
  */
-export class SaveQueue {
-  /** Per path with a write in flight: the text waiting for it to end, if any. */
-  private readonly busy = new Map<string, Waiting | null>();
-  /** Called once no path has a write in flight. */
+export class SaveQueue<M> {
+  /** Per path with a save in flight: the message waiting for it to end, if any. */
+  private readonly busy = new Map<string, Waiting<M> | null>();
+  /** Called once no path has a save in flight. */
   private settledWaiters: (() => void)[] = [];
 
-  /** Writes the text to the path once the path's earlier write has ended; fails with its error. */
-  save(path: string, content: string): Promise<SaveOutcome> {
+  constructor(
+    private readonly send: (path: string, message: M) => Promise<void>,
+    private readonly merge: (older: M, newer: M) => M,
+  ) {}
+
+  /** Sends the message once the path's earlier save has ended; fails with its error. */
+  save(path: string, message: M): Promise<SaveOutcome> {
     return new Promise((settle, fail) => {
-      const waiting: Waiting = { content, settle, fail };
       if (!this.busy.has(path)) {
         this.busy.set(path, null);
-        this.write(path, waiting);
+        this.run(path, { message, settle, fail });
         return;
       }
-      this.busy.get(path)?.settle("superseded");
-      this.busy.set(path, waiting);
+      const older = this.busy.get(path);
+      older?.settle("superseded");
+      this.busy.set(path, { message: older ? this.merge(older.message, message) : message, settle, fail });
     });
   }
 
-  /** Resolves once every write asked for so far has ended, written or failed. */
+  /** Resolves once every save asked for so far has ended, written or failed. */
   settled(): Promise<void> {
     if (this.busy.size === 0) return Promise.resolve();
     return new Promise((resolve) => this.settledWaiters.push(resolve));
   }
 
-  private write(path: string, job: Waiting): void {
-    writeFileAtomically(path, job.content)
+  /** True while a save of the path is in flight. */
+  saving(path: string): boolean {
+    return this.busy.has(path);
+  }
+
+  private run(path: string, job: Waiting<M>): void {
+    // A send that throws at once fails its job like one that fails later.
+    Promise.resolve()
+      .then(() => this.send(path, job.message))
       .then(
         () => job.settle("written"),
         (error: unknown) => job.fail(error),
@@ -58,7 +68,7 @@ export class SaveQueue {
           return;
         }
         this.busy.set(path, null);
-        this.write(path, next);
+        this.run(path, next);
       });
   }
 }

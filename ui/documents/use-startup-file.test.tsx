@@ -46,10 +46,10 @@ afterEach(async () => {
   vi.restoreAllMocks();
 });
 
-/** The host calls but the settings store's, by name and the path or event they name. */
+/** The host calls but the settings store's and the saves', by name and the path or event they name. */
 const hostCalls = () =>
   host.calls
-    .filter((call) => !call.name.startsWith("plugin:store"))
+    .filter((call) => !call.name.startsWith("plugin:store") && call.name !== "save_document_changes")
     .map((call) => [call.name, call.args.path ?? call.args.event].filter(Boolean).join(" "));
 
 const openings = () => logs.filter((line) => line[0] === "🎉 Opening file:").map((line) => line[1]);

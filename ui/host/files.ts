@@ -37,3 +37,24 @@ export function readTextFile(path: string): Promise<string> {
 export async function writeFileAtomically(path: string, content: string): Promise<void> {
   await invoke("atomic_write", { filePath: path, content });
 }
+
+/** One save message: what changed in a document's records since the message before. */
+export interface DocumentChangesMessage {
+  /** The host forgets the path's records first; this and the next messages carry them all. */
+  readonly reset: boolean;
+  /** Ranks of records that are gone. */
+  readonly removed: readonly number[];
+  /** Records by rank, as compact JSON text; the ranks in ascending order are the document's order. */
+  readonly changed: readonly (readonly [number, string])[];
+  /** Write the file, atomically, once these changes are in. */
+  readonly write: boolean;
+}
+
+/**
+ * Hands the host a change of the document's records; it keeps them per path and, when asked,
+ * writes the whole document from them on a worker, with the same atomic replacement as
+ * `writeFileAtomically`. Messages and writes of one path run one after another.
+ */
+export async function saveDocumentChanges(path: string, message: DocumentChangesMessage): Promise<void> {
+  await invoke("save_document_changes", { filePath: path, ...message });
+}

@@ -133,7 +133,9 @@ describe("the interface's views at start", () => {
       ...appAnswers,
       "plugin:fs|read_text_file": () =>
         JSON.stringify([{ id: "a".repeat(24), parent_id: "root", position: "a0" }]),
-      atomic_write: () => (failures.length > 0 ? Promise.reject(failures.shift()) : Promise.resolve(null)),
+      // Only a message that writes the file can fail; handing the records over after the open does not.
+      save_document_changes: (args: { write?: boolean }) =>
+        args.write && failures.length > 0 ? Promise.reject(failures.shift()) : Promise.resolve(null),
     });
     const view = render(
       <HotkeysProvider>
@@ -164,12 +166,15 @@ describe("the interface's views at start", () => {
       header: "Not saved",
     });
 
+    // The save starts after the commit's frame, so each result shows a frame or so later.
     await edit();
-    expect(shown()).toEqual(notSaved("Parent directory does not exist: /home/me/lists"));
+    await vi.waitFor(() =>
+      expect(shown()).toEqual(notSaved("Parent directory does not exist: /home/me/lists")),
+    );
     await edit();
-    expect(shown()).toEqual(notSaved(path + " is read-only"));
+    await vi.waitFor(() => expect(shown()).toEqual(notSaved(path + " is read-only")));
     await edit();
-    expect(shown().toasts).toEqual([]);
+    await vi.waitFor(() => expect(shown().toasts).toEqual([]));
     expect(shown().header).toMatch(/^Today, \d\d:\d\d$/);
     expect(error).toHaveBeenCalledWith(
       "execute: failed to save file " + path + ": " + path + " is read-only",

@@ -1,5 +1,6 @@
 import { runInAction } from "mobx";
 import { setHostTransport } from "../../host/bridge";
+import { HostRecords } from "../../documents/testing/fake-host";
 import { createStore, deferred, settle } from "../testing/store";
 import { arrange, buildTree, childNames, idOf, idsOf, selectionAndPath } from "../testing/tree";
 import { CopyCommand, CutCommand, PasteCommand } from "./clipboard";
@@ -28,6 +29,7 @@ interface HostOptions {
 function clipboardHost({ read = async () => "", write = async () => {} }: HostOptions = {}) {
   const writes: string[] = [];
   const saves: string[] = [];
+  const records = new HostRecords();
   setHostTransport({
     platform: "linux",
     invoke: async (name, args) => {
@@ -36,7 +38,11 @@ function clipboardHost({ read = async () => "", write = async () => {} }: HostOp
         return write(args!.text as string);
       }
       if (name === "plugin:clipboard-manager|read_text") return read();
-      if (name === "atomic_write") return void saves.push(args!.content as string);
+      if (name === "save_document_changes") {
+        const text = records.apply(args!);
+        if (text !== null) saves.push(text);
+        return;
+      }
       throw new Error("unexpected host command " + name);
     },
     listen: async () => () => {},
@@ -53,7 +59,8 @@ function consoleErrors() {
 
 async function run(store: RootStore, command: CopyCommand | CutCommand | PasteCommand) {
   store.commands.executeCommand(command);
-  await settle();
+  // The save after the commit waits for the next frame.
+  for (let turn = 0; turn < 8; turn++) await settle();
 }
 
 const copy = () => new CopyCommand(commandMap.CopyWithKeyboard);

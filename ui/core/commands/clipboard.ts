@@ -2,7 +2,7 @@
 import { runInAction } from "mobx";
 import { walkDepthFirst } from "../model/depth-first";
 import { createId } from "../model/ids";
-import type { Item } from "../model/item";
+import type { Item, ItemData } from "../model/item";
 import { toWellFormedText } from "../model/well-formed-text";
 import type { Column, ColumnItem } from "../state/columns";
 import { anchorColumn, anchorOf, contextIsOneOf, selectAndOpen, selectedItemsByPosition } from "./anchor";
@@ -156,28 +156,33 @@ export class PasteCommand extends AsyncCommand<PasteParams> {
     const keys = context.useColumnInsertion
       ? keysAtColumnEnd(context.targetColumn, parsed.length)
       : keysAfterLastOf(context.targetColumn, store.ui.selection.slice(), parsed.length);
-    parsed.forEach((item, at) => this.insertParsedTree(item, context.parentId, keys[at], store));
+    // Every record is planned first, then the pool takes them all in one change.
+    const records: ItemData[] = [];
+    parsed.forEach((item, at) => planParsedItem(item, context.parentId, keys[at], records));
+    store.pool.addItems(records);
   }
+}
 
-  /** Adds the item, then its children under it with fresh keys, depth first in text order. */
-  insertParsedTree(parsed: ParsedItem, parentId: string, position: string, store: CoreStore): void {
-    const places = new Map<ParsedItem, { parentId: string; position: string }>([
-      [parsed, { parentId, position }],
-    ]);
-    walkDepthFirst([parsed], (node) => node.children, {
-      enter: (node) => {
-        const place = places.get(node)!;
-        const item = store.pool.addItem({
-          id: createId(),
-          text: toWellFormedText(node.text),
-          parent_id: place.parentId,
-          position: place.position,
-          finished: node.finished,
-          finishedAt: null,
-        });
-        const keys = freshKeys(node.children.length);
-        node.children.forEach((child, at) => places.set(child, { parentId: item.id, position: keys[at] }));
-      },
-    });
-  }
+/** Plans the item's record, then its children's under it with fresh keys, depth first in text order. */
+function planParsedItem(parsed: ParsedItem, parentId: string, position: string, records: ItemData[]): void {
+  // A loop, not recursion: a pasted check list can nest deeper than the stack goes.
+  const places = new Map<ParsedItem, { parentId: string; position: string }>([
+    [parsed, { parentId, position }],
+  ]);
+  walkDepthFirst([parsed], (node) => node.children, {
+    enter: (node) => {
+      const place = places.get(node)!;
+      const id = createId();
+      records.push({
+        id,
+        text: toWellFormedText(node.text),
+        parent_id: place.parentId,
+        position: place.position,
+        finished: node.finished,
+        finishedAt: null,
+      });
+      const keys = freshKeys(node.children.length);
+      node.children.forEach((child, at) => places.set(child, { parentId: id, position: keys[at] }));
+    },
+  });
 }

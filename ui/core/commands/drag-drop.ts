@@ -100,7 +100,7 @@ export function duplicateItemAndChildren(
 ): void {
   const copies: ItemData[] = [];
   planCopy(store.pool, source, parentId, position, "kept", copies);
-  for (const copy of copies) store.pool.addItem(copy);
+  store.pool.addItems(copies);
 }
 
 /** Ends a drag, or forgets a pressed row that never became one. */

@@ -26,7 +26,7 @@ export class DuplicateSelectionCommand extends Command {
     // The whole copy, keys included, is planned before the first item is added.
     const copies: ItemData[] = [];
     sources.forEach((source, at) => planCopy(pool, source, source.parent_id, keys[at], "fresh", copies));
-    for (const copy of copies) pool.addItem(copy);
+    pool.addItems(copies);
   }
 }
 

@@ -61,6 +61,11 @@ describe("the document text after the next save", () => {
       `[${written(minimal(a)).slice(0, -1)},"__proto__":{"10":1,"2":2},"constructor":"c","2":[{"b":0,"1":0}],"10":null}]`,
     ],
     [
+      "an integer-like key only deep in a value, even written escaped, keeps its place",
+      `[{${minimal(a)},"x":{"b":0,"\\u0031":0}},{${minimal(b)},"y":[{"c":1,"7":1}]}]`,
+      `[${written(minimal(a)).slice(0, -1)},"x":{"b":0,"1":0}},${written(minimal(b)).slice(0, -1)},"y":[{"c":1,"7":1}]}]`,
+    ],
+    [
       "numbers in extra keys are written in their shortest form",
       `[{${minimal(a)},"n":[1.0,1e21,1E-7,0.000001,100e-2,-0,123456789012345678901]}]`,
       `[${written(minimal(a)).slice(0, -1)},"n":[1,1e+21,1e-7,0.000001,1,0,123456789012345680000]}]`,

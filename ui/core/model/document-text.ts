@@ -1,4 +1,4 @@
-import { ITEM_DATE_FIELDS, type ItemData, type ItemRecord } from "./item";
+import { ITEM_DATE_FIELDS, ITEM_FIELDS, type ItemData, type ItemRecord } from "./item";
 import { keepKeyOrder, keysInOrder, parseJson, writeJson } from "./ordered-json";
 import { documentChecker, isDocumentDate, validateOrThrow } from "./schemas";
 
@@ -14,7 +14,7 @@ export function documentText(records: readonly ItemRecord[]): string {
 /** The records of a document text, every key in its place; fails when the text is no valid document. */
 export function readDocumentText(text: string): ItemData[] {
   // A byte order mark is no part of the document.
-  const parsed = parseJson(text.charCodeAt(0) === 0xfeff ? text.slice(1) : text);
+  const parsed = parseDocumentJson(text.charCodeAt(0) === 0xfeff ? text.slice(1) : text);
   const records = Array.isArray(parsed) ? parsed.map(readDates) : parsed;
   if (!documentChecker.check(records)) {
     const errors = documentChecker.errors(records);
@@ -22,6 +22,43 @@ export function readDocumentText(text: string): ItemData[] {
   }
   checkLinks(records);
   return records;
+}
+
+const fieldNames: ReadonlySet<string> = new Set(ITEM_FIELDS);
+const indexLikeKey = /^(?:0|[1-9]\d*)$/;
+
+/**
+ * The engine's own `JSON.parse`, which keeps every key in place except integer-like ones (a JS
+ * object lists "2" before "text"). Only a further key can be one, in a record or in a value of
+ * it; a document holding such a key, or text that does not parse, goes through the reader that
+ * keeps every order, which also words the errors.
+ */
+function parseDocumentJson(text: string): unknown {
+  let parsed: unknown;
+  try {
+    parsed = JSON.parse(text);
+  } catch {
+    return parseJson(text);
+  }
+  if (!Array.isArray(parsed)) return parseJson(text);
+  for (const record of parsed) {
+    if (record === null || typeof record !== "object" || Array.isArray(record)) continue;
+    for (const key in record) {
+      if (fieldNames.has(key)) continue;
+      if (indexLikeKey.test(key) || holdsIndexLikeKey((record as Record<string, unknown>)[key]))
+        return parseJson(text);
+    }
+  }
+  return parsed;
+}
+
+function holdsIndexLikeKey(value: unknown): boolean {
+  if (value === null || typeof value !== "object") return false;
+  if (Array.isArray(value)) return value.some(holdsIndexLikeKey);
+  for (const key of Object.keys(value)) {
+    if (indexLikeKey.test(key) || holdsIndexLikeKey((value as Record<string, unknown>)[key])) return true;
+  }
+  return false;
 }
 
 // ISO 8601 dates and date-times, with or without a zone; other texts are no dates.

@@ -1,9 +1,10 @@
 import { action, computed, makeObservable, observableRef, observe, type IObjectDidChange } from "mobx";
 import { walkDepthFirst } from "./depth-first";
 import type { ModelStore } from "./model-store";
-import { keepKeyOrder, keysInOrder } from "./ordered-json";
+import { keepKeyOrder, keysInOrder, writeJson } from "./ordered-json";
 import {
   finishedChecker,
+  itemChecker,
   parentIdChecker,
   positionChecker,
   textChecker,
@@ -81,6 +82,8 @@ export class Item implements ItemFields {
   readonly store: ModelStore;
   /** Keys of the data that are not fields, with their values, in their order. */
   private readonly extras = new Map<string, unknown>();
+  /** `recordText()` until a field changes. */
+  private cachedRecordText: string | null = null;
 
   constructor(store: ModelStore, data: ItemData) {
     this.store = store;
@@ -122,6 +125,18 @@ export class Item implements ItemFields {
     for (const [key, value] of this.extras) record[key] = value;
     // A further key such as "2" would otherwise move before the fields.
     return keepKeyOrder(record, [...ITEM_FIELDS, ...this.extras.keys()]) as ItemRecord;
+  }
+
+  /**
+   * The record as the document writes it (compact JSON), made again only after a field
+   * changed; null while the record breaks the document rules.
+   */
+  recordText(): string | null {
+    if (this.cachedRecordText !== null) return this.cachedRecordText;
+    const record = this.toPlain();
+    if (!itemChecker.check(record)) return null;
+    this.cachedRecordText = writeJson(record);
+    return this.cachedRecordText;
   }
 
   get hasChildren(): boolean {
@@ -200,6 +215,7 @@ export class Item implements ItemFields {
   // Runs after every changing write of a field: the write stays even when recording fails.
   private recordWrite(change: IObjectDidChange): void {
     if (change.type !== "update") return;
+    this.cachedRecordText = null;
     const property = change.name as ItemField;
     this.store.pool.noteFieldWrite(this, property, change.oldValue);
     this.store.transactions.recordOperation({

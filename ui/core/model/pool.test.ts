@@ -1,4 +1,4 @@
-import { autorun, runInAction } from "mobx";
+import { autorun, observe, runInAction } from "mobx";
 import { commandMap } from "../commands/trigger-table";
 import { addItems, createStore, testId } from "../testing/store";
 import { Item } from "./item";
@@ -310,6 +310,27 @@ describe("pool lookups", () => {
     store.transactions.beginTransaction(commandMap.DeleteWithKeyboard);
     expect(() => act(store)).toThrow(new Error("Item with id " + c + " not found"));
     expect(store.transactions.currentOperations).toHaveLength(0);
+  });
+
+  it("adds many items in one list change, one stamp, indexed and recorded in order", () => {
+    const store = createStore();
+    const changes: number[] = [];
+    observe(
+      store.pool.items,
+      (change) => void changes.push(change.type === "splice" ? change.addedCount : 1),
+    );
+    const data = Array.from({ length: 12000 }, (_, at) => ({
+      id: testId("p", at),
+      parent_id: a,
+      position: "a0",
+    }));
+    let added: Item[] = [];
+    const record = change(store, () => (added = store.pool.addItems(data)))!;
+    expect(changes).toEqual([12000]);
+    expect(new Set(added.map((item) => item.createdAt!.getTime())).size).toBe(1);
+    expect(store.pool.getItemsByParentId(a)).toHaveLength(12000);
+    expect(store.pool.getItemById(testId("p", 11999))).toBe(added[11999]);
+    expect(record.operations.map((op) => op.itemId)).toEqual(data.map((one) => one.id));
   });
 
   it("records a clearing as one removal per item in pool order, and nothing on an empty pool", () => {

@@ -11,6 +11,13 @@ import { KeyedAtoms } from "./keyed-atoms";
 import type { ModelStore } from "./model-store";
 import { compareByPosition } from "./position-keys";
 import { documentText, readDocumentText } from "./document-text";
+import { itemChecker, validateOrThrow } from "./schemas";
+
+/** The pool's changes since they were last taken; see `Pool.takeChanges`. */
+export interface PoolChanges {
+  readonly changed: readonly (readonly [rank: number, item: Item])[];
+  readonly removed: readonly number[];
+}
 
 /**
  * The open document in memory: every item, trashed ones included, in pool order (the order
@@ -27,6 +34,9 @@ export class Pool {
   /** Each pooled item's rank in pool order; ranks only grow, so they compare like indexes. */
   private readonly ranks = new Map<Item, number>();
   private nextRank = 0;
+  /** Items added or written, and ranks removed, since the save last took the changes. */
+  private readonly changedItems = new Set<Item>();
+  private removedRanks: number[] = [];
   private readonly idSignals = new KeyedAtoms("Pool.byId");
   private readonly parentSignals = new KeyedAtoms("Pool.byParent");
 
@@ -34,6 +44,7 @@ export class Pool {
     this.store = store;
     makeObservable(this, {
       addItem: action,
+      addItems: action,
       removeItemById: action,
       removeItemByItem: action,
       trashItemById: action,
@@ -45,13 +56,21 @@ export class Pool {
 
   /** Appends a new item built from `data`, stamped now as created and updated. */
   addItem(data: ItemData): Item {
+    return this.addItems([data])[0];
+  }
+
+  /** Appends new items in one change of the list, all stamped with the same time. */
+  addItems(data: readonly ItemData[]): Item[] {
     const stamp = new Date();
-    const record = copyRecord(data);
-    record.createdAt = stamp;
-    record.updatedAt = stamp;
-    const item = new Item(this.store, record as ItemData);
-    this.items.push(item);
-    return item;
+    const added = data.map((one) => {
+      const record = copyRecord(one);
+      record.createdAt = stamp;
+      record.updatedAt = stamp;
+      return new Item(this.store, record as ItemData);
+    });
+    // One splice, however many: spreading a huge list into push would overflow the stack.
+    this.items.spliceWithArray(this.items.length, 0, added);
+    return added;
   }
 
   removeItemById(id: string): void {
@@ -100,6 +119,24 @@ export class Pool {
   }
 
   /**
+   * The record texts of these items, as `poolToJSON` writes them; fails with its error when one
+   * of them breaks the document rules. Unchanged items reuse their text.
+   */
+  recordTexts(items: readonly Item[]): string[] {
+    const texts: string[] = [];
+    for (const item of items) {
+      const text = item.recordText();
+      if (text === null) {
+        // The whole writer names the failing records by their place in the document.
+        this.poolToJSON();
+        validateOrThrow(itemChecker, item.toPlain());
+      }
+      texts.push(text!);
+    }
+    return texts;
+  }
+
+  /**
    * Replaces the content by a document text. Nothing changes when the text does not parse or
    * is not a valid document. A load is one transaction and is never undone.
    */
@@ -121,9 +158,31 @@ export class Pool {
     });
   }
 
+  /**
+   * What changed since the last call: the pooled items added or written, each with its rank,
+   * and the ranks of the items removed. Ranks only grow, so in rank order the items are in
+   * pool order; a document saved from these changes needs only them.
+   */
+  takeChanges(): PoolChanges {
+    const changed: [number, Item][] = [];
+    for (const item of this.changedItems) changed.push([this.ranks.get(item)!, item]);
+    const changes = { changed, removed: this.removedRanks };
+    this.changedItems.clear();
+    this.removedRanks = [];
+    return changes;
+  }
+
+  /** Every item with its rank, in pool order; what changed until now counts as taken. */
+  takeAll(): [number, Item][] {
+    this.changedItems.clear();
+    this.removedRanks = [];
+    return this.items.map((item) => [this.ranks.get(item)!, item]);
+  }
+
   /** Keeps the indexes in step when a pooled item's id or parent is written. */
   noteFieldWrite(item: Item, field: ItemField, oldValue: unknown): void {
     if (!this.ranks.has(item)) return;
+    this.changedItems.add(item);
     if (field === "id") {
       this.dropFromIdIndex(item, oldValue as string);
       this.addToIdIndex(item);
@@ -158,12 +217,17 @@ export class Pool {
 
   private index(item: Item): void {
     this.ranks.set(item, this.nextRank++);
+    this.changedItems.add(item);
     this.addToIdIndex(item);
     this.addToParentIndex(item);
   }
 
   private unindex(item: Item): void {
-    if (!this.ranks.delete(item)) return;
+    const rank = this.ranks.get(item);
+    if (rank === undefined) return;
+    this.ranks.delete(item);
+    this.changedItems.delete(item);
+    this.removedRanks.push(rank);
     this.dropFromIdIndex(item, item.id);
     this.dropFromParentIndex(item, item.parent_id);
   }

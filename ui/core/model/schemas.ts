@@ -72,6 +72,7 @@ export const positionChecker = compile(PositionSchema);
 export const textChecker = compile(TextSchema);
 export const finishedChecker = compile(FinishedSchema);
 export const trashedChecker = compile(TrashedSchema);
+export const itemChecker = compile(ItemSchema);
 export const documentChecker = compile(DocumentSchema);
 
 const formats: Record<string, RegExp> = {

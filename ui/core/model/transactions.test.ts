@@ -240,19 +240,19 @@ describe("the automatic save", () => {
       "a file transaction",
       (store: Store) => store.transactions.transaction(() => {}, commandMap.clearPool, "file"),
     ],
-  ])("starts after %s with the text of that commit", async (_, act) => {
+  ])("starts after %s, once the commit has returned", async (_, act) => {
     const calls = fakeHost();
     const store = createStore();
     addItems(store, { id: a });
     // The save of that first commit ends before the next starts: one save per document at a time.
-    await settle();
+    for (let turn = 0; turn < 8; turn++) await settle();
     calls.length = 0;
     act(store);
-    const text = store.pool.poolToJSON();
-    expect(calls).toEqual([
-      { name: "atomic_write", args: { filePath: store.file.currentFile, content: text } },
+    expect(calls).toEqual([]);
+    for (let turn = 0; turn < 8; turn++) await settle();
+    expect(calls.map((call) => [call.name, call.args?.filePath, call.args?.write])).toEqual([
+      ["save_document_changes", store.file.currentFile, true],
     ]);
-    await settle();
     expect(store.file.lastUpdateDate).toBeInstanceOf(Date);
   });
 

@@ -8,8 +8,35 @@ export interface HostCall {
   readonly args: Record<string, unknown>;
 }
 
+interface SaveMessage {
+  readonly filePath: string;
+  readonly reset: boolean;
+  readonly removed: readonly number[];
+  readonly changed: readonly (readonly [number, string])[];
+  readonly write: boolean;
+}
+
+/** The records a host keeps per path for `save_document_changes`, by rank, as the host does. */
+export class HostRecords {
+  private readonly byPath = new Map<string, Map<number, string>>();
+
+  /** Applies a save message; answers the document text when it asks for a write, else null. */
+  apply(args: Record<string, unknown>): string | null {
+    const { filePath, reset, removed, changed, write } = args as unknown as SaveMessage;
+    if (reset) this.byPath.set(filePath, new Map());
+    const records = this.byPath.get(filePath);
+    if (records === undefined) throw "the records of " + filePath + " are not known";
+    for (const rank of removed) records.delete(rank);
+    for (const [rank, text] of changed) records.set(rank, text);
+    if (!write) return null;
+    const ordered = [...records].sort(([x], [y]) => x - y).map(([, text]) => text);
+    return "[" + ordered.join(",") + "]";
+  }
+}
+
 export class FakeHost {
   readonly files = new Map<string, string>();
+  private readonly records = new HostRecords();
   /** The settings store's entries by key, as stored ({"value": ...}). */
   readonly settings = new Map<string, unknown>();
   /** Answers of the open and save dialogs, in turn; null cancels, none left cancels too. */
@@ -49,6 +76,11 @@ export class FakeHost {
   /** From now on, calls of `name` wait for `release` or `refuse`. */
   hold(name: string): void {
     this.held.add(name);
+  }
+
+  /** Calls of `name` made from now on go through at once again. */
+  unhold(name: string): void {
+    this.held.delete(name);
   }
 
   /** The held calls of `name` not yet answered. */
@@ -125,6 +157,11 @@ export class FakeHost {
       case "atomic_write":
         this.files.set(args.filePath as string, args.content as string);
         return null;
+      case "save_document_changes": {
+        const text = this.records.apply(args);
+        if (text !== null) this.files.set(args.filePath as string, text);
+        return null;
+      }
       default:
         return null;
     }

@@ -1,0 +1,22 @@
+// Runs in the measured page as it is created: notes when rows are first in the page and the
+// frame after that has run, and every long task, for the benchmark to read.
+(function () {
+  "use strict";
+  const probe = { rowsPainted: null, longTasks: [] };
+  Object.defineProperty(window, "__BENCH__", { value: probe, enumerable: false });
+  try {
+    new PerformanceObserver((list) => {
+      for (const entry of list.getEntries())
+        probe.longTasks.push({ start: entry.startTime, duration: entry.duration });
+    }).observe({ entryTypes: ["longtask"] });
+  } catch (error) {
+    probe.longTaskError = String(error);
+  }
+  const rowSelector = ".columns-container .item, .bench-row";
+  const observer = new MutationObserver(() => {
+    if (document.querySelector(rowSelector) === null) return;
+    observer.disconnect();
+    requestAnimationFrame(() => setTimeout(() => (probe.rowsPainted = Date.now()), 0));
+  });
+  observer.observe(document, { childList: true, subtree: true });
+})();

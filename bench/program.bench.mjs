@@ -1,0 +1,309 @@
+// The benchmark: starts the program's test build and a bare Qt WebEngine window under Xvfb with
+// generated documents, drives the program with real input (DevTools key and mouse events) and
+// prints one table of medians; the table and every run's numbers go to build/bench/.
+//
+// BENCH_SIZES (default "1000,10000,100000") and BENCH_RUNS (default 3) choose the work.
+import { spawn } from "node:child_process";
+import { mkdirSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import puppeteer from "puppeteer-core";
+import { ensureDisplay, freePort, makeHome, repoRoot, testBuildPath, waitFor } from "../e2e/harness.mjs";
+import { checkListLines, writeBenchDocument } from "./documents.mjs";
+
+const sizes = (process.env.BENCH_SIZES ?? "1000,10000,100000").split(",").map(Number);
+const runs = Number(process.env.BENCH_RUNS ?? 3);
+const outDir = join(repoRoot, "build", "bench");
+const barePath = join(outDir, "bare", "bare_engine");
+const barePage = join(repoRoot, "bench", "bare", "page.html");
+const probePath = join(repoRoot, "bench", "probe.js");
+const pasteCount = 10000;
+const typedKeys = "abcdefghijklmnopqrst";
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// Proportional set size of the process and all its descendants, in MB.
+function memoryOfTree(rootPid) {
+  const parents = new Map();
+  for (const name of readdirSync("/proc")) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const stat = readFileSync(`/proc/${name}/stat`, "utf8");
+      parents.set(Number(name), Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]));
+    } catch {
+      // The process ended meanwhile.
+    }
+  }
+  const tree = new Set([rootPid]);
+  for (let grown = true; grown;) {
+    grown = false;
+    for (const [pid, parent] of parents)
+      if (!tree.has(pid) && tree.has(parent)) {
+        tree.add(pid);
+        grown = true;
+      }
+  }
+  let kilobytes = 0;
+  for (const pid of tree) {
+    try {
+      const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, "utf8");
+      kilobytes += Number(/^Pss:\s+(\d+)/m.exec(rollup)?.[1] ?? 0);
+    } catch {
+      // The process ended meanwhile.
+    }
+  }
+  return kilobytes / 1024;
+}
+
+// Starts a program and measures process start to rows painted, as the page's probe saw it.
+async function start(program, args, urlPrefix) {
+  const display = await ensureDisplay();
+  const home = makeHome();
+  const port = await freePort();
+  mkdirSync(join(home, "runtime"), { recursive: true, mode: 0o700 });
+  const startedAt = Date.now();
+  const child = spawn(program, args, {
+    cwd: repoRoot,
+    env: {
+      PATH: process.env.PATH,
+      HOME: home,
+      DISPLAY: display,
+      XDG_RUNTIME_DIR: join(home, "runtime"),
+      QTWEBENGINE_DISABLE_SANDBOX: "1",
+      QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
+      QTWEBENGINE_CHROMIUM_FLAGS: "--disable-gpu --disable-background-networking --disable-component-update",
+      TAVELIN_TEST_PAGE_SCRIPT: probePath,
+    },
+    stdio: "ignore",
+  });
+  const exited = new Promise((resolve) => child.once("exit", resolve));
+  const stop = async () => {
+    await browser?.disconnect().catch(() => {});
+    if (child.exitCode === null && child.signalCode === null) {
+      child.kill("SIGTERM");
+      const timer = setTimeout(() => child.kill("SIGKILL"), 5000);
+      await exited;
+      clearTimeout(timer);
+    }
+    rmSync(home, { recursive: true, force: true });
+  };
+  let browser;
+  try {
+    await waitFor(
+      async () => {
+        if (child.exitCode !== null) throw new Error(`${program} exited early`);
+        return fetch(`http://127.0.0.1:${port}/json/version`).then(
+          (response) => response.ok,
+          () => false,
+        );
+      },
+      { timeout: 60000, interval: 20, what: "the DevTools endpoint" },
+    );
+    browser = await puppeteer.connect({ browserURL: `http://127.0.0.1:${port}`, defaultViewport: null });
+    const target = await browser.waitForTarget((t) => t.url().startsWith(urlPrefix), { timeout: 60000 });
+    const page = await target.page();
+    await page.waitForFunction(() => window.__BENCH__?.rowsPainted != null, { timeout: 180000, polling: 50 });
+    const painted = await page.evaluate(() => window.__BENCH__.rowsPainted);
+    await sleep(1500);
+    return { page, child, stop, startToRows: painted - startedAt, memory: memoryOfTree(child.pid) };
+  } catch (error) {
+    await stop();
+    throw error;
+  }
+}
+
+const fileStamp = (path) => {
+  const stat = statSync(path, { bigint: true });
+  return `${stat.ino}:${stat.mtimeNs}:${stat.size}`;
+};
+
+// Presses a key (modifiers held) and measures key to next frame in the page, key to file written
+// and the longest task in between. `painted`, when given, is a page function that answers
+// whether the key's result is on screen; the frame is then the first one showing it.
+async function measureKey(page, documentPath, code, { modifiers = [], painted = null, written = true } = {}) {
+  await page.evaluate(
+    (code, painted) => {
+      const shows = painted === null ? () => true : new Function("return (" + painted + ")()");
+      window.__benchFrame = new Promise((resolve) => {
+        const onKey = (event) => {
+          if (event.code !== code) return;
+          window.removeEventListener("keydown", onKey, true);
+          const pressed = event.timeStamp;
+          const frame = () =>
+            requestAnimationFrame(() =>
+              setTimeout(
+                () => (shows() ? resolve({ frame: performance.now() - pressed, pressed }) : frame()),
+                0,
+              ),
+            );
+          frame();
+        };
+        window.addEventListener("keydown", onKey, true);
+      });
+    },
+    code,
+    painted,
+  );
+  const before = fileStamp(documentPath);
+  for (const modifier of modifiers) await page.keyboard.down(modifier);
+  const pressedAt = Date.now();
+  await page.keyboard.press(code);
+  for (const modifier of [...modifiers].reverse()) await page.keyboard.up(modifier);
+  let fileWritten = null;
+  if (written) {
+    try {
+      await waitFor(() => fileStamp(documentPath) !== before, {
+        timeout: 60000,
+        interval: 2,
+        what: "the save",
+      });
+      fileWritten = Date.now() - pressedAt;
+    } catch {
+      // Left empty in the table: the key wrote nothing.
+    }
+  }
+  const { frame, pressed } = await page.evaluate(() => window.__benchFrame);
+  await sleep(300);
+  const longestTask = await page.evaluate(
+    (pressed) =>
+      Math.max(
+        0,
+        ...window.__BENCH__.longTasks.filter((task) => task.start >= pressed - 1).map((t) => t.duration),
+      ),
+    pressed,
+  );
+  return { frame, fileWritten, longestTask };
+}
+
+const quantile = (values, q) => {
+  const sorted = [...values].sort((x, y) => x - y);
+  return sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
+};
+
+async function programRun(size, documentPath) {
+  const app = await start(testBuildPath, [documentPath], "tavelin://localhost/");
+  try {
+    const { page } = app;
+    const result = { startToRows: app.startToRows, memory: app.memory };
+    const firstRow = await page.$(".columns-container .column .item");
+    await firstRow.click();
+    await sleep(300);
+    await page.keyboard.press("Enter");
+    await sleep(300);
+    const typing = [];
+    for (const key of typedKeys) {
+      typing.push(await measureKey(page, documentPath, `Key${key.toUpperCase()}`, { written: false }));
+      await sleep(30);
+    }
+    result.typingP50 = quantile(
+      typing.map((t) => t.frame),
+      0.5,
+    );
+    result.typingP95 = quantile(
+      typing.map((t) => t.frame),
+      0.95,
+    );
+    result.typingLongestTask = Math.max(...typing.map((t) => t.longestTask));
+    result.escape = await measureKey(page, documentPath, "Escape");
+    result.insert = await measureKey(page, documentPath, "Insert");
+    await page.keyboard.press("Escape");
+    await sleep(500);
+    result.delete = await measureKey(page, documentPath, "Delete");
+    result.undo = await measureKey(page, documentPath, "KeyZ", { modifiers: ["Control"] });
+    result.redo = await measureKey(page, documentPath, "KeyY", { modifiers: ["Control"] });
+    await page.evaluate(
+      (text) => window.__TAVELIN__.invoke("plugin:clipboard-manager|write_text", { text }),
+      checkListLines(pasteCount),
+    );
+    result.paste = await measureKey(page, documentPath, "KeyV", {
+      modifiers: ["Control"],
+      painted: String(() =>
+        [...document.querySelectorAll(".columns-container .item")].some((row) =>
+          row.textContent.includes("Pasted task"),
+        ),
+      ),
+    });
+    result.memoryAfterWork = memoryOfTree(app.child.pid);
+    return result;
+  } finally {
+    await app.stop();
+  }
+}
+
+async function bareRun() {
+  const app = await start(barePath, [barePage], "file://");
+  await app.stop();
+  return { startToRows: app.startToRows, memory: app.memory };
+}
+
+const median = (values) => {
+  const present = values.filter((value) => value !== null && value !== undefined && Number.isFinite(value));
+  if (present.length === 0) return null;
+  const sorted = present.sort((x, y) => x - y);
+  const middle = Math.floor(sorted.length / 2);
+  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+};
+
+const path = (object, keys) => keys.split(".").reduce((value, key) => value?.[key], object);
+
+const rows = [
+  ["open: start to rows painted (ms)", "program.startToRows"],
+  ["open: bare engine (ms)", "bare.startToRows"],
+  ["open: program / bare", "ratio"],
+  ["typing: key to frame p50 (ms)", "program.typingP50"],
+  ["typing: key to frame p95 (ms)", "program.typingP95"],
+  ["typing: longest task (ms)", "program.typingLongestTask"],
+  ...["escape", "insert", "delete", "undo", "redo"].flatMap((kind) => [
+    [`${kind}: key to frame (ms)`, `program.${kind}.frame`],
+    [`${kind}: key to file written (ms)`, `program.${kind}.fileWritten`],
+    [`${kind}: longest task (ms)`, `program.${kind}.longestTask`],
+  ]),
+  [`paste ${pasteCount} lines: key to rows painted (ms)`, "program.paste.frame"],
+  [`paste: key to file written (ms)`, "program.paste.fileWritten"],
+  [`paste: longest task (ms)`, "program.paste.longestTask"],
+  ["memory after open, all processes (MB)", "program.memory"],
+  ["memory after the work (MB)", "program.memoryAfterWork"],
+  ["memory, bare engine (MB)", "bare.memory"],
+];
+
+async function main() {
+  mkdirSync(outDir, { recursive: true });
+  const documentsDir = join(outDir, "documents");
+  mkdirSync(documentsDir, { recursive: true });
+  const all = {};
+  const summary = {};
+  for (const size of sizes) {
+    const source = join(documentsDir, `source-${size}.tvl`);
+    writeBenchDocument(source, size);
+    const perRun = [];
+    for (let run = 0; run < runs; run++) {
+      // Every run works on a fresh copy: the work changes the document.
+      const documentPath = join(documentsDir, `run-${size}.tvl`);
+      writeFileSync(documentPath, readFileSync(source));
+      const program = await programRun(size, documentPath);
+      const bare = await bareRun();
+      perRun.push({ program, bare, ratio: program.startToRows / bare.startToRows });
+      console.error(`size ${size}, run ${run + 1}/${runs} done`);
+    }
+    all[size] = perRun;
+    summary[size] = Object.fromEntries(
+      rows.map(([label, key]) => [label, median(perRun.map((r) => path(r, key)))]),
+    );
+  }
+  const format = (value) => (value === null ? "–" : value < 10 ? value.toFixed(2) : value.toFixed(0));
+  const header = ["work", ...sizes.map((size) => `${size / 1000}k`)];
+  const lines = [header, header.map(() => "---")];
+  for (const [label] of rows) lines.push([label, ...sizes.map((size) => format(summary[size][label]))]);
+  const table = lines.map((cells) => `| ${cells.join(" | ")} |`).join("\n");
+  console.log(`Medians of ${runs} runs\n\n${table}`);
+  const report = { date: new Date().toISOString(), runs, sizes, summary, runsData: all, table };
+  const file = join(outDir, `bench-${report.date.replace(/[:.]/g, "-")}.json`);
+  writeFileSync(file, JSON.stringify(report, null, 2));
+  writeFileSync(join(outDir, "latest.json"), JSON.stringify(report, null, 2));
+  console.log(`\nwritten to ${file}`);
+  process.exit(0);
+}
+
+main().catch((error) => {
+  console.error(error);
+  process.exit(1);
+});

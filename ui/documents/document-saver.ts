@@ -1,0 +1,159 @@
+import type { Item } from "../core/model/item";
+import type { Pool } from "../core/model/pool";
+import { saveDocumentChanges } from "../host/files";
+import { afterNextFrame } from "./after-next-frame";
+import { SaveQueue, type SaveOutcome } from "./save-queue";
+
+// The automatic save sends the host only what changed. The pool notes the items added or
+// written and the ranks removed since it last handed them over; the saver takes them after the
+// commit's frame, and sends each changed item's record text (kept by the item until a field
+// changes) with its rank. The host keeps every record of the document by rank and writes the
+// file from them. The first save to a path, and the first after a failed one, sends every record.
+
+/** One save's changes: records by rank, ranks removed; items are turned into text when sent. */
+interface ChangeMessage {
+  readonly reset: boolean;
+  readonly removed: readonly number[];
+  readonly changed: ReadonlyMap<number, Item>;
+  readonly write: boolean;
+}
+
+/** Records per message: each bridge call stays small, whatever the size of the document. */
+const recordsPerMessage = 500;
+
+function mergeChanges(older: ChangeMessage, newer: ChangeMessage): ChangeMessage {
+  const write = older.write || newer.write;
+  if (newer.reset) return { ...newer, write };
+  const changed = new Map(older.changed);
+  for (const rank of newer.removed) changed.delete(rank);
+  for (const [rank, item] of newer.changed) changed.set(rank, item);
+  return { reset: older.reset, removed: [...older.removed, ...newer.removed], changed, write };
+}
+
+interface Scheduled {
+  readonly path: string;
+  write: boolean;
+  /** The newest save asked for in this frame; the earlier ones are superseded by it. */
+  settle: (outcome: Promise<SaveOutcome>) => void;
+}
+
+/** The automatic save of one store's pool. */
+export class DocumentSaver {
+  /** The path whose records the host holds as of the changes taken last, if any. */
+  private syncedPath: string | null = null;
+  /** Paths whose host records may have missed a change: their next save sends every record. */
+  private readonly unsure = new Set<string>();
+  private scheduled: Scheduled | null = null;
+  private readonly queue = new SaveQueue<ChangeMessage>(
+    (path, message) => this.send(path, message),
+    mergeChanges,
+  );
+
+  constructor(
+    private readonly pool: Pool,
+    private readonly currentFile: () => string | null,
+  ) {}
+
+  /**
+   * Saves the pool to the path once the next frame is painted, taking the changes then; saves
+   * asked for in the same frame are one. With `write` false the host only learns the records,
+   * so that the first real save after opening a document carries only its change.
+   */
+  save(path: string, write = true): Promise<SaveOutcome> {
+    return new Promise<SaveOutcome>((settle) => {
+      const scheduled = this.scheduled;
+      if (scheduled !== null && scheduled.path === path) {
+        scheduled.settle(Promise.resolve("superseded"));
+        scheduled.write ||= write;
+        scheduled.settle = settle;
+        return;
+      }
+      this.flush();
+      this.scheduled = { path, write, settle };
+      void afterNextFrame().then(() => this.flush());
+    });
+  }
+
+  /** Takes the changes of a save still waiting for its frame now, before the pool changes documents. */
+  flush(): void {
+    const scheduled = this.scheduled;
+    if (scheduled === null) return;
+    this.scheduled = null;
+    try {
+      scheduled.settle(this.queue.save(scheduled.path, this.take(scheduled.path, scheduled.write)));
+    } catch (error) {
+      scheduled.settle(Promise.reject(error));
+    }
+  }
+
+  /** Resolves once every save asked for so far has ended; one waiting for its frame starts now. */
+  settled(): Promise<void> {
+    this.flush();
+    return this.queue.settled();
+  }
+
+  /** True while a save of the path waits for its frame or is in flight. */
+  saving(path: string): boolean {
+    return this.scheduled?.path === path || this.queue.saving(path);
+  }
+
+  private take(path: string, write: boolean): ChangeMessage {
+    if (path !== this.syncedPath) {
+      this.syncedPath = path;
+      return { reset: true, removed: [], changed: new Map(this.pool.takeAll()), write };
+    }
+    const { changed, removed } = this.pool.takeChanges();
+    return { reset: false, removed, changed: new Map(changed), write };
+  }
+
+  private async send(path: string, taken: ChangeMessage): Promise<void> {
+    let message = taken;
+    // A failed save may have left the host without some change: send everything instead.
+    if (this.unsure.delete(path) && this.currentFile() === path) {
+      this.syncedPath = path;
+      message = mergeChanges(message, {
+        reset: true,
+        removed: [],
+        changed: new Map(this.pool.takeAll()),
+        write: false,
+      });
+    }
+    try {
+      const entries = [...message.changed];
+      let removed = message.removed;
+      let reset = message.reset;
+      let at = 0;
+      do {
+        const slice = entries.slice(at, at + recordsPerMessage);
+        const texts = this.pool.recordTexts(slice.map(([, item]) => item));
+        at += slice.length;
+        const last = at >= entries.length;
+        await saveDocumentChanges(path, {
+          reset,
+          removed,
+          changed: slice.map(([rank], index) => [rank, texts[index]]),
+          write: last && message.write,
+        });
+        reset = false;
+        removed = [];
+      } while (at < entries.length);
+    } catch (error) {
+      this.unsure.add(path);
+      if (this.syncedPath === path) this.syncedPath = null;
+      throw error;
+    }
+  }
+}
+
+const savers = new WeakMap<object, DocumentSaver>();
+
+/** The saver of a store's pool, made on first use. */
+export function documentSaver(store: {
+  readonly pool: Pool;
+  readonly file: { readonly currentFile: string | null };
+}): DocumentSaver {
+  let saver = savers.get(store);
+  if (saver === undefined)
+    savers.set(store, (saver = new DocumentSaver(store.pool, () => store.file.currentFile)));
+  return saver;
+}
