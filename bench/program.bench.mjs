@@ -3,21 +3,29 @@
 // prints one table of medians; the table and every run's numbers go to build/bench/.
 //
 // BENCH_SIZES (default "1000,10000,100000") and BENCH_RUNS (default 3) choose the work.
-import { spawn } from "node:child_process";
-import { mkdirSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
-import { join } from "node:path";
+// BENCH_PROGRAM names another build of the program's test build to measure (default this tree's),
+// BENCH_LABEL its name in the output (default its source commit); bench/compare.mjs sets two
+// reports side by side.
+import { execFileSync, spawn } from "node:child_process";
+import { existsSync, mkdirSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { dirname, join, resolve } from "node:path";
 import puppeteer from "puppeteer-core";
 import { ensureDisplay, freePort, makeHome, repoRoot, testBuildPath, waitFor } from "../e2e/harness.mjs";
 import { checkListLines, writeBenchDocument } from "./documents.mjs";
+import { summaryTable } from "./table.mjs";
 
 const sizes = (process.env.BENCH_SIZES ?? "1000,10000,100000").split(",").map(Number);
 const runs = Number(process.env.BENCH_RUNS ?? 3);
+const programPath = resolve(process.env.BENCH_PROGRAM || testBuildPath);
 const outDir = join(repoRoot, "build", "bench");
 const barePath = join(outDir, "bare", "bare_engine");
 const barePage = join(repoRoot, "bench", "bare", "page.html");
 const probePath = join(repoRoot, "bench", "probe.js");
 const pasteCount = 10000;
 const typedKeys = "abcdefghijklmnopqrst";
+// Generous: a slow build has taken 45 s for one commit at 100k items and over a minute to open.
+const saveTimeout = 300000;
+const openTimeout = 600000;
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -54,12 +62,45 @@ function memoryOfTree(rootPid) {
   return kilobytes / 1024;
 }
 
-// Starts a program and measures process start to rows painted, as the page's probe saw it.
+// The program's source commit, for the output's label.
+function sourceCommit(program) {
+  try {
+    return execFileSync("git", ["-C", dirname(program), "rev-parse", "--short", "HEAD"], {
+      encoding: "utf8",
+    }).trim();
+  } catch {
+    return null;
+  }
+}
+
+// The longest stall of the GUI thread that the program's test build wrote ({start, duration},
+// start in milliseconds since the epoch) overlapping [from, to]; null from a program that does not
+// watch its GUI thread (it creates the file as it starts).
+function longestGuiStall(file, from, to = Infinity) {
+  if (!existsSync(file)) return null;
+  const stalls = readFileSync(file, "utf8")
+    .split("\n")
+    .filter((line) => line.trim() !== "")
+    .map((line) => JSON.parse(line));
+  return Math.max(
+    0,
+    ...stalls
+      .filter((stall) => stall.start + stall.duration >= from && stall.start <= to)
+      .map((stall) => stall.duration),
+  );
+}
+
+// The largest of values, some of which may be missing.
+const largest = (values) => (values.every((value) => value === null) ? null : Math.max(...values));
+
+// Starts a program and measures process start to rows painted, as the page's probe saw it, and
+// the longest tasks on the page and on the host's GUI thread until then.
 async function start(program, args, urlPrefix) {
   const display = await ensureDisplay();
   const home = makeHome();
   const port = await freePort();
   mkdirSync(join(home, "runtime"), { recursive: true, mode: 0o700 });
+  const stallLog = join(home, "gui-stalls.jsonl");
   const startedAt = Date.now();
   const child = spawn(program, args, {
     cwd: repoRoot,
@@ -72,6 +113,7 @@ async function start(program, args, urlPrefix) {
       QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
       QTWEBENGINE_CHROMIUM_FLAGS: "--disable-gpu --disable-background-networking --disable-component-update",
       TAVELIN_TEST_PAGE_SCRIPT: probePath,
+      TAVELIN_TEST_GUI_STALL_LOG: stallLog,
     },
     stdio: "ignore",
   });
@@ -98,13 +140,35 @@ async function start(program, args, urlPrefix) {
       },
       { timeout: 60000, interval: 20, what: "the DevTools endpoint" },
     );
-    browser = await puppeteer.connect({ browserURL: `http://127.0.0.1:${port}`, defaultViewport: null });
+    browser = await puppeteer.connect({
+      browserURL: `http://127.0.0.1:${port}`,
+      defaultViewport: null,
+      protocolTimeout: openTimeout,
+    });
     const target = await browser.waitForTarget((t) => t.url().startsWith(urlPrefix), { timeout: 60000 });
     const page = await target.page();
-    await page.waitForFunction(() => window.__BENCH__?.rowsPainted != null, { timeout: 180000, polling: 50 });
-    const painted = await page.evaluate(() => window.__BENCH__.rowsPainted);
+    await page.waitForFunction(() => window.__BENCH__?.rowsPainted != null, {
+      timeout: openTimeout,
+      polling: 50,
+    });
+    const { painted, longestTask } = await page.evaluate(() => {
+      const probe = window.__BENCH__;
+      const before = probe.longTasks.filter(
+        (task) => performance.timeOrigin + task.start < probe.rowsPainted,
+      );
+      return { painted: probe.rowsPainted, longestTask: Math.max(0, ...before.map((task) => task.duration)) };
+    });
     await sleep(1500);
-    return { page, child, stop, startToRows: painted - startedAt, memory: memoryOfTree(child.pid) };
+    return {
+      page,
+      child,
+      stop,
+      stallLog,
+      startToRows: painted - startedAt,
+      openLongestTask: longestTask,
+      openGuiLongestTask: longestGuiStall(stallLog, startedAt, painted),
+      memory: memoryOfTree(child.pid),
+    };
   } catch (error) {
     await stop();
     throw error;
@@ -117,9 +181,11 @@ const fileStamp = (path) => {
 };
 
 // Presses a key (modifiers held) and measures key to next frame in the page, key to file written
-// and the longest task in between. `painted`, when given, is a page function that answers
-// whether the key's result is on screen; the frame is then the first one showing it.
-async function measureKey(page, documentPath, code, { modifiers = [], painted = null, written = true } = {}) {
+// and the longest task in between, on the page and on the host's GUI thread. `painted`, when
+// given, is a page function that answers whether the key's result is on screen; the frame is then
+// the first one showing it.
+async function measureKey(app, documentPath, code, { modifiers = [], painted = null, written = true } = {}) {
+  const { page } = app;
   await page.evaluate(
     (code, painted) => {
       const shows = painted === null ? () => true : new Function("return (" + painted + ")()");
@@ -152,7 +218,7 @@ async function measureKey(page, documentPath, code, { modifiers = [], painted = 
   if (written) {
     try {
       await waitFor(() => fileStamp(documentPath) !== before, {
-        timeout: 60000,
+        timeout: saveTimeout,
         interval: 2,
         what: "the save",
       });
@@ -171,7 +237,7 @@ async function measureKey(page, documentPath, code, { modifiers = [], painted = 
       ),
     pressed,
   );
-  return { frame, fileWritten, longestTask };
+  return { frame, fileWritten, longestTask, guiLongestTask: longestGuiStall(app.stallLog, pressedAt) };
 }
 
 const quantile = (values, q) => {
@@ -179,11 +245,16 @@ const quantile = (values, q) => {
   return sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
 };
 
-async function programRun(size, documentPath) {
-  const app = await start(testBuildPath, [documentPath], "tavelin://localhost/");
+async function programRun(documentPath) {
+  const app = await start(programPath, [documentPath], "tavelin://localhost/");
   try {
     const { page } = app;
-    const result = { startToRows: app.startToRows, memory: app.memory };
+    const result = {
+      startToRows: app.startToRows,
+      openLongestTask: app.openLongestTask,
+      openGuiLongestTask: app.openGuiLongestTask,
+      memory: app.memory,
+    };
     const firstRow = await page.$(".columns-container .column .item");
     await firstRow.click();
     await sleep(300);
@@ -191,7 +262,7 @@ async function programRun(size, documentPath) {
     await sleep(300);
     const typing = [];
     for (const key of typedKeys) {
-      typing.push(await measureKey(page, documentPath, `Key${key.toUpperCase()}`, { written: false }));
+      typing.push(await measureKey(app, documentPath, `Key${key.toUpperCase()}`, { written: false }));
       await sleep(30);
     }
     result.typingP50 = quantile(
@@ -203,18 +274,19 @@ async function programRun(size, documentPath) {
       0.95,
     );
     result.typingLongestTask = Math.max(...typing.map((t) => t.longestTask));
-    result.escape = await measureKey(page, documentPath, "Escape");
-    result.insert = await measureKey(page, documentPath, "Insert");
+    result.typingGuiLongestTask = largest(typing.map((t) => t.guiLongestTask));
+    result.escape = await measureKey(app, documentPath, "Escape");
+    result.insert = await measureKey(app, documentPath, "Insert");
     await page.keyboard.press("Escape");
     await sleep(500);
-    result.delete = await measureKey(page, documentPath, "Delete");
-    result.undo = await measureKey(page, documentPath, "KeyZ", { modifiers: ["Control"] });
-    result.redo = await measureKey(page, documentPath, "KeyY", { modifiers: ["Control"] });
+    result.delete = await measureKey(app, documentPath, "Delete");
+    result.undo = await measureKey(app, documentPath, "KeyZ", { modifiers: ["Control"] });
+    result.redo = await measureKey(app, documentPath, "KeyY", { modifiers: ["Control"] });
     await page.evaluate(
       (text) => window.__TAVELIN__.invoke("plugin:clipboard-manager|write_text", { text }),
       checkListLines(pasteCount),
     );
-    result.paste = await measureKey(page, documentPath, "KeyV", {
+    result.paste = await measureKey(app, documentPath, "KeyV", {
       modifiers: ["Control"],
       painted: String(() =>
         [...document.querySelectorAll(".columns-container .item")].some((row) =>
@@ -249,23 +321,31 @@ const rows = [
   ["open: start to rows painted (ms)", "program.startToRows"],
   ["open: bare engine (ms)", "bare.startToRows"],
   ["open: program / bare", "ratio"],
+  ["open: longest task (ms)", "program.openLongestTask"],
+  ["open: longest GUI-thread task (ms)", "program.openGuiLongestTask"],
   ["typing: key to frame p50 (ms)", "program.typingP50"],
   ["typing: key to frame p95 (ms)", "program.typingP95"],
   ["typing: longest task (ms)", "program.typingLongestTask"],
+  ["typing: longest GUI-thread task (ms)", "program.typingGuiLongestTask"],
   ...["escape", "insert", "delete", "undo", "redo"].flatMap((kind) => [
     [`${kind}: key to frame (ms)`, `program.${kind}.frame`],
     [`${kind}: key to file written (ms)`, `program.${kind}.fileWritten`],
     [`${kind}: longest task (ms)`, `program.${kind}.longestTask`],
+    [`${kind}: longest GUI-thread task (ms)`, `program.${kind}.guiLongestTask`],
   ]),
   [`paste ${pasteCount} lines: key to rows painted (ms)`, "program.paste.frame"],
   [`paste: key to file written (ms)`, "program.paste.fileWritten"],
   [`paste: longest task (ms)`, "program.paste.longestTask"],
+  [`paste: longest GUI-thread task (ms)`, "program.paste.guiLongestTask"],
   ["memory after open, all processes (MB)", "program.memory"],
   ["memory after the work (MB)", "program.memoryAfterWork"],
   ["memory, bare engine (MB)", "bare.memory"],
 ];
 
 async function main() {
+  if (!existsSync(programPath)) throw new Error(`no program at ${programPath}`);
+  const commit = sourceCommit(programPath);
+  const program = { label: process.env.BENCH_LABEL || commit || "program", path: programPath, commit };
   mkdirSync(outDir, { recursive: true });
   const documentsDir = join(outDir, "documents");
   mkdirSync(documentsDir, { recursive: true });
@@ -279,7 +359,7 @@ async function main() {
       // Every run works on a fresh copy: the work changes the document.
       const documentPath = join(documentsDir, `run-${size}.tvl`);
       writeFileSync(documentPath, readFileSync(source));
-      const program = await programRun(size, documentPath);
+      const program = await programRun(documentPath);
       const bare = await bareRun();
       perRun.push({ program, bare, ratio: program.startToRows / bare.startToRows });
       console.error(`size ${size}, run ${run + 1}/${runs} done`);
@@ -289,15 +369,13 @@ async function main() {
       rows.map(([label, key]) => [label, median(perRun.map((r) => path(r, key)))]),
     );
   }
-  const format = (value) => (value === null ? "–" : value < 10 ? value.toFixed(2) : value.toFixed(0));
-  const header = ["work", ...sizes.map((size) => `${size / 1000}k`)];
-  const lines = [header, header.map(() => "---")];
-  for (const [label] of rows) lines.push([label, ...sizes.map((size) => format(summary[size][label]))]);
-  const table = lines.map((cells) => `| ${cells.join(" | ")} |`).join("\n");
-  console.log(`Medians of ${runs} runs\n\n${table}`);
-  const report = { date: new Date().toISOString(), runs, sizes, summary, runsData: all, table };
-  const file = join(outDir, `bench-${report.date.replace(/[:.]/g, "-")}.json`);
+  const report = { date: new Date().toISOString(), program, runs, sizes, summary, runsData: all };
+  report.table = summaryTable([report]);
+  console.log(`${program.label} (${program.path}), medians of ${runs} runs\n\n${report.table}`);
+  const fileLabel = program.label.replace(/[^A-Za-z0-9_-]/g, "_");
+  const file = join(outDir, `bench-${fileLabel}-${report.date.replace(/[:.]/g, "-")}.json`);
   writeFileSync(file, JSON.stringify(report, null, 2));
+  writeFileSync(join(outDir, `latest-${fileLabel}.json`), JSON.stringify(report, null, 2));
   writeFileSync(join(outDir, "latest.json"), JSON.stringify(report, null, 2));
   console.log(`\nwritten to ${file}`);
   process.exit(0);

@@ -60,7 +60,8 @@ void add_update_hooks(tv::platform::TestHooks& hooks) {
 // TAVELIN_TEST_HOST_ERROR_REPORT_DSN and TAVELIN_TEST_UI_ERROR_REPORT_DSN (a local stub's), and
 // without them to a closed port on this machine, never to the service. The command "test_panic"
 // raises a panic. TAVELIN_TEST_PAGE_SCRIPT names a script the page runs as it is created, so that
-// a measurement sees the page from its first moment.
+// a measurement sees the page from its first moment; TAVELIN_TEST_GUI_STALL_LOG names a file that
+// gets each stall of the GUI thread's event loop.
 tv::platform::TestHooks test_hooks() {
   tv::platform::TestHooks hooks;
   record_requests(hooks);
@@ -86,6 +87,7 @@ tv::platform::TestHooks test_hooks() {
     std::ifstream in(script);
     hooks.page_script.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
+  hooks.gui_stall_log = environment("TAVELIN_TEST_GUI_STALL_LOG");
   const char* file = std::getenv("TAVELIN_TEST_DIALOG_ANSWERS");
   if (!file || !*file) return hooks;
   auto answers = std::make_shared<std::deque<std::string>>();

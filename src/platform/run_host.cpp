@@ -27,6 +27,7 @@
 #include "platform/cups_spooler.h"
 #include "platform/desktop_services.h"
 #include "platform/error_report_sender.h"
+#include "platform/gui_stall_monitor.h"
 #include "platform/installer_launcher.h"
 #include "platform/qt_save_timer.h"
 #include "platform/quit_signals.h"
@@ -148,6 +149,8 @@ int run(int argc, char** argv, std::vector<std::string> arguments, TestHooks hoo
   QCoreApplication::setOrganizationDomain(QString::fromStdString(context->identifier));
   Application qt_app(argc, argv);
   qt_app.setQuitOnLastWindowClosed(true);
+  std::unique_ptr<GuiStallMonitor> stall_monitor;
+  if (hooks.gui_stall_log) stall_monitor = std::make_unique<GuiStallMonitor>(*hooks.gui_stall_log);
   const ErrorReportEndpoints report_endpoints = hooks.error_report_endpoints.value_or(
       ErrorReportEndpoints{build::host_error_report_endpoint, build::ui_error_report_endpoint});
   // Ends before the event loop's objects; a panic after that is not reported.

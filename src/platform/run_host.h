@@ -37,6 +37,8 @@ struct TestHooks {
   std::function<bool(const std::string& question)> close_answer;
   // When not empty, a script run in the page at its creation, before the page's own scripts.
   std::string page_script;
+  // When set, a file that gets each stall of the GUI thread's event loop (GuiStallMonitor).
+  std::optional<std::string> gui_stall_log;
 };
 
 // The host from its entry to the end of the event loop. `arguments` is the copy of argv taken
