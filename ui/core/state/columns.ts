@@ -1,4 +1,4 @@
-import { computed, makeObservable } from "mobx";
+import { computed, makeObservable, type IComputedValue } from "mobx";
 import type { StateStore } from "./state-store";
 import { ROOT_ID } from "../model/ids";
 import type { Item } from "../model/item";
@@ -159,22 +159,31 @@ export class Column {
   }
 }
 
-/** One item as shown in one column. */
+/**
+ * One item as shown in one column. A column makes one for each of its parent's children, most
+ * of which are never drawn, so the row's derived state is set up only when first read.
+ */
 export class ColumnItem {
   readonly item: Item;
   readonly column: Column;
+  private derivedState: IComputedValue<RowState> | undefined;
 
   constructor(item: Item, column: Column) {
     this.item = item;
     this.column = column;
-    makeObservable(this, { hasChildren: computed, state: computed });
   }
 
   get hasChildren(): boolean {
     return this.item.hasChildren;
   }
 
+  /** How the row looks; a view redraws when this value changes, not whenever the selection does. */
   get state(): RowState {
+    this.derivedState ??= computed(() => this.deriveState());
+    return this.derivedState.get();
+  }
+
+  private deriveState(): RowState {
     const { ui } = this.column.store;
     const id = this.item.id;
     const selected = ui.selection.includes(id);
