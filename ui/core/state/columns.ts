@@ -1,4 +1,4 @@
-import { computed, makeObservable, type IComputedValue } from "mobx";
+import { computed, makeObservable, reaction, type IComputedValue, type IReactionDisposer } from "mobx";
 import type { StateStore } from "./state-store";
 import { ROOT_ID } from "../model/ids";
 import type { Item } from "../model/item";
@@ -81,6 +81,8 @@ export class Column {
   readonly columnId: string;
   /** One row object per item for as long as the column lives, so rows keep their identity. */
   private readonly rows = new WeakMap<Item, ColumnItem>();
+  /** What keeps the progress of drawn folder rows observed; see `holdProgress`. */
+  private readonly progressHolds = new Map<ColumnItem, IReactionDisposer>();
 
   constructor(store: StateStore, columnId: string) {
     this.store = store;
@@ -138,6 +140,28 @@ export class Column {
   /** The row of this item, or none when the column does not list it. */
   findRow(itemId: string): ColumnItem | undefined {
     return this.columnItems.find((row) => row.item.id === itemId);
+  }
+
+  /**
+   * Keeps the row's progress observed until `releaseProgress`. A folder's progress walks its
+   * whole subtree: a row scrolled or pushed out of the drawn range would otherwise let go of
+   * all of it at once, and walk it again when it comes back.
+   */
+  holdProgress(row: ColumnItem): void {
+    if (this.progressHolds.has(row)) return;
+    this.progressHolds.set(
+      row,
+      reaction(
+        () => row.item.progression,
+        () => {},
+      ),
+    );
+  }
+
+  /** Lets go of every held progress: the column is no longer drawn. */
+  releaseProgress(): void {
+    for (const dispose of this.progressHolds.values()) dispose();
+    this.progressHolds.clear();
   }
 
   private firstIndexOf(itemIds: readonly string[]): number {

@@ -36,6 +36,7 @@ export const ColumnRows = observer(function ColumnRows({
 }) {
   const { ui } = useStore();
   const rows = column.columnItems;
+  useEffect(() => () => column.releaseProgress(), [column]);
   const list = useRef<HTMLDivElement>(null);
   const [viewport, setViewport] = useState<ViewportState>({ scrollTop: 0, height: 0 });
   const measured = useRef(new Map<string, number>());
