@@ -37,6 +37,18 @@ export const ColumnRows = observer(function ColumnRows({
   const { ui } = useStore();
   const rows = column.columnItems;
   useEffect(() => () => column.releaseProgress(), [column]);
+
+  // A new column draws the rows in view first and those beyond its ends once that frame is on
+  // screen, so that opening a long column costs its first frame only what is visible.
+  const [overscan, setOverscan] = useState(0);
+  useEffect(() => {
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const frame = requestAnimationFrame(() => (timer = setTimeout(() => setOverscan(ROW_OVERSCAN), 0)));
+    return () => {
+      cancelAnimationFrame(frame);
+      clearTimeout(timer);
+    };
+  }, []);
   const list = useRef<HTMLDivElement>(null);
   const [viewport, setViewport] = useState<ViewportState>({ scrollTop: 0, height: 0 });
   const measured = useRef(new Map<string, number>());
@@ -117,7 +129,7 @@ export const ColumnRows = observer(function ColumnRows({
     scrollTop: viewport.scrollTop,
     // Before the first measurement, the window's height is the best guess.
     viewportHeight: viewport.height || window.innerHeight,
-    overscan: ROW_OVERSCAN,
+    overscan,
     pinned,
   });
 
