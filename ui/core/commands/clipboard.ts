@@ -157,19 +157,24 @@ export class PasteCommand extends AsyncCommand<PasteParams> {
       ? keysAtColumnEnd(context.targetColumn, parsed.length)
       : keysAfterLastOf(context.targetColumn, store.ui.selection.slice(), parsed.length);
     // Every record is planned first, then the pool takes them all in one change.
-    const records: ItemData[] = [];
-    parsed.forEach((item, at) => planParsedItem(item, context.parentId, keys[at], records));
-    store.pool.addItems(records);
+    store.pool.addItems(planParsedItems(parsed, context.parentId, keys));
   }
 }
 
-/** Plans the item's record, then its children's under it with fresh keys, depth first in text order. */
-function planParsedItem(parsed: ParsedItem, parentId: string, position: string, records: ItemData[]): void {
+/**
+ * The records of the parsed items, the i-th taking the i-th key under `parentId`, each followed
+ * by its children's under it with fresh keys: depth first in text order.
+ */
+function planParsedItems(
+  parsed: readonly ParsedItem[],
+  parentId: string,
+  keys: readonly string[],
+): ItemData[] {
+  const records: ItemData[] = [];
+  const places = new Map<ParsedItem, { parentId: string; position: string }>();
+  parsed.forEach((node, at) => places.set(node, { parentId, position: keys[at] }));
   // A loop, not recursion: a pasted check list can nest deeper than the stack goes.
-  const places = new Map<ParsedItem, { parentId: string; position: string }>([
-    [parsed, { parentId, position }],
-  ]);
-  walkDepthFirst([parsed], (node) => node.children, {
+  walkDepthFirst(parsed, (node) => node.children, {
     enter: (node) => {
       const place = places.get(node)!;
       const id = createId();
@@ -181,8 +186,10 @@ function planParsedItem(parsed: ParsedItem, parentId: string, position: string, 
         finished: node.finished,
         finishedAt: null,
       });
-      const keys = freshKeys(node.children.length);
-      node.children.forEach((child, at) => places.set(child, { parentId: id, position: keys[at] }));
+      if (node.children.length === 0) return;
+      const childKeys = freshKeys(node.children.length);
+      node.children.forEach((child, at) => places.set(child, { parentId: id, position: childKeys[at] }));
     },
   });
+  return records;
 }

@@ -1,3 +1,4 @@
+import { untracked } from "mobx";
 import { observer } from "mobx-react-lite";
 import { useEffect, useLayoutEffect, useRef, useState, type RefObject } from "react";
 import type { Column } from "../state/columns";
@@ -119,11 +120,16 @@ export const ColumnRows = observer(function ColumnRows({
   if (ui.editingItemId) pinnedIds.add(ui.editingItemId);
   if (ui.dragging) pinnedIds.add(ui.dragging.itemId);
   const pinned: number[] = [];
-  const heights = rows.map((row, at) => {
-    if (pinnedIds.has(row.item.id)) pinned.push(at);
-    const ends = (at === 0 ? LIST_TOP_PADDING : 0) + (at === rows.length - 1 ? LIST_BOTTOM_PADDING : 0);
-    return (measured.current.get(row.item.id) ?? ESTIMATED_ROW_HEIGHT) + ends;
-  });
+  // The walks over every row read the ids untracked: an item keeps its id, and the view already
+  // follows the column's rows. Tracking them would tie this view to thousands of values, each
+  // bound again at every redraw and let go of when the column closes.
+  const heights = untracked(() =>
+    rows.map((row, at) => {
+      if (pinnedIds.has(row.item.id)) pinned.push(at);
+      const ends = (at === 0 ? LIST_TOP_PADDING : 0) + (at === rows.length - 1 ? LIST_BOTTOM_PADDING : 0);
+      return (measured.current.get(row.item.id) ?? ESTIMATED_ROW_HEIGHT) + ends;
+    }),
+  );
   const segments = listSegments({
     heights,
     scrollTop: viewport.scrollTop,
@@ -133,7 +139,8 @@ export const ColumnRows = observer(function ColumnRows({
     pinned,
   });
 
-  const anchorHere = anchor !== undefined && rows.some((row) => row.item.id === anchor) ? anchor : undefined;
+  const anchorHere =
+    anchor !== undefined && untracked(() => rows.some((row) => row.item.id === anchor)) ? anchor : undefined;
   useLayoutEffect(() => {
     const element = viewportRef.current;
     if (anchorHere === undefined || element === null) return;
