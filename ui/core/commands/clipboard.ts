@@ -171,25 +171,27 @@ function planParsedItems(
   keys: readonly string[],
 ): ItemData[] {
   const records: ItemData[] = [];
-  const places = new Map<ParsedItem, { parentId: string; position: string }>();
-  parsed.forEach((node, at) => places.set(node, { parentId, position: keys[at] }));
-  // A loop, not recursion: a pasted check list can nest deeper than the stack goes.
-  walkDepthFirst(parsed, (node) => node.children, {
-    enter: (node) => {
-      const place = places.get(node)!;
-      const id = createId();
-      records.push({
-        id,
-        text: toWellFormedText(node.text),
-        parent_id: place.parentId,
-        position: place.position,
-        finished: node.finished,
-        finishedAt: null,
-      });
-      if (node.children.length === 0) return;
-      const childKeys = freshKeys(node.children.length);
-      node.children.forEach((child, at) => places.set(child, { parentId: id, position: childKeys[at] }));
-    },
-  });
+  // A stack, not recursion: a pasted check list can nest deeper than the call stack goes. Parsed
+  // text is a tree, so no node comes twice.
+  const stack: { node: ParsedItem; parentId: string; position: string }[] = [];
+  for (let at = parsed.length - 1; at >= 0; at--)
+    stack.push({ node: parsed[at], parentId, position: keys[at] });
+  while (stack.length > 0) {
+    const { node, parentId: parent, position } = stack.pop()!;
+    const id = createId();
+    records.push({
+      id,
+      text: toWellFormedText(node.text),
+      parent_id: parent,
+      position,
+      finished: node.finished,
+      finishedAt: null,
+    });
+    const { children } = node;
+    if (children.length === 0) continue;
+    const childKeys = freshKeys(children.length);
+    for (let at = children.length - 1; at >= 0; at--)
+      stack.push({ node: children[at], parentId: id, position: childKeys[at] });
+  }
   return records;
 }
