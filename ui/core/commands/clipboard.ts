@@ -157,32 +157,41 @@ export class PasteCommand extends AsyncCommand<PasteParams> {
       ? keysAtColumnEnd(context.targetColumn, parsed.length)
       : keysAfterLastOf(context.targetColumn, store.ui.selection.slice(), parsed.length);
     // Every record is planned first, then the pool takes them all in one change.
-    const records: ItemData[] = [];
-    parsed.forEach((item, at) => planParsedItem(item, context.parentId, keys[at], records));
-    store.pool.addItems(records);
+    store.pool.addItems(planParsedItems(parsed, context.parentId, keys));
   }
 }
 
-/** Plans the item's record, then its children's under it with fresh keys, depth first in text order. */
-function planParsedItem(parsed: ParsedItem, parentId: string, position: string, records: ItemData[]): void {
-  // A loop, not recursion: a pasted check list can nest deeper than the stack goes.
-  const places = new Map<ParsedItem, { parentId: string; position: string }>([
-    [parsed, { parentId, position }],
-  ]);
-  walkDepthFirst([parsed], (node) => node.children, {
-    enter: (node) => {
-      const place = places.get(node)!;
-      const id = createId();
-      records.push({
-        id,
-        text: toWellFormedText(node.text),
-        parent_id: place.parentId,
-        position: place.position,
-        finished: node.finished,
-        finishedAt: null,
-      });
-      const keys = freshKeys(node.children.length);
-      node.children.forEach((child, at) => places.set(child, { parentId: id, position: keys[at] }));
-    },
-  });
+/**
+ * The records of the parsed items, the i-th taking the i-th key under `parentId`, each followed
+ * by its children's under it with fresh keys: depth first in text order.
+ */
+function planParsedItems(
+  parsed: readonly ParsedItem[],
+  parentId: string,
+  keys: readonly string[],
+): ItemData[] {
+  const records: ItemData[] = [];
+  // A stack, not recursion: a pasted check list can nest deeper than the call stack goes. Parsed
+  // text is a tree, so no node comes twice.
+  const stack: { node: ParsedItem; parentId: string; position: string }[] = [];
+  for (let at = parsed.length - 1; at >= 0; at--)
+    stack.push({ node: parsed[at], parentId, position: keys[at] });
+  while (stack.length > 0) {
+    const { node, parentId: parent, position } = stack.pop()!;
+    const id = createId();
+    records.push({
+      id,
+      text: toWellFormedText(node.text),
+      parent_id: parent,
+      position,
+      finished: node.finished,
+      finishedAt: null,
+    });
+    const { children } = node;
+    if (children.length === 0) continue;
+    const childKeys = freshKeys(children.length);
+    for (let at = children.length - 1; at >= 0; at--)
+      stack.push({ node: children[at], parentId: id, position: childKeys[at] });
+  }
+  return records;
 }

@@ -292,6 +292,28 @@ describe("pool lookups", () => {
     expect(store.pool.getItemsByParentId(d)).toEqual([]);
   });
 
+  it("tells a parent's observers when a child moves, comes or goes, and hands out fresh lists", () => {
+    const store = createStore();
+    const [x, y] = addItems(store, { id: a, position: "a0" }, { id: b, position: "a1" });
+    const orders: string[][] = [];
+    const stop = autorun(() => orders.push(store.pool.getItemsByParentId("root").map((item) => item.id)));
+    change(store, () => x.updatePosition("a2"));
+    store.transactions.undo();
+    addItems(store, { id: c, position: "a0" });
+    change(store, () => y.updateParentId(a));
+    stop();
+    expect(orders).toEqual([
+      [a, b],
+      [b, a],
+      [a, b],
+      [a, c, b],
+      [a, c],
+    ]);
+    const listed = store.pool.getItemsByParentId("root");
+    listed.reverse();
+    expect(store.pool.getItemsByParentId("root")).toEqual([x, store.pool.getItemById(c)]);
+  });
+
   it("finds the first item of an id in pool order, and the next once it is gone", () => {
     const store = createStore();
     const [first, second] = addItems(store, { id: a, text: "first" }, { id: a, text: "second" });

@@ -3,6 +3,7 @@ import {
   makeObservable,
   observable,
   observe,
+  untracked,
   type IArrayDidChange,
   type IObservableArray,
 } from "mobx";
@@ -31,6 +32,8 @@ export class Pool {
   /** Items per id, in pool order: ids are not enforced unique and lookups take the first. */
   private readonly byId = new Map<string, Item[]>();
   private readonly byParent = new Map<string, Set<Item>>();
+  /** Each parent's children as `getItemsByParentId` orders them, until one comes, goes or moves. */
+  private readonly sortedChildren = new Map<string, Item[]>();
   /** Each pooled item's rank in pool order; ranks only grow, so they compare like indexes. */
   private readonly ranks = new Map<Item, number>();
   private nextRank = 0;
@@ -97,15 +100,20 @@ export class Pool {
     return this.byId.get(id)?.[0];
   }
 
-  /** A new list of the items under this parent, by position; equal keys in pool order. */
+  /**
+   * A new list of the items under this parent, by position; equal keys in pool order. The
+   * parent's signal also tells of a child's new position, so the order is sorted once and kept.
+   */
   getItemsByParentId(parentId: string): Item[] {
     this.parentSignals.reportObserved(parentId);
-    const members = this.byParent.get(parentId);
-    if (members === undefined) return [];
-    const entries: { item: Item; position: string; rank: number }[] = [];
-    for (const item of members) entries.push({ item, position: item.position, rank: this.ranks.get(item)! });
-    entries.sort((x, y) => compareByPosition(x, y) || x.rank - y.rank);
-    return entries.map((entry) => entry.item);
+    let sorted = this.sortedChildren.get(parentId);
+    if (sorted === undefined) {
+      const members = this.byParent.get(parentId);
+      if (members === undefined) return [];
+      sorted = untracked(() => this.sortByPosition(members));
+      this.sortedChildren.set(parentId, sorted);
+    }
+    return sorted.slice();
   }
 
   /** Removes every item in one change. */
@@ -189,7 +197,17 @@ export class Pool {
     } else if (field === "parent_id") {
       this.dropFromParentIndex(item, oldValue as string);
       this.addToParentIndex(item);
+    } else if (field === "position") {
+      this.sortedChildren.delete(item.parent_id);
+      this.parentSignals.reportChanged(item.parent_id);
     }
+  }
+
+  private sortByPosition(members: ReadonlySet<Item>): Item[] {
+    const entries: { item: Item; position: string; rank: number }[] = [];
+    for (const item of members) entries.push({ item, position: item.position, rank: this.ranks.get(item)! });
+    entries.sort((x, y) => compareByPosition(x, y) || x.rank - y.rank);
+    return entries.map((entry) => entry.item);
   }
 
   private requireItem(id: string): Item {
@@ -263,6 +281,7 @@ export class Pool {
     let members = this.byParent.get(item.parent_id);
     if (members === undefined) this.byParent.set(item.parent_id, (members = new Set()));
     members.add(item);
+    this.sortedChildren.delete(item.parent_id);
     this.parentSignals.reportChanged(item.parent_id);
   }
 
@@ -270,6 +289,7 @@ export class Pool {
     const members = this.byParent.get(parentId);
     if (members === undefined || !members.delete(item)) return;
     if (members.size === 0) this.byParent.delete(parentId);
+    this.sortedChildren.delete(parentId);
     this.parentSignals.reportChanged(parentId);
   }
 }

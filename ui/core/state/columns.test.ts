@@ -1,4 +1,4 @@
-import { runInAction } from "mobx";
+import { autorun, onBecomeUnobserved, runInAction } from "mobx";
 import { commandMap } from "../commands/trigger-table";
 import { createStore } from "../testing/store";
 import { arrange, buildTree, idOf, idsOf, namesOf, pressedRow, type Arrangement } from "../testing/tree";
@@ -30,6 +30,20 @@ describe("Columns", () => {
     const store = storeWith({ path });
     expect(columnIds(store.columns.allColumns)).toEqual(columns);
     expect(store.columns.allColumns[0]).toBe(store.columns.rootColumn);
+  });
+
+  it("keeps a held row's progress computed after its last reader goes, until the column lets go", () => {
+    const store = storeWith();
+    const row = store.columns.rootColumn.columnItems.find((one) => one.item.text === "B")!;
+    const releases: string[] = [];
+    onBecomeUnobserved(row.item, "progression", () => releases.push("progression"));
+    const stopView = autorun(() => row.item.progression);
+    row.column.holdProgress(row);
+    row.column.holdProgress(row);
+    stopView();
+    expect(releases).toEqual([]);
+    row.column.releaseProgress();
+    expect(releases).toEqual(["progression"]);
   });
 
   it("keeps a column's object, and its rows', while its id stays on the path", () => {

@@ -1,4 +1,4 @@
-import { computed, makeObservable } from "mobx";
+import { computed, makeObservable, reaction, type IComputedValue, type IReactionDisposer } from "mobx";
 import type { StateStore } from "./state-store";
 import { ROOT_ID } from "../model/ids";
 import type { Item } from "../model/item";
@@ -81,6 +81,8 @@ export class Column {
   readonly columnId: string;
   /** One row object per item for as long as the column lives, so rows keep their identity. */
   private readonly rows = new WeakMap<Item, ColumnItem>();
+  /** What keeps the progress of drawn folder rows observed; see `holdProgress`. */
+  private readonly progressHolds = new Map<ColumnItem, IReactionDisposer>();
 
   constructor(store: StateStore, columnId: string) {
     this.store = store;
@@ -140,6 +142,28 @@ export class Column {
     return this.columnItems.find((row) => row.item.id === itemId);
   }
 
+  /**
+   * Keeps the row's progress observed until `releaseProgress`. A folder's progress walks its
+   * whole subtree: a row scrolled or pushed out of the drawn range would otherwise let go of
+   * all of it at once, and walk it again when it comes back.
+   */
+  holdProgress(row: ColumnItem): void {
+    if (this.progressHolds.has(row)) return;
+    this.progressHolds.set(
+      row,
+      reaction(
+        () => row.item.progression,
+        () => {},
+      ),
+    );
+  }
+
+  /** Lets go of every held progress: the column is no longer drawn. */
+  releaseProgress(): void {
+    for (const dispose of this.progressHolds.values()) dispose();
+    this.progressHolds.clear();
+  }
+
   private firstIndexOf(itemIds: readonly string[]): number {
     const wanted = new Set(itemIds);
     return this.columnItems.findIndex((row) => wanted.has(row.item.id));
@@ -159,22 +183,31 @@ export class Column {
   }
 }
 
-/** One item as shown in one column. */
+/**
+ * One item as shown in one column. A column makes one for each of its parent's children, most
+ * of which are never drawn, so the row's derived state is set up only when first read.
+ */
 export class ColumnItem {
   readonly item: Item;
   readonly column: Column;
+  private derivedState: IComputedValue<RowState> | undefined;
 
   constructor(item: Item, column: Column) {
     this.item = item;
     this.column = column;
-    makeObservable(this, { hasChildren: computed, state: computed });
   }
 
   get hasChildren(): boolean {
     return this.item.hasChildren;
   }
 
+  /** How the row looks; a view redraws when this value changes, not whenever the selection does. */
   get state(): RowState {
+    this.derivedState ??= computed(() => this.deriveState());
+    return this.derivedState.get();
+  }
+
+  private deriveState(): RowState {
     const { ui } = this.column.store;
     const id = this.item.id;
     const selected = ui.selection.includes(id);

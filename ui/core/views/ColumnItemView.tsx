@@ -1,5 +1,5 @@
 import { observer } from "mobx-react-lite";
-import type { MouseEvent } from "react";
+import { useEffect, type MouseEvent } from "react";
 import { CreateItemCommand } from "../commands/creation";
 import { ChangeFinishedCommand } from "../commands/finishing";
 import { commandMap } from "../commands/trigger-table";
@@ -48,6 +48,9 @@ export const ColumnItemView = observer(function ColumnItemView({
     [ui, id],
   );
   const dimmed = ui.draggingParents.includes(id);
+  useEffect(() => {
+    if (hasChildren) columnItem.column.holdProgress(columnItem);
+  }, [columnItem, hasChildren]);
   const finishedTask = item.finished && !hasChildren;
   const lit = state === "selected" || state === "path";
 

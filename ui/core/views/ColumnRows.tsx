@@ -1,3 +1,4 @@
+import { untracked } from "mobx";
 import { observer } from "mobx-react-lite";
 import { useEffect, useLayoutEffect, useRef, useState, type RefObject } from "react";
 import type { Column } from "../state/columns";
@@ -36,6 +37,19 @@ export const ColumnRows = observer(function ColumnRows({
 }) {
   const { ui } = useStore();
   const rows = column.columnItems;
+  useEffect(() => () => column.releaseProgress(), [column]);
+
+  // A new column draws the rows in view first and those beyond its ends once that frame is on
+  // screen, so that opening a long column costs its first frame only what is visible.
+  const [overscan, setOverscan] = useState(0);
+  useEffect(() => {
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const frame = requestAnimationFrame(() => (timer = setTimeout(() => setOverscan(ROW_OVERSCAN), 0)));
+    return () => {
+      cancelAnimationFrame(frame);
+      clearTimeout(timer);
+    };
+  }, []);
   const list = useRef<HTMLDivElement>(null);
   const [viewport, setViewport] = useState<ViewportState>({ scrollTop: 0, height: 0 });
   const measured = useRef(new Map<string, number>());
@@ -106,21 +120,27 @@ export const ColumnRows = observer(function ColumnRows({
   if (ui.editingItemId) pinnedIds.add(ui.editingItemId);
   if (ui.dragging) pinnedIds.add(ui.dragging.itemId);
   const pinned: number[] = [];
-  const heights = rows.map((row, at) => {
-    if (pinnedIds.has(row.item.id)) pinned.push(at);
-    const ends = (at === 0 ? LIST_TOP_PADDING : 0) + (at === rows.length - 1 ? LIST_BOTTOM_PADDING : 0);
-    return (measured.current.get(row.item.id) ?? ESTIMATED_ROW_HEIGHT) + ends;
-  });
+  // The walks over every row read the ids untracked: an item keeps its id, and the view already
+  // follows the column's rows. Tracking them would tie this view to thousands of values, each
+  // bound again at every redraw and let go of when the column closes.
+  const heights = untracked(() =>
+    rows.map((row, at) => {
+      if (pinnedIds.has(row.item.id)) pinned.push(at);
+      const ends = (at === 0 ? LIST_TOP_PADDING : 0) + (at === rows.length - 1 ? LIST_BOTTOM_PADDING : 0);
+      return (measured.current.get(row.item.id) ?? ESTIMATED_ROW_HEIGHT) + ends;
+    }),
+  );
   const segments = listSegments({
     heights,
     scrollTop: viewport.scrollTop,
     // Before the first measurement, the window's height is the best guess.
     viewportHeight: viewport.height || window.innerHeight,
-    overscan: ROW_OVERSCAN,
+    overscan,
     pinned,
   });
 
-  const anchorHere = anchor !== undefined && rows.some((row) => row.item.id === anchor) ? anchor : undefined;
+  const anchorHere =
+    anchor !== undefined && untracked(() => rows.some((row) => row.item.id === anchor)) ? anchor : undefined;
   useLayoutEffect(() => {
     const element = viewportRef.current;
     if (anchorHere === undefined || element === null) return;

@@ -245,6 +245,10 @@ describe("a column's rows area", () => {
 });
 
 describe("a long column", () => {
+  /** Lets the frame after the first drawing pass, as the engine would paint it. */
+  const paintFrame = () =>
+    act(() => new Promise<void>((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0))));
+
   function longColumn(count: number, arrangement: Arrangement = {}) {
     const store = createStore();
     const keys = generateKeys(count);
@@ -275,9 +279,12 @@ describe("a long column", () => {
   const drawnRows = (container: HTMLElement) =>
     namesOf([...container.querySelectorAll<HTMLElement>(".item-container")].map((row) => row.dataset.id!));
 
-  it("draws the rows near the viewport and keeps the list's full height", () => {
+  it("draws the rows in view first, then those near the viewport, keeping the list's full height", async () => {
     const { container, viewport } = longColumn(1000);
     scroll(viewport, 0);
+    const inView = drawnRows(container);
+    expect(inView).toEqual(Array.from({ length: 20 }, (_, at) => `R${at}`));
+    await paintFrame();
     const near = drawnRows(container);
     expect(near[0]).toBe("R0");
     expect(near.length).toBeGreaterThan(20);
@@ -293,21 +300,23 @@ describe("a long column", () => {
     expect(later).not.toContain("R0");
   });
 
-  it("draws the path's and the edited rows wherever they lie", () => {
+  it("draws the path's and the edited rows wherever they lie", async () => {
     const { container, viewport } = longColumn(1000, {
       selection: ["R900"],
       path: ["R900"],
       editing: "R950",
     });
     scroll(viewport, 0);
+    await paintFrame();
     expect(drawnRows(container)).toEqual(expect.arrayContaining(["R0", "R900", "R950"]));
     const order = drawnRows(container).map((name) => Number(name.slice(1)));
     expect(order).toEqual([...order].sort((a, b) => a - b));
   });
 
-  it("brings the anchor into view when it changes", () => {
+  it("brings the anchor into view when it changes", async () => {
     const { store, container, viewport } = longColumn(100);
     scroll(viewport, 0, 500);
+    await paintFrame();
     viewport.getBoundingClientRect = () => DOMRect.fromRect({ x: 0, y: 100, width: 300, height: 500 });
     const row = container.querySelector(`.item-container[data-id="${idOf("R20")}"] > .item`)!;
     row.getBoundingClientRect = () => DOMRect.fromRect({ x: 0, y: 800, width: 300, height: 35 });

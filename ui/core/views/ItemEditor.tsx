@@ -79,7 +79,11 @@ export const ItemEditor = observer(function ItemEditor({ itemId, text }: ItemEdi
     storedText.current = text ?? "";
     setPendingText(storedText.current);
     const editor = element.current;
-    if (editor === null || editor.innerText === storedText.current) return;
+    if (editor === null) return;
+    // A new editor is empty: reading its innerText would lay out the page once for every row
+    // a column draws.
+    const shown = editor.firstChild === null ? "" : editor.innerText;
+    if (shown === storedText.current) return;
     // A commit while the editor keeps the focus (before a menu takes it) rewrites the text under
     // the caret, which keeps its place. Setting the selection of an editor without the focus
     // would give it the focus: its caret is taken at the blur instead.
