@@ -287,13 +287,18 @@ function deriveHasChildren(this: Item): boolean {
   return this.store.pool.hasItemsWithParentId(this.id);
 }
 
+const noItems: readonly Item[] = [];
+
 function deriveProgression(this: Item): number {
   const values = new Map<Item, number>();
-  walkDepthFirst<Item>([this], (item) => item.children, {
+  const { pool } = this.store;
+  // Most items have no children: asking the index spares each of them a computed list.
+  const childrenOf = (item: Item) => (pool.hasItemsWithParentId(item.id) ? item.children : noItems);
+  walkDepthFirst<Item>([this], childrenOf, {
     leave: (item) => {
       let sum = 0;
       let count = 0;
-      for (const child of item.children) {
+      for (const child of childrenOf(item)) {
         const value = values.get(child);
         if (value === undefined) continue;
         sum += value;

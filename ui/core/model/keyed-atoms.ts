@@ -58,7 +58,9 @@ export class KeyedAtoms {
     let atom = this.atoms.get(key);
     const created = atom === undefined;
     if (atom === undefined) {
-      const fresh = createAtom(`${this.name}[${key}]`, undefined, () => {
+      // Named for debugging only: a name per key costs memory at every observed key.
+      const name = import.meta.env.DEV ? `${this.name}[${key}]` : this.name;
+      const fresh = createAtom(name, undefined, () => {
         if (this.atoms.get(key) === fresh) this.atoms.delete(key);
       });
       this.atoms.set(key, fresh);
