@@ -1,5 +1,6 @@
-import { action, computed, makeObservable, observableRef, observe, type IObjectDidChange } from "mobx";
+import { action, computed, createAtom, type IAtom, type IComputedValue } from "mobx";
 import { walkDepthFirst } from "./depth-first";
+import { checkWriteAllowed, readIsObserved } from "./keyed-atoms";
 import type { ModelStore } from "./model-store";
 import { keepKeyOrder, keysInOrder, writeJson } from "./ordered-json";
 import {
@@ -31,11 +32,8 @@ export type ItemField = (typeof ITEM_FIELDS)[number];
 /** The fields that hold a date or null. */
 export const ITEM_DATE_FIELDS = ["finishedAt", "trashedAt", "createdAt", "updatedAt"] as const;
 
-const itemFieldNames: ReadonlySet<string> = new Set(ITEM_FIELDS);
-
-function isItemField(key: string): key is ItemField {
-  return itemFieldNames.has(key);
-}
+/** Each field's place in `ITEM_FIELDS`, which is also its place in an item's values. */
+const fieldIndexes: ReadonlyMap<string, number> = new Map(ITEM_FIELDS.map((field, index) => [field, index]));
 
 export interface ItemFields {
   id: string;
@@ -67,61 +65,76 @@ export function copyRecord(data: { readonly [key: string]: unknown }): Record<st
   return keepKeyOrder(copy, keys);
 }
 
+/** The defaults of the ten fields, in their order, for a record that leaves some out. */
+const defaultValues: readonly unknown[] = ["", "root", "", "", false, null, false, null, null, null];
+
+/** The derived values of an item, each made as a computed value on its first read. */
+const derivations = {
+  children: deriveChildren,
+  hasChildren: deriveHasChildren,
+  progression: deriveProgression,
+};
+
+type Derived = keyof typeof derivations;
+
+/**
+ * One item of the document. Cheap to make by the hundred thousand: the fields live in a plain
+ * list behind accessors declared once on the prototype, and the MobX signals of a field (or a
+ * derived value) are made only when a derivation first reads it.
+ */
 export class Item implements ItemFields {
-  id = "";
-  parent_id = "root";
-  position = "";
-  text = "";
-  finished = false;
-  finishedAt: Date | null = null;
-  trashed = false;
-  trashedAt: Date | null = null;
-  createdAt: Date | null = null;
-  updatedAt: Date | null = null;
+  declare id: string;
+  declare parent_id: string;
+  declare position: string;
+  declare text: string;
+  declare finished: boolean;
+  declare finishedAt: Date | null;
+  declare trashed: boolean;
+  declare trashedAt: Date | null;
+  declare createdAt: Date | null;
+  declare updatedAt: Date | null;
 
   readonly store: ModelStore;
-  /** Keys of the data that are not fields, with their values, in their order. */
-  private readonly extras = new Map<string, unknown>();
+  /** The fields' values in the order of `ITEM_FIELDS`. */
+  private readonly values: unknown[];
+  /** Per field, its signal once a derivation has read it. */
+  private atoms: (IAtom | undefined)[] | null = null;
+  /** Per derived value, its computed value once read. */
+  private derived: Partial<Record<Derived, IComputedValue<unknown>>> | null = null;
+  /** Keys of the data that are not fields, with their values, in their order; none mostly. */
+  private extras: Map<string, unknown> | null = null;
   /** `recordText()` until a field changes. */
   private cachedRecordText: string | null = null;
 
   constructor(store: ModelStore, data: ItemData) {
     this.store = store;
-    const fields = this as unknown as Record<ItemField, unknown>;
+    this.values = defaultValues.slice();
     for (const key of keysInOrder(data)) {
-      if (isItemField(key)) fields[key] = data[key];
-      else this.extras.set(key, data[key]);
+      const index = fieldIndexes.get(key);
+      if (index !== undefined) this.values[index] = data[key];
+      else (this.extras ??= new Map()).set(key, data[key]);
     }
-    makeObservable<Item, "recordWrite">(this, {
-      id: observableRef,
-      parent_id: observableRef,
-      position: observableRef,
-      text: observableRef,
-      finished: observableRef,
-      finishedAt: observableRef,
-      trashed: observableRef,
-      trashedAt: observableRef,
-      createdAt: observableRef,
-      updatedAt: observableRef,
-      hasChildren: computed,
-      children: computed,
-      progression: computed,
-      updateParentId: action,
-      updatePosition: action,
-      updateText: action,
-      updateFinished: action,
-      updateTrashed: action,
-      updateField: action,
-      recordWrite: action,
+  }
+
+  static {
+    ITEM_FIELDS.forEach((field, index) => {
+      Object.defineProperty(this.prototype, field, {
+        get(this: Item) {
+          return this.readField(index);
+        },
+        set(this: Item, value: unknown) {
+          this.writeField(index, value);
+        },
+        configurable: true,
+      });
     });
-    observe(this, (change) => this.recordWrite(change));
   }
 
   /** The item's record: the ten fields in order, then its further keys. */
   toPlain(): ItemRecord {
     const record: Record<string, unknown> = Object.create(null);
     for (const field of ITEM_FIELDS) record[field] = this[field];
-    if (this.extras.size === 0) return record as ItemRecord;
+    if (this.extras === null) return record as ItemRecord;
     for (const [key, value] of this.extras) record[key] = value;
     // A further key such as "2" would otherwise move before the fields.
     return keepKeyOrder(record, [...ITEM_FIELDS, ...this.extras.keys()]) as ItemRecord;
@@ -140,12 +153,12 @@ export class Item implements ItemFields {
   }
 
   get hasChildren(): boolean {
-    return this.children.length > 0;
+    return this.derive("hasChildren");
   }
 
   /** The items whose parent is this item, in position order. */
   get children(): Item[] {
-    return this.store.pool.getItemsByParentId(this.id);
+    return this.derive("children");
   }
 
   /**
@@ -156,21 +169,7 @@ export class Item implements ItemFields {
    * already on the way down to it.
    */
   get progression(): number {
-    const values = new Map<Item, number>();
-    walkDepthFirst<Item>([this], (item) => item.children, {
-      leave: (item) => {
-        let sum = 0;
-        let count = 0;
-        for (const child of item.children) {
-          const value = values.get(child);
-          if (value === undefined) continue;
-          sum += value;
-          count++;
-        }
-        values.set(item, count === 0 ? (item.finished ? 1 : 0) : sum / count);
-      },
-    });
-    return values.get(this) ?? 0;
+    return this.derive("progression");
   }
 
   updateParentId(value: string): void {
@@ -212,18 +211,101 @@ export class Item implements ItemFields {
     (this as ItemFields)[name] = value;
   }
 
+  private readField(index: number): unknown {
+    if (readIsObserved()) this.fieldAtom(index).reportObserved();
+    return this.values[index];
+  }
+
+  // As a MobX observable: an equal value (the same value, not merely an equal date) changes
+  // nothing; a new one is stored, its observers told, then the write is recorded.
+  private writeField(index: number, value: unknown): void {
+    const atom = this.atoms?.[index];
+    checkWriteAllowed(atom, this.signalName(ITEM_FIELDS[index]));
+    const oldValue = this.values[index];
+    if (Object.is(oldValue, value)) return;
+    this.values[index] = value;
+    atom?.reportChanged();
+    this.recordWrite(ITEM_FIELDS[index], oldValue, value);
+  }
+
   // Runs after every changing write of a field: the write stays even when recording fails.
-  private recordWrite(change: IObjectDidChange): void {
-    if (change.type !== "update") return;
+  private recordWrite(property: ItemField, oldValue: unknown, newValue: unknown): void {
     this.cachedRecordText = null;
-    const property = change.name as ItemField;
-    this.store.pool.noteFieldWrite(this, property, change.oldValue);
+    this.store.pool.noteFieldWrite(this, property, oldValue);
     this.store.transactions.recordOperation({
       type: "update",
       itemId: this.id,
       property,
-      oldValue: change.oldValue,
-      newValue: change.newValue,
+      oldValue,
+      newValue,
     });
   }
+
+  private fieldAtom(index: number): IAtom {
+    const atoms = (this.atoms ??= new Array<IAtom | undefined>(ITEM_FIELDS.length));
+    return (atoms[index] ??= createAtom(this.signalName(ITEM_FIELDS[index])));
+  }
+
+  private derive<D extends Derived>(name: D): ReturnType<(typeof derivations)[D]> {
+    const derived = (this.derived ??= {});
+    const value = (derived[name] ??= computed<unknown>(derivations[name], {
+      name: this.signalName(name),
+      context: this,
+    }));
+    return value.get() as ReturnType<(typeof derivations)[D]>;
+  }
+
+  private signalName(member: string): string {
+    return import.meta.env.DEV ? "Item@" + this.values[0] + "." + member : "Item";
+  }
+}
+
+// Defined once for every item; each runs as a MobX action.
+for (const name of [
+  "updateParentId",
+  "updatePosition",
+  "updateText",
+  "updateFinished",
+  "updateTrashed",
+  "updateField",
+  "recordWrite",
+] as const) {
+  const method = (Item.prototype as unknown as Record<string, (...args: never[]) => unknown>)[name];
+  Object.defineProperty(Item.prototype, name, {
+    value: action(name, method),
+    writable: true,
+    configurable: true,
+  });
+}
+
+function deriveChildren(this: Item): Item[] {
+  return this.store.pool.getItemsByParentId(this.id);
+}
+
+// From the parent index alone: no sorting, and no dependence on the children's positions.
+function deriveHasChildren(this: Item): boolean {
+  return this.store.pool.hasItemsWithParentId(this.id);
+}
+
+const noItems: readonly Item[] = [];
+
+function deriveProgression(this: Item): number {
+  const values = new Map<Item, number>();
+  const { pool } = this.store;
+  // Most items have no children: asking the index spares each of them a computed list.
+  const childrenOf = (item: Item) => (pool.hasItemsWithParentId(item.id) ? item.children : noItems);
+  walkDepthFirst<Item>([this], childrenOf, {
+    leave: (item) => {
+      let sum = 0;
+      let count = 0;
+      for (const child of childrenOf(item)) {
+        const value = values.get(child);
+        if (value === undefined) continue;
+        sum += value;
+        count++;
+      }
+      values.set(item, count === 0 ? (item.finished ? 1 : 0) : sum / count);
+    },
+  });
+  return values.get(this) ?? 0;
 }

@@ -1,4 +1,46 @@
-import { createAtom, type IAtom } from "mobx";
+import { _getGlobalState, createAtom, type IAtom } from "mobx";
+
+// Signals made only when a derivation reads them: the many items and index keys of a large
+// document cost nothing until a view or computed value depends on them.
+
+/** The part of MobX's global state that says whether a read is tracked and a write allowed. */
+interface TrackingState {
+  readonly trackingDerivation: unknown;
+  readonly allowStateReads: boolean;
+  readonly allowStateChanges: boolean;
+  readonly observableRequiresReaction: boolean;
+  readonly enforceActions: boolean | "always";
+}
+
+const mobxState = _getGlobalState() as TrackingState;
+
+/**
+ * Whether reading an observable now would be noted by MobX: inside a derivation, or (in
+ * development) where a read outside a reactive context is to be warned about.
+ */
+export function readIsObserved(): boolean {
+  return (
+    mobxState.trackingDerivation !== null ||
+    (import.meta.env.DEV && !mobxState.allowStateReads && mobxState.observableRequiresReaction)
+  );
+}
+
+/**
+ * In development, warns as MobX does for its own observables when state is written where the
+ * project's strict mode does not allow it: outside an action, or inside a derivation.
+ */
+export function checkWriteAllowed(atom: IAtom | undefined, name: string): void {
+  if (!import.meta.env.DEV || mobxState.allowStateChanges) return;
+  const observed = atom !== undefined && atom.observers_ !== null && atom.observers_.size > 0;
+  if (!observed && mobxState.enforceActions !== "always") return;
+  console.warn(
+    "[MobX] " +
+      (mobxState.enforceActions
+        ? "Since strict-mode is enabled, changing (observed) observable values without using an action is not allowed. Tried to modify: "
+        : "Side effects like changing state are not allowed at this point. Are you trying to modify state from, for example, a computed value or the render function of a React component? You can wrap side effects in 'runInAction' (or decorate functions with 'action') if needed. Tried to modify: ") +
+      name,
+  );
+}
 
 /**
  * One change signal per key (an id, a parent id) for the pool's indexes, so that a derived
@@ -12,16 +54,19 @@ export class KeyedAtoms {
 
   /** Marks `key` as read by the running derivation, if any. */
   reportObserved(key: string): void {
+    if (!readIsObserved()) return;
     let atom = this.atoms.get(key);
     const created = atom === undefined;
     if (atom === undefined) {
-      const fresh = createAtom(`${this.name}[${key}]`, undefined, () => {
+      // Named for debugging only: a name per key costs memory at every observed key.
+      const name = import.meta.env.DEV ? `${this.name}[${key}]` : this.name;
+      const fresh = createAtom(name, undefined, () => {
         if (this.atoms.get(key) === fresh) this.atoms.delete(key);
       });
       this.atoms.set(key, fresh);
       atom = fresh;
     }
-    // Read outside any derivation: nobody will ever be told, so keep nothing.
+    // Read outside any derivation (only to be warned about): nobody will be told, keep nothing.
     if (!atom.reportObserved() && created) this.atoms.delete(key);
   }
 

@@ -10,6 +10,7 @@ import {
 import { copyRecord, Item, type ItemData, type ItemField } from "./item";
 import { KeyedAtoms } from "./keyed-atoms";
 import type { ModelStore } from "./model-store";
+import type { Operation } from "./operation";
 import { compareByPosition } from "./position-keys";
 import { documentText, readDocumentText } from "./document-text";
 import { itemChecker, validateOrThrow } from "./schemas";
@@ -116,6 +117,12 @@ export class Pool {
     return sorted.slice();
   }
 
+  /** Whether any item has this parent; cheaper than the sorted list. */
+  hasItemsWithParentId(parentId: string): boolean {
+    this.parentSignals.reportObserved(parentId);
+    return this.byParent.has(parentId);
+  }
+
   /** Removes every item in one change. */
   clear(): void {
     this.items.clear();
@@ -216,8 +223,8 @@ export class Pool {
     return item;
   }
 
-  // The list changes first; the index follows at once, then the operations are recorded,
-  // all additions before all removals. A failing record leaves the change made.
+  // The list changes first; the index follows at once, then the operations are recorded in
+  // one step, all additions before all removals. A failing record leaves the change made.
   private recordListChange(change: IArrayDidChange<Item>): void {
     const added = change.type === "splice" ? change.added : [change.newValue];
     const removed = change.type === "splice" ? change.removed : [change.oldValue];
@@ -225,12 +232,11 @@ export class Pool {
     const appended = change.type === "splice" && change.index + change.addedCount === this.items.length;
     if (appended) for (const item of added) this.index(item);
     else this.reindexAll();
-    const { transactions } = this.store;
-    for (const item of added)
-      transactions.recordOperation({ type: "add", itemId: item.id, itemData: item.toPlain() });
-    for (const item of removed) {
-      transactions.recordOperation({ type: "remove", itemId: item.id, itemData: item.toPlain() });
-    }
+    const operations: Operation[] = [];
+    for (const item of added) operations.push({ type: "add", itemId: item.id, itemData: item.toPlain() });
+    for (const item of removed)
+      operations.push({ type: "remove", itemId: item.id, itemData: item.toPlain() });
+    this.store.transactions.recordOperations(operations);
   }
 
   private index(item: Item): void {

@@ -78,6 +78,7 @@ export class TransactionManager {
       cancelTransaction: action,
       cancelCurrentTransactionFromExecution: action,
       recordOperation: action,
+      recordOperations: action,
       commitTransaction: action,
       undo: action,
       redo: action,
@@ -179,11 +180,17 @@ export class TransactionManager {
   }
 
   recordOperation(operation: Operation): void {
+    this.recordOperations([operation]);
+  }
+
+  /** Records several operations in one step, in their order: a list change of many items. */
+  recordOperations(operations: Operation[]): void {
+    if (operations.length === 0) return;
     if (this.transactionType === "none") {
-      console.error("Not in transaction", operation);
+      console.error("Not in transaction", operations[0]);
       throw new Error("Not in transaction");
     }
-    this.currentOperations.push(operation);
+    this.currentOperations.spliceWithArray(this.currentOperations.length, 0, operations);
   }
 
   /** Closes the open transaction, files its record and starts the automatic save. */
