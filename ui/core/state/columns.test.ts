@@ -1,4 +1,5 @@
-import { autorun, onBecomeUnobserved, runInAction } from "mobx";
+import { autorun, runInAction } from "mobx";
+import { vi } from "vitest";
 import { commandMap } from "../commands/trigger-table";
 import { createStore } from "../testing/store";
 import { arrange, buildTree, idOf, idsOf, namesOf, pressedRow, type Arrangement } from "../testing/tree";
@@ -35,15 +36,20 @@ describe("Columns", () => {
   it("keeps a held row's progress computed after its last reader goes, until the column lets go", () => {
     const store = storeWith();
     const row = store.columns.rootColumn.columnItems.find((one) => one.item.text === "B")!;
-    const releases: string[] = [];
-    onBecomeUnobserved(row.item, "progression", () => releases.push("progression"));
+    // A progress still computed is read from its cache; one let go walks the subtree again.
+    const walks = vi.spyOn(store.pool, "hasItemsWithParentId");
+    const walkedOnRead = () => {
+      walks.mockClear();
+      void row.item.progression;
+      return walks.mock.calls.length > 0;
+    };
     const stopView = autorun(() => row.item.progression);
     row.column.holdProgress(row);
     row.column.holdProgress(row);
     stopView();
-    expect(releases).toEqual([]);
+    expect(walkedOnRead()).toBe(false);
     row.column.releaseProgress();
-    expect(releases).toEqual(["progression"]);
+    expect(walkedOnRead()).toBe(true);
   });
 
   it("keeps a column's object, and its rows', while its id stays on the path", () => {
