@@ -250,6 +250,8 @@ for (const { what, path, reason } of refusals) {
 }
 
 test("the address of a document's text serves it once, to the page", async () => {
+  const servedPath = join(home, "served.tvl");
+  writeFileSync(servedPath, cliDocument);
   const fetches = await app.page.evaluate(async (path) => {
     const address = await window.__TAVELIN__.invoke("open_document_text", { path });
     // The web view lets only XMLHttpRequest reach the program's own scheme.
@@ -265,7 +267,7 @@ test("the address of a document's text serves it once, to the page", async () =>
     const guessed = await fetchText(address.slice(0, -1) + (address.endsWith("0") ? "1" : "0"));
     const first = await fetchText(address);
     return { address, guessed, first, again: await fetchText(address) };
-  }, dialogPath);
+  }, servedPath);
   console.log(
     "OUT",
     app
@@ -276,7 +278,8 @@ test("the address of a document's text serves it once, to the page", async () =>
   );
   assert.match(fetches.address, /^\/document-text\/[0-9a-f]{32}$/);
   assert.equal(fetches.guessed, "refused");
-  assert.equal(fetches.first, "application/json; charset=utf-8 " + read(dialogPath));
+  // The file's bytes as they are; decoding them leaves out the byte order mark.
+  assert.equal(fetches.first, "application/json; charset=utf-8 " + cliDocument.slice(1));
   assert.equal(fetches.again, "refused");
 });
 

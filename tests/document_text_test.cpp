@@ -7,12 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "documents/file_system.h"
 #include "test_files.h"
 
 namespace tv {
 namespace {
 
-TEST(ReadUtf8File, GivesTheTextWithoutItsByteOrderMarkAndRefusesWhatIsNotUtf8) {
+TEST(ReadUtf8File, GivesTheBytesAsTheyAreAndRefusesWhatIsNotUtf8) {
   const struct {
     const char* what;
     std::string bytes;
@@ -21,9 +22,7 @@ TEST(ReadUtf8File, GivesTheTextWithoutItsByteOrderMarkAndRefusesWhatIsNotUtf8) {
       {"empty", "", ""},
       {"plain", "[{\"text\":\"caf\xC3\xA9 \xE2\x9C\x93 \xF0\x9F\x8D\x8E\"}]",
        "[{\"text\":\"caf\xC3\xA9 \xE2\x9C\x93 \xF0\x9F\x8D\x8E\"}]"},
-      {"byte order mark", "\xEF\xBB\xBF[]", "[]"},
-      {"only the first byte order mark", "\xEF\xBB\xBF\xEF\xBB\xBF[]", "\xEF\xBB\xBF[]"},
-      {"byte order mark later on", "[\xEF\xBB\xBF]", "[\xEF\xBB\xBF]"},
+      {"byte order mark", "\xEF\xBB\xBF[]", "\xEF\xBB\xBF[]"},
       {"NUL and a noncharacter", std::string("[\0\xEF\xBF\xBF]", 5), std::string("[\0\xEF\xBF\xBF]", 5)},
       {"Latin-1", "caf\xE9", std::nullopt},
       {"overlong slash", "\xC0\xAF", std::nullopt},
@@ -110,11 +109,17 @@ TEST(OpenDocumentText, ReadsUnderTheReadPermissionAndAnswersTheAddressOfTheKeptT
   const auto texts = std::make_shared<DocumentTextStore>();
   CommandRouter router(Permissions({"plugin:fs|read_text_file"}), run_now, run_now);
   install_document_open(router, Permissions({"plugin:fs|read_text_file"}), texts);
+  install_file_system_service(router);
   const Answer opened = ask(router, {{"path", path}});
   ASSERT_TRUE(opened.ok()) << opened.error();
   const std::string address = opened.value().get<std::string>();
   ASSERT_TRUE(address.starts_with(document_text_path)) << address;
-  EXPECT_EQ(texts->take(address.substr(document_text_path.size())), QByteArray("[{\"id\":\"a\"}]"));
+  EXPECT_EQ(texts->take(address.substr(document_text_path.size())), QByteArray("\xEF\xBB\xBF[{\"id\":\"a\"}]"));
+  // The whole-text reader gives the same file as text, without its byte order mark.
+  std::optional<Answer> read;
+  router.handle(CommandRequest{"plugin:fs|read_text_file", {{"path", path}}}, [&read](const Answer& a) { read = a; });
+  ASSERT_TRUE(read && read->ok());
+  EXPECT_EQ(read->value(), "[{\"id\":\"a\"}]");
 
   const struct {
     nlohmann::json args;

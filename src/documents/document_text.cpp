@@ -12,7 +12,6 @@ namespace tv {
 
 namespace {
 
-constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
 constexpr const char* read_permission = "plugin:fs|read_text_file";
 
 std::string random_token() {
@@ -33,13 +32,11 @@ Expected<QByteArray> read_utf8_file(const std::string& path) {
   QFile file(QString::fromStdString(path));
   if (!file.open(QIODevice::ReadOnly))
     return Result::failure("failed to read " + path + ": " + file.errorString().toStdString());
-  QByteArray bytes = file.readAll();
+  const QByteArray bytes = file.readAll();
   if (file.error() != QFileDevice::NoError)
     return Result::failure("failed to read " + path + ": " + file.errorString().toStdString());
   if (!is_utf8(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))))
     return Result::failure("failed to read " + path + ": the file is not UTF-8 text");
-  if (bytes.startsWith(QByteArrayView(byte_order_mark.data(), byte_order_mark.size())))
-    bytes.remove(0, static_cast<qsizetype>(byte_order_mark.size()));
   return bytes;
 }
 

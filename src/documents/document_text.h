@@ -16,7 +16,7 @@
 
 namespace tv {
 
-// A text file's bytes, checked to be UTF-8, a leading byte order mark left out. A failure reads
+// A text file's bytes as they are, byte order mark included, checked to be UTF-8. A failure reads
 // "failed to read <path>: <reason>".
 Expected<QByteArray> read_utf8_file(const std::string& path);
 

@@ -11,9 +11,12 @@ namespace {
 Answer read_text_file(const CommandRequest& request) {
   auto path = read_path(request, "path");
   if (!path) return Answer::failure(path.error());
-  auto text = read_utf8_file(path.value());
-  if (!text) return Answer::failure(text.error());
-  return nlohmann::json(text.value().toStdString());
+  auto bytes = read_utf8_file(path.value());
+  if (!bytes) return Answer::failure(bytes.error());
+  std::string text = bytes.value().toStdString();
+  // A byte order mark is no part of the text.
+  if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
+  return nlohmann::json(std::move(text));
 }
 
 Answer write_text_file(const CommandRequest& request) {

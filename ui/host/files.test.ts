@@ -22,8 +22,6 @@ afterEach(() => setHostTransport(undefined));
 describe("readDocumentFile", () => {
   it.each([
     ["plain text", "[]"],
-    // The host drops a leading byte order mark itself; one left in the body is part of the text.
-    ["a byte order mark the host kept", "\ufeff[]"],
     ["text beyond ASCII", '[{"text":"✓ 🍎 café"}]'],
   ])("gives the fetched body as text: %s", async (_what, text) => {
     hostAnswering(async () => documentTextAddress(text));

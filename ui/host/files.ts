@@ -31,26 +31,22 @@ export function showOpenDialog(options: DialogOptions = {}): Promise<string | nu
  */
 export async function readDocumentFile(path: string): Promise<string> {
   const address = await invoke<string>("open_document_text", { path });
-  let body: ArrayBuffer;
   try {
-    body = await fetchFromHost(address);
+    return await fetchFromHost(address);
   } catch (error) {
     throw "failed to read " + path + ": its text could not be fetched from the host (" + String(error) + ")";
   }
-  // The host left out a leading byte order mark already; any other is part of the text.
-  return new TextDecoder("utf-8", { ignoreBOM: true }).decode(body);
 }
 
 // The web view of this build lets XMLHttpRequest reach the program's own scheme, but not fetch.
-function fetchFromHost(address: string): Promise<ArrayBuffer> {
+// The host serves the file's bytes as they are: the request decodes them as UTF-8 while they
+// arrive, and leaves out a leading byte order mark.
+function fetchFromHost(address: string): Promise<string> {
   return new Promise((resolve, reject) => {
     const request = new XMLHttpRequest();
     request.open("GET", address);
-    request.responseType = "arraybuffer";
     request.onload = () =>
-      request.status === 200
-        ? resolve(request.response as ArrayBuffer)
-        : reject(new Error("status " + request.status));
+      request.status === 200 ? resolve(request.responseText) : reject(new Error("status " + request.status));
     request.onerror = () => reject(new Error("the request was refused"));
     request.send();
   });

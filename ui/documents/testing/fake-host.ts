@@ -41,8 +41,7 @@ let nextDocumentText = 1;
 /** The part of XMLHttpRequest the page uses to fetch a document text, served from `documentTexts`. */
 class DocumentTextRequest {
   status = 0;
-  response: ArrayBuffer | null = null;
-  responseType = "";
+  responseText = "";
   onload: (() => void) | null = null;
   onerror: (() => void) | null = null;
   private address = "";
@@ -57,7 +56,7 @@ class DocumentTextRequest {
     queueMicrotask(() => {
       if (text === undefined) return this.onerror?.();
       this.status = 200;
-      this.response = new TextEncoder().encode(text).buffer as ArrayBuffer;
+      this.responseText = text;
       this.onload?.();
     });
   }
