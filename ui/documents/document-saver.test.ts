@@ -4,7 +4,7 @@ import { addItems, createStore, documentPath, testId } from "../core/testing/sto
 import { setHostTransport } from "../host/bridge";
 import type { RootStore } from "../shell/root-store";
 import { documentSaver } from "./document-saver";
-import { CloseCurrentFileCommand } from "./file-commands";
+import { CloseCurrentFileCommand, OpenFileCommand } from "./file-commands";
 import { FakeHost } from "./testing/fake-host";
 
 // Frames by hand: callbacks asked for wait until the test paints a frame.
@@ -129,6 +129,39 @@ describe("the automatic save", () => {
     const sent = saveCalls();
     expect(sent.map((message) => (message.changed as unknown[]).length)).toEqual([500, 500, 100]);
     expect(sent.map((message) => message.write)).toEqual([false, false, true]);
+    expect(host.files.get(documentPath)).toBe(store.pool.poolToJSON());
+  });
+
+  it("hands an opened document's records over in small messages, one a frame, and at full pace once a save waits", async () => {
+    const store = createStore({ open: false });
+    const records = Array.from({ length: 450 }, (_, at) => ({
+      id: testId("p", at),
+      parent_id: "root",
+      position: "a" + String(at).padStart(5, "0"),
+    }));
+    host.files.set(documentPath, JSON.stringify(records));
+    store.commands.executeCommand(
+      new OpenFileCommand(commandMap.OpenRecentFileWithCli, { path: documentPath }),
+    );
+    for (let turn = 0; turn < 20 && store.file.currentFile !== documentPath; turn++) await wait();
+    const sent = () => saveCalls().map((message) => [(message.changed as unknown[]).length, message.write]);
+    await paintFrame();
+    expect(sent()).toEqual([[100, false]]);
+    await paintFrame();
+    expect(sent()).toEqual([
+      [100, false],
+      [100, false],
+    ]);
+
+    // Three more frames would hand the rest over one message a frame; the edit's save needs it sooner.
+    commit(store, () => store.pool.getItemById(testId("p", 7))!.updateText("seven"));
+    let frames = 0;
+    for (; frames < 10 && !saveCalls().some((message) => message.write); frames++) await paintFrame();
+    expect(frames).toBeLessThanOrEqual(2);
+    const handOff = sent().slice(0, -1);
+    expect(handOff.every(([, write]) => write === false)).toBe(true);
+    expect(handOff.reduce((total, [count]) => total + (count as number), 0)).toBe(450);
+    expect(sent().at(-1)).toEqual([1, true]);
     expect(host.files.get(documentPath)).toBe(store.pool.poolToJSON());
   });
 
