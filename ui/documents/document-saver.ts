@@ -3,6 +3,7 @@ import type { Pool } from "../core/model/pool";
 import { saveDocumentChanges } from "../host/files";
 import { afterNextFrame } from "./after-next-frame";
 import { SaveQueue, type SaveOutcome } from "./save-queue";
+import { whenIdle } from "./when-idle";
 
 // The automatic save sends the host only what changed. The pool notes the items added or
 // written and the ranks removed since it last handed them over; the saver takes them after the
@@ -22,7 +23,7 @@ interface ChangeMessage {
 const recordsPerMessage = 500;
 /**
  * Records per message of a hand-off that writes nothing (after opening a document), sent one
- * message a frame: each message's work stays short, so keys and frames come first.
+ * message an idle moment: each message's work stays short, so keys and frames come first.
  */
 const recordsPerBackgroundMessage = 100;
 
@@ -135,7 +136,7 @@ export class DocumentSaver {
         let size = recordsPerMessage;
         if (!message.write && !this.hurried(path)) {
           size = recordsPerBackgroundMessage;
-          if (at > 0) await afterNextFrame();
+          if (at > 0) await whenIdle();
           // The document was closed meanwhile: the rest of its records no longer matter.
           if (this.currentFile() !== path) {
             this.forgetHostRecords(path);
