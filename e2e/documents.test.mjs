@@ -2,7 +2,7 @@
 // checked after every step. The test build answers the file dialogs from a list.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { mkdirSync, readFileSync, readdirSync, statSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, readFileSync, readdirSync, statSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { attachTestHarness, launch, logDir, makeHome, testBuildPath, waitFor } from "./harness.mjs";
 
@@ -12,6 +12,9 @@ const newPath = join(lists, "new.tvl");
 const cliPath = join(lists, "from the command line.tvl");
 const dialogPath = join(lists, "chosen.tvl");
 const brokenPath = join(lists, "broken.tvl");
+const missingPath = join(lists, "missing.tvl");
+const latin1Path = join(lists, "latin1.tvl");
+const cutPath = join(lists, "cut.tvl");
 const answers = join(home, "dialog-answers.txt");
 
 const cliItem = "cliitem00000000000000001";
@@ -43,6 +46,8 @@ before(async () => {
     JSON.stringify([{ id: addedItem, parent_id: "root", position: "a0", text: "Chosen" }]),
   );
   writeFileSync(brokenPath, brokenDocument);
+  writeFileSync(latin1Path, Buffer.from('[{"id":"a","text":"caf\xe9"}]', "latin1"));
+  writeFileSync(cutPath, '[{"id": "a",');
   // New, then the open dialog, then a cancelled New.
   writeFileSync(answers, [newPath, dialogPath, ""].join("\n") + "\n");
   app = await launch({
@@ -160,7 +165,9 @@ test("every commit saves: an edit, a second edit, its undo and its redo change t
   assert.deepEqual(readdirSync(lists).sort(), [
     "broken.tvl",
     "chosen.tvl",
+    "cut.tvl",
     "from the command line.tvl",
+    "latin1.tvl",
     "new.tvl",
   ]);
   const log = read(join(logDir(home), "Tavelin.log"));
@@ -192,25 +199,88 @@ test("the open dialog opens the chosen document", async () => {
   assert.equal((await pageState()).items, 1);
 });
 
-test("a document with a duplicate id is refused with the reason in the window; the open one stays", async () => {
-  await execute("OpenFileCommand", { path: brokenPath });
-  const reason = "two items with the id " + cliItem;
-  await waitFor(() => consoleLines.some((line) => line.includes(reason)), {
-    what: "the refusal in the console",
+// Each refusal leaves the open document and the file as they were, and names the path and the reason.
+const refusals = [
+  { what: "a duplicate id", path: brokenPath, reason: "two items with the id " + cliItem },
+  {
+    what: "a missing file",
+    path: missingPath,
+    reason: "failed to read " + missingPath + ": No such file or directory",
+  },
+  {
+    what: "text that is not UTF-8",
+    path: latin1Path,
+    reason: "failed to read " + latin1Path + ": the file is not UTF-8 text",
+  },
+  { what: "broken JSON", path: cutPath, reason: "Unexpected end of JSON input" },
+];
+for (const { what, path, reason } of refusals) {
+  test(`a document with ${what} is refused with the reason in the window; the open one stays`, async () => {
+    await execute("OpenFileCommand", { path: dialogPath });
+    await waitFor(async () => (await pageState()).currentFile === dialogPath, { what: "the document" });
+    await app.page.evaluate(() =>
+      document.querySelectorAll(".toast[role=alert]").forEach((toast) => toast.remove()),
+    );
+    const before = existsSync(path) ? readFileSync(path) : null;
+    consoleLines.length = 0;
+    await execute("OpenFileCommand", { path });
+    await waitFor(() => consoleLines.some((line) => line.includes(reason)), {
+      what: "the refusal in the console",
+    });
+    const state = await pageState();
+    assert.deepEqual([state.currentFile, state.items], [dialogPath, 1]);
+    const toasts = await waitFor(
+      async () => {
+        const shown = await app.page.evaluate(() =>
+          [...document.querySelectorAll(".toast[role=alert]")].map((toast) => toast.textContent),
+        );
+        return shown.length > 0 && shown;
+      },
+      { what: "the toast" },
+    );
+    assert.equal(toasts.length, 1);
+    assert.ok(
+      toasts[0].startsWith("The document could not be openedCould not open " + path + ": "),
+      toasts[0],
+    );
+    assert.ok(toasts[0].includes(reason), toasts[0]);
+    assert.ok(await app.page.evaluate(() => document.querySelector(".columns-container .item") !== null));
+    assert.deepEqual(existsSync(path) ? readFileSync(path) : null, before);
   });
-  const state = await pageState();
-  assert.deepEqual([state.currentFile, state.items], [dialogPath, 1]);
-  const toasts = await app.page.evaluate(() =>
-    [...document.querySelectorAll(".toast[role=alert]")].map((toast) => toast.textContent),
+}
+
+test("the address of a document's text serves it once, to the page", async () => {
+  const servedPath = join(home, "served.tvl");
+  writeFileSync(servedPath, cliDocument);
+  const fetches = await app.page.evaluate(async (path) => {
+    const address = await window.__TAVELIN__.invoke("open_document_text", { path });
+    // The web view lets only XMLHttpRequest reach the program's own scheme.
+    const fetchText = (url) =>
+      new Promise((resolve) => {
+        const request = new XMLHttpRequest();
+        request.open("GET", url);
+        request.onload = () =>
+          resolve(request.getResponseHeader("Content-Type") + " " + request.responseText);
+        request.onerror = () => resolve("refused");
+        request.send();
+      });
+    const guessed = await fetchText(address.slice(0, -1) + (address.endsWith("0") ? "1" : "0"));
+    const first = await fetchText(address);
+    return { address, guessed, first, again: await fetchText(address) };
+  }, servedPath);
+  console.log(
+    "OUT",
+    app
+      .output()
+      .split("\n")
+      .filter((l) => l.includes("DEBUG init"))
+      .join("\n"),
   );
-  assert.equal(toasts.length, 1);
-  assert.ok(
-    toasts[0].startsWith("The document could not be openedCould not open " + brokenPath + ": "),
-    toasts[0],
-  );
-  assert.ok(toasts[0].includes(reason), toasts[0]);
-  assert.ok(await app.page.evaluate(() => document.querySelector(".columns-container .item") !== null));
-  assert.equal(read(brokenPath), brokenDocument);
+  assert.match(fetches.address, /^\/document-text\/[0-9a-f]{32}$/);
+  assert.equal(fetches.guessed, "refused");
+  // The file's bytes as they are; decoding them leaves out the byte order mark.
+  assert.equal(fetches.first, "application/json; charset=utf-8 " + cliDocument.slice(1));
+  assert.equal(fetches.again, "refused");
 });
 
 test("a cancelled New leaves no document open", async () => {

@@ -13,6 +13,7 @@
 #include "app/context.h"
 #include "bridge/command_router.h"
 #include "bridge/program_commands.h"
+#include "documents/document_text.h"
 #include "documents/file_system.h"
 #include "fake_spooler.h"
 #include "printing/printer_state.h"
@@ -171,6 +172,7 @@ TEST_F(RouterTest, WorkerCommandsRejectBadArgumentsFromTheirTask) {
 // write to "plan\0b" would create "plan".
 TEST_F(RouterTest, PathsHoldingANulAreRefusedAndNoFileIsReachedThroughThem) {
   install_file_system_service(router);
+  install_document_open(router, build_context()->permissions, std::make_shared<DocumentTextStore>());
   char pattern[] = "/tmp/tavelin-nul-XXXXXX";
   const std::filesystem::path folder = ::mkdtemp(pattern);
   const std::string cut = (folder / "plan").string();
@@ -183,6 +185,7 @@ TEST_F(RouterTest, PathsHoldingANulAreRefusedAndNoFileIsReachedThroughThem) {
     std::string path;
   } cases[] = {
       {"plugin:fs|read_text_file", {{"path", secret + std::string("\0.tvl", 5)}}, "path", secret + "\\0.tvl"},
+      {"open_document_text", {{"path", secret + std::string("\0.tvl", 5)}}, "path", secret + "\\0.tvl"},
       {"plugin:fs|write_text_file", {{"path", cut + std::string("\0b", 2)}, {"contents", "[]"}}, "path", cut + "\\0b"},
       {"atomic_write", {{"filePath", cut + std::string("\0b", 2)}, {"content", "[]"}}, "filePath", cut + "\\0b"},
   };

@@ -1,7 +1,8 @@
 #include "documents/file_system.h"
 
 #include <QFile>
-#include <QStringDecoder>
+
+#include "documents/document_text.h"
 
 namespace tv {
 
@@ -10,16 +11,12 @@ namespace {
 Answer read_text_file(const CommandRequest& request) {
   auto path = read_path(request, "path");
   if (!path) return Answer::failure(path.error());
-  QFile file(QString::fromStdString(path.value()));
-  if (!file.open(QIODevice::ReadOnly))
-    return Answer::failure("failed to read " + path.value() + ": " + file.errorString().toStdString());
-  const QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError)
-    return Answer::failure("failed to read " + path.value() + ": " + file.errorString().toStdString());
-  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  const QString text = decoder.decode(bytes);
-  if (decoder.hasError()) return Answer::failure("failed to read " + path.value() + ": the file is not UTF-8 text");
-  return nlohmann::json(text.toStdString());
+  auto bytes = read_utf8_file(path.value());
+  if (!bytes) return Answer::failure(bytes.error());
+  std::string text = bytes.value().toStdString();
+  // A byte order mark is no part of the text.
+  if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
+  return nlohmann::json(std::move(text));
 }
 
 Answer write_text_file(const CommandRequest& request) {

@@ -20,6 +20,7 @@
 #include "bridge/service_registry.h"
 #include "build_config.h"
 #include "documents/document_records.h"
+#include "documents/document_text.h"
 #include "documents/file_system.h"
 #include "logging/logging.h"
 #include "logging/panic.h"
@@ -181,6 +182,8 @@ int run(int argc, char** argv, std::vector<std::string> arguments, TestHooks hoo
 
   install_file_system_service(router);
   install_document_save(router, app.saves);
+  const auto document_texts = std::make_shared<DocumentTextStore>();
+  install_document_open(router, context->permissions, document_texts);
   install_settings_store_service(router, *settings);
   // A change made just before the window closes still reaches the file.
   QObject::connect(&qt_app, &QCoreApplication::aboutToQuit, [&settings] { settings->save_all(); });
@@ -239,7 +242,7 @@ int run(int argc, char** argv, std::vector<std::string> arguments, TestHooks hoo
   install_update_commands(router, updater);
 
   QWebEngineProfile profile(QStringLiteral("main"));
-  profile.installUrlSchemeHandler(page_scheme, new AssetSchemeHandler(context->assets, &profile));
+  profile.installUrlSchemeHandler(page_scheme, new AssetSchemeHandler(context->assets, document_texts, &profile));
 
   // A quit signal closes the window as its close button does; before the window exists it quits.
   QuitSignals quit_signals([&window](int signal) {

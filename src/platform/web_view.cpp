@@ -25,8 +25,9 @@ void register_page_scheme() {
   QWebEngineUrlScheme::registerScheme(scheme);
 }
 
-AssetSchemeHandler::AssetSchemeHandler(const AssetProvider& assets, QObject* parent)
-    : QWebEngineUrlSchemeHandler(parent), assets_(assets) {}
+AssetSchemeHandler::AssetSchemeHandler(const AssetProvider& assets, std::shared_ptr<DocumentTextStore> document_texts,
+                                       QObject* parent)
+    : QWebEngineUrlSchemeHandler(parent), assets_(assets), document_texts_(std::move(document_texts)) {}
 
 void AssetSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
   if (!AppPage::is_own_url(job->requestUrl())) {
@@ -34,6 +35,10 @@ void AssetSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
     return;
   }
   std::string path = job->requestUrl().path(QUrl::FullyEncoded).toStdString();
+  if (path.starts_with(document_text_path)) {
+    reply_document_text(job, std::string_view(path).substr(document_text_path.size()));
+    return;
+  }
   if (path.empty() || path == "/") path = "/index.html";
   auto bytes = assets_.get(path);
   if (!bytes) {
@@ -47,6 +52,23 @@ void AssetSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
   auto* buffer = new QBuffer(job);
   buffer->setData(QByteArray::fromStdString(*bytes));
   job->reply(QByteArray(mime_type_for(path).data(), static_cast<qsizetype>(mime_type_for(path).size())), buffer);
+}
+
+void AssetSchemeHandler::reply_document_text(QWebEngineUrlRequestJob* job, std::string_view token) {
+  // A document's text goes only to a fetch by the program's own page.
+  if (job->initiator() != QUrl(page_origin) || job->requestMethod() != "GET") {
+    job->fail(QWebEngineUrlRequestJob::RequestDenied);
+    return;
+  }
+  auto text = document_texts_->take(token);
+  if (!text) {
+    job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+    return;
+  }
+  // The job owns the buffer; the engine streams it from there, off this thread.
+  auto* buffer = new QBuffer(job);
+  buffer->setData(std::move(*text));
+  job->reply(QByteArrayLiteral("application/json; charset=utf-8"), buffer);
 }
 
 bool AppPage::is_own_url(const QUrl& url) {

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 
 #include <QPointer>
 #include <QTimer>
@@ -13,6 +14,7 @@
 #include "app/app_commands.h"
 #include "app/context.h"
 #include "assets/assets.h"
+#include "documents/document_text.h"
 
 class QWebEngineView;
 class QWebEngineProfile;
@@ -26,14 +28,18 @@ inline constexpr const char* page_origin = "tavelin://localhost";
 void register_page_scheme();
 
 // Answers the web view's requests from the compiled-in asset table; unknown paths get the page.
+// Under the document-text path it hands the program's own page a kept document text, once.
 class AssetSchemeHandler : public QWebEngineUrlSchemeHandler {
   Q_OBJECT
  public:
-  AssetSchemeHandler(const AssetProvider& assets, QObject* parent);
+  AssetSchemeHandler(const AssetProvider& assets, std::shared_ptr<DocumentTextStore> document_texts, QObject* parent);
   void requestStarted(QWebEngineUrlRequestJob* job) override;
 
  private:
+  void reply_document_text(QWebEngineUrlRequestJob* job, std::string_view token);
+
   const AssetProvider& assets_;
+  std::shared_ptr<DocumentTextStore> document_texts_;
 };
 
 // The page of the program's own origin: it never navigates elsewhere and opens no windows.

@@ -4,16 +4,19 @@ import { addItems, createStore, documentPath, testId } from "../core/testing/sto
 import { setHostTransport } from "../host/bridge";
 import type { RootStore } from "../shell/root-store";
 import { documentSaver } from "./document-saver";
-import { CloseCurrentFileCommand } from "./file-commands";
+import { CloseCurrentFileCommand, OpenFileCommand } from "./file-commands";
 import { FakeHost } from "./testing/fake-host";
 
-// Frames by hand: callbacks asked for wait until the test paints a frame.
+// Frames and idle moments by hand: callbacks asked for wait until the test gives them.
 let frameCallbacks: FrameRequestCallback[] = [];
+let idleCallbacks: (() => void)[] = [];
 let host: FakeHost;
 
 beforeEach(() => {
   frameCallbacks = [];
+  idleCallbacks = [];
   vi.stubGlobal("requestAnimationFrame", (callback: FrameRequestCallback) => frameCallbacks.push(callback));
+  vi.stubGlobal("requestIdleCallback", (callback: () => void) => idleCallbacks.push(callback));
   host = new FakeHost();
   vi.spyOn(console, "log").mockImplementation(() => {});
   vi.spyOn(console, "info").mockImplementation(() => {});
@@ -35,10 +38,20 @@ async function paintFrame(): Promise<void> {
   for (let turn = 0; turn < 5; turn++) await wait();
 }
 
-/** Paints frames until no save waits or is in flight. */
+/** Gives the page an idle moment, then lets the tasks after it run. */
+async function beIdle(): Promise<void> {
+  const callbacks = idleCallbacks;
+  idleCallbacks = [];
+  for (const callback of callbacks) callback();
+  for (let turn = 0; turn < 5; turn++) await wait();
+}
+
+/** Paints frames and gives idle moments until no save waits or is in flight. */
 async function saved(store: RootStore): Promise<void> {
-  for (let turn = 0; turn < 50 && (turn < 3 || documentSaver(store).saving(documentPath)); turn++)
+  for (let turn = 0; turn < 50 && (turn < 3 || documentSaver(store).saving(documentPath)); turn++) {
     await paintFrame();
+    await beIdle();
+  }
 }
 
 const saveCalls = () => host.callsOf("save_document_changes").map((call) => call.args);
@@ -129,6 +142,44 @@ describe("the automatic save", () => {
     const sent = saveCalls();
     expect(sent.map((message) => (message.changed as unknown[]).length)).toEqual([500, 500, 100]);
     expect(sent.map((message) => message.write)).toEqual([false, false, true]);
+    expect(host.files.get(documentPath)).toBe(store.pool.poolToJSON());
+  });
+
+  it("hands an opened document's records over in small messages, one an idle moment, and at full pace once a save waits", async () => {
+    const store = createStore({ open: false });
+    const records = Array.from({ length: 450 }, (_, at) => ({
+      id: testId("p", at),
+      parent_id: "root",
+      position: "a" + String(at).padStart(5, "0"),
+    }));
+    host.files.set(documentPath, JSON.stringify(records));
+    store.commands.executeCommand(
+      new OpenFileCommand(commandMap.OpenRecentFileWithCli, { path: documentPath }),
+    );
+    for (let turn = 0; turn < 20 && store.file.currentFile !== documentPath; turn++) await wait();
+    const sent = () => saveCalls().map((message) => [(message.changed as unknown[]).length, message.write]);
+    await paintFrame();
+    expect(sent()).toEqual([[100, false]]);
+    await paintFrame();
+    expect(sent()).toEqual([[100, false]]);
+    await beIdle();
+    expect(sent()).toEqual([
+      [100, false],
+      [100, false],
+    ]);
+
+    // Three more idle moments would hand the rest over; the edit's save needs it sooner.
+    commit(store, () => store.pool.getItemById(testId("p", 7))!.updateText("seven"));
+    let turns = 0;
+    for (; turns < 10 && !saveCalls().some((message) => message.write); turns++) {
+      await paintFrame();
+      await beIdle();
+    }
+    expect(turns).toBeLessThanOrEqual(2);
+    const handOff = sent().slice(0, -1);
+    expect(handOff.every(([, write]) => write === false)).toBe(true);
+    expect(handOff.reduce((total, [count]) => total + (count as number), 0)).toBe(450);
+    expect(sent().at(-1)).toEqual([1, true]);
     expect(host.files.get(documentPath)).toBe(store.pool.poolToJSON());
   });
 

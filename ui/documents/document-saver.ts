@@ -3,6 +3,7 @@ import type { Pool } from "../core/model/pool";
 import { saveDocumentChanges } from "../host/files";
 import { afterNextFrame } from "./after-next-frame";
 import { SaveQueue, type SaveOutcome } from "./save-queue";
+import { whenIdle } from "./when-idle";
 
 // The automatic save sends the host only what changed. The pool notes the items added or
 // written and the ranks removed since it last handed them over; the saver takes them after the
@@ -20,6 +21,11 @@ interface ChangeMessage {
 
 /** Records per message: each bridge call stays small, whatever the size of the document. */
 const recordsPerMessage = 500;
+/**
+ * Records per message of a hand-off that writes nothing (after opening a document), sent one
+ * message an idle moment: each message's work stays short, so keys and frames come first.
+ */
+const recordsPerBackgroundMessage = 100;
 
 function mergeChanges(older: ChangeMessage, newer: ChangeMessage): ChangeMessage {
   const write = older.write || newer.write;
@@ -44,6 +50,8 @@ export class DocumentSaver {
   /** Paths whose host records may have missed a change: their next save sends every record. */
   private readonly unsure = new Set<string>();
   private scheduled: Scheduled | null = null;
+  /** Callers waiting for every save to end: a hand-off in the background hurries for them. */
+  private settling = 0;
   private readonly queue = new SaveQueue<ChangeMessage>(
     (path, message) => this.send(path, message),
     mergeChanges,
@@ -89,7 +97,8 @@ export class DocumentSaver {
   /** Resolves once every save asked for so far has ended; one waiting for its frame starts now. */
   settled(): Promise<void> {
     this.flush();
-    return this.queue.settled();
+    this.settling++;
+    return this.queue.settled().finally(() => this.settling--);
   }
 
   /** True while a save of the path waits for its frame or is in flight. */
@@ -124,7 +133,17 @@ export class DocumentSaver {
       let reset = message.reset;
       let at = 0;
       do {
-        const slice = entries.slice(at, at + recordsPerMessage);
+        let size = recordsPerMessage;
+        if (!message.write && !this.hurried(path)) {
+          size = recordsPerBackgroundMessage;
+          if (at > 0) await whenIdle();
+          // The document was closed meanwhile: the rest of its records no longer matter.
+          if (this.currentFile() !== path) {
+            this.forgetHostRecords(path);
+            return;
+          }
+        }
+        const slice = entries.slice(at, at + size);
         const texts = this.pool.recordTexts(slice.map(([, item]) => item));
         at += slice.length;
         const last = at >= entries.length;
@@ -138,10 +157,24 @@ export class DocumentSaver {
         removed = [];
       } while (at < entries.length);
     } catch (error) {
-      this.unsure.add(path);
-      if (this.syncedPath === path) this.syncedPath = null;
+      this.forgetHostRecords(path);
       throw error;
     }
+  }
+
+  /**
+   * True when what the host holds of the path is needed soon: a save of it waits, or a caller
+   * waits for every save to end. A hand-off in the background then goes on at full pace, so the
+   * save behind it still carries only its own change.
+   */
+  private hurried(path: string): boolean {
+    return this.scheduled?.path === path || this.queue.waiting(path) || this.settling > 0;
+  }
+
+  /** The host may lack some of the path's records: its next save sends every record. */
+  private forgetHostRecords(path: string): void {
+    this.unsure.add(path);
+    if (this.syncedPath === path) this.syncedPath = null;
   }
 }
 

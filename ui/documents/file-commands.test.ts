@@ -209,17 +209,17 @@ describe("new, open and close", () => {
     const store = createStore({ open: false });
     host.files.set(listPath, documentOf(record(a)));
     host.files.set(otherPath, documentOf(record(b)));
-    host.hold("plugin:fs|read_text_file");
+    host.hold("open_document_text");
     store.commands.executeCommand(openFile(listPath));
     store.commands.executeCommand(openFile(otherPath));
     await settle();
     // The second starts only once the first has ended.
-    expect(host.pending("plugin:fs|read_text_file")).toBe(1);
-    host.release("plugin:fs|read_text_file");
+    expect(host.pending("open_document_text")).toBe(1);
+    host.release("open_document_text");
     await settle();
     expect(store.configuration.recentFiles).toEqual([listPath]);
-    expect(host.pending("plugin:fs|read_text_file")).toBe(1);
-    host.release("plugin:fs|read_text_file");
+    expect(host.pending("open_document_text")).toBe(1);
+    host.release("open_document_text");
     await settle();
     expect(store.file.currentFile).toBe(otherPath);
     expect(store.pool.items.map((item) => item.id)).toEqual([b]);

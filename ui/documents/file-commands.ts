@@ -5,7 +5,7 @@ import { documentSaver } from "./document-saver";
 import type { DocumentStore } from "./document-store";
 import type { InteractionContext } from "../core/state/interaction-state";
 import {
-  readTextFile,
+  readDocumentFile,
   showOpenDialog,
   showSaveDialog,
   writeFileAtomically,
@@ -77,7 +77,7 @@ export class OpenFileCommand extends AsyncCommand {
       if (!path) return;
       let records;
       try {
-        records = readDocumentText(await readTextFile(path));
+        records = readDocumentText(await readDocumentFile(path));
       } catch (error) {
         runInAction(() => (store.file.openFailure = { path, reason: errorText(error) }));
         throw error;

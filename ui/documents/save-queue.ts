@@ -48,6 +48,11 @@ export class SaveQueue<M> {
     return this.busy.has(path);
   }
 
+  /** True while a save of the path waits for the one in flight to end. */
+  waiting(path: string): boolean {
+    return (this.busy.get(path) ?? null) !== null;
+  }
+
   private run(path: string, job: Waiting<M>): void {
     // A send that throws at once fails its job like one that fails later.
     Promise.resolve()

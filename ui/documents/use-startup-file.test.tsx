@@ -65,11 +65,7 @@ describe("the start-up document and the documents later launches name", () => {
     host.startupFile = startup;
     const executed = vi.spyOn(store.commands, "executeCommand");
     await mount();
-    expect(hostCalls()).toEqual([
-      "get_startup_file",
-      "listen file-opened",
-      "plugin:fs|read_text_file " + startup,
-    ]);
+    expect(hostCalls()).toEqual(["get_startup_file", "listen file-opened", "open_document_text " + startup]);
     const command = executed.mock.calls[0][0] as Command;
     expect(command).toBeInstanceOf(OpenFileCommand);
     expect([command.trigger, command.params]).toEqual([commandMap.OpenRecentFileWithCli, { path: startup }]);
@@ -113,7 +109,7 @@ describe("the start-up document and the documents later launches name", () => {
 
   it("opens documents one after another in the order they arrived, each to its end", async () => {
     host.startupFile = startup;
-    host.hold("plugin:fs|read_text_file");
+    host.hold("open_document_text");
     await mount();
     act(() => {
       host.emit("file-opened", second);
@@ -123,9 +119,9 @@ describe("the start-up document and the documents later launches name", () => {
     for (let turn = 0; turn < 3; turn++) {
       await act(settle);
       // One read at a time: the next open starts only once the one before has ended.
-      expect(host.pending("plugin:fs|read_text_file")).toBe(1);
-      reads.push(host.callsOf("plugin:fs|read_text_file").at(-1)!.args.path as string);
-      host.release("plugin:fs|read_text_file");
+      expect(host.pending("open_document_text")).toBe(1);
+      reads.push(host.callsOf("open_document_text").at(-1)!.args.path as string);
+      host.release("open_document_text");
     }
     await act(settle);
     expect(reads).toEqual([startup, second, third]);

@@ -24,9 +24,32 @@ export function showOpenDialog(options: DialogOptions = {}): Promise<string | nu
   return invoke<string | null>("plugin:dialog|open", { ...options, multiple: false, directory: false });
 }
 
-/** The whole file as UTF-8 text, a leading byte order mark left out. */
-export function readTextFile(path: string): Promise<string> {
-  return invoke<string>("plugin:fs|read_text_file", { path });
+/**
+ * A document file's whole text, as UTF-8, a leading byte order mark left out. The host reads and
+ * checks the file on a worker and keeps its bytes for one fetch from the program's own page, so
+ * that the text never travels inside a bridge message.
+ */
+export async function readDocumentFile(path: string): Promise<string> {
+  const address = await invoke<string>("open_document_text", { path });
+  try {
+    return await fetchFromHost(address);
+  } catch (error) {
+    throw "failed to read " + path + ": its text could not be fetched from the host (" + String(error) + ")";
+  }
+}
+
+// The web view of this build lets XMLHttpRequest reach the program's own scheme, but not fetch.
+// The host serves the file's bytes as they are: the request decodes them as UTF-8 while they
+// arrive, and leaves out a leading byte order mark.
+function fetchFromHost(address: string): Promise<string> {
+  return new Promise((resolve, reject) => {
+    const request = new XMLHttpRequest();
+    request.open("GET", address);
+    request.onload = () =>
+      request.status === 200 ? resolve(request.responseText) : reject(new Error("status " + request.status));
+    request.onerror = () => reject(new Error("the request was refused"));
+    request.send();
+  });
 }
 
 /**

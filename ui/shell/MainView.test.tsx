@@ -12,6 +12,7 @@ import { setHostTransport } from "../host/bridge";
 import { App } from "./App";
 import { commandMap } from "../core/commands/trigger-table";
 import { OpenFileCommand } from "../documents/file-commands";
+import { documentTextAddress } from "../documents/testing/fake-host";
 import { appAnswers, installFakeHost } from "./fake-host";
 import { MainView } from "./MainView";
 import { ToastProvider } from "./toasts";
@@ -82,7 +83,7 @@ describe("the interface's views at start", () => {
     installFakeHost({
       ...appAnswers,
       get_startup_file: () => path,
-      "plugin:fs|read_text_file": () => text.promise,
+      open_document_text: () => text.promise.then(documentTextAddress),
     });
     const view = render(
       <HotkeysProvider>
@@ -131,8 +132,8 @@ describe("the interface's views at start", () => {
     const error = vi.spyOn(console, "error").mockImplementation(() => {});
     installFakeHost({
       ...appAnswers,
-      "plugin:fs|read_text_file": () =>
-        JSON.stringify([{ id: "a".repeat(24), parent_id: "root", position: "a0" }]),
+      open_document_text: () =>
+        documentTextAddress(JSON.stringify([{ id: "a".repeat(24), parent_id: "root", position: "a0" }])),
       // Only a message that writes the file can fail; handing the records over after the open does not.
       save_document_changes: (args: { write?: boolean }) =>
         args.write && failures.length > 0 ? Promise.reject(failures.shift()) : Promise.resolve(null),

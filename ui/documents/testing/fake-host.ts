@@ -34,6 +34,45 @@ export class HostRecords {
   }
 }
 
+/** The texts the host keeps for the page's one request each, by address. */
+const documentTexts = new Map<string, string>();
+let nextDocumentText = 1;
+
+/** The part of XMLHttpRequest the page uses to fetch a document text, served from `documentTexts`. */
+class DocumentTextRequest {
+  status = 0;
+  responseText = "";
+  onload: (() => void) | null = null;
+  onerror: (() => void) | null = null;
+  private address = "";
+
+  open(method: string, address: string): void {
+    this.address = method === "GET" ? address : "";
+  }
+
+  send(): void {
+    const text = documentTexts.get(this.address);
+    documentTexts.delete(this.address);
+    queueMicrotask(() => {
+      if (text === undefined) return this.onerror?.();
+      this.status = 200;
+      this.responseText = text;
+      this.onload?.();
+    });
+  }
+}
+
+/**
+ * Keeps a document text as the host does for `open_document_text`; answers the address that
+ * serves it once.
+ */
+export function documentTextAddress(text: string): string {
+  globalThis.XMLHttpRequest = DocumentTextRequest as unknown as typeof XMLHttpRequest;
+  const address = "/document-text/" + nextDocumentText++;
+  documentTexts.set(address, text);
+  return address;
+}
+
 export class FakeHost {
   readonly files = new Map<string, string>();
   private readonly records = new HostRecords();
@@ -140,10 +179,10 @@ export class FakeHost {
       case "plugin:dialog|open":
       case "plugin:dialog|save":
         return this.dialogAnswers.shift() ?? null;
-      case "plugin:fs|read_text_file": {
+      case "open_document_text": {
         const text = this.files.get(args.path as string);
         if (text === undefined) throw "failed to read " + args.path + ": No such file or directory";
-        return text;
+        return documentTextAddress(text);
       }
       case "plugin:store|load":
         return 1;

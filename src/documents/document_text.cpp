@@ -1,0 +1,80 @@
+#include "documents/document_text.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+
+#include <array>
+#include <cstdint>
+
+#include "support/utf8.h"
+
+namespace tv {
+
+namespace {
+
+constexpr const char* read_permission = "plugin:fs|read_text_file";
+
+std::string random_token() {
+  std::array<std::uint32_t, 4> words{};
+  QRandomGenerator::system()->fillRange(words.data(), words.size());
+  static constexpr char digits[] = "0123456789abcdef";
+  std::string token;
+  token.reserve(words.size() * 8);
+  for (std::uint32_t word : words)
+    for (int shift = 28; shift >= 0; shift -= 4) token.push_back(digits[(word >> shift) & 0xF]);
+  return token;
+}
+
+}  // namespace
+
+Expected<QByteArray> read_utf8_file(const std::string& path) {
+  using Result = Expected<QByteArray>;
+  QFile file(QString::fromStdString(path));
+  if (!file.open(QIODevice::ReadOnly))
+    return Result::failure("failed to read " + path + ": " + file.errorString().toStdString());
+  const QByteArray bytes = file.readAll();
+  if (file.error() != QFileDevice::NoError)
+    return Result::failure("failed to read " + path + ": " + file.errorString().toStdString());
+  if (!is_utf8(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))))
+    return Result::failure("failed to read " + path + ": the file is not UTF-8 text");
+  return bytes;
+}
+
+DocumentTextStore::DocumentTextStore(std::chrono::steady_clock::duration lifetime, Clock now)
+    : lifetime_(lifetime), now_(std::move(now)) {}
+
+std::string DocumentTextStore::keep(QByteArray text) {
+  std::string token = random_token();
+  const auto expires = now_() + lifetime_;
+  std::lock_guard lock(mutex_);
+  kept_ = Kept{token, std::move(text), expires};
+  return token;
+}
+
+std::optional<QByteArray> DocumentTextStore::take(std::string_view token) {
+  std::lock_guard lock(mutex_);
+  if (!kept_) return std::nullopt;
+  if (now_() >= kept_->expires) {
+    kept_.reset();
+    return std::nullopt;
+  }
+  if (kept_->token != token) return std::nullopt;
+  QByteArray text = std::move(kept_->text);
+  kept_.reset();
+  return text;
+}
+
+void install_document_open(CommandRouter& router, const Permissions& permissions,
+                           std::shared_ptr<DocumentTextStore> texts) {
+  const bool allowed = permissions.allows(read_permission);
+  router.add_command("open_document_text", RunsOn::Worker, [allowed, texts](const CommandRequest& request) -> Answer {
+    if (!allowed) return Answer::failure(Permissions::refusal(read_permission));
+    auto path = read_path(request, "path");
+    if (!path) return Answer::failure(path.error());
+    auto text = read_utf8_file(path.value());
+    if (!text) return Answer::failure(text.error());
+    return nlohmann::json(std::string(document_text_path) + texts->keep(std::move(text.value())));
+  });
+}
+
+}  // namespace tv

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <QByteArray>
+
+#include "bridge/command_router.h"
+#include "bridge/permissions.h"
+#include "support/expected.h"
+
+namespace tv {
+
+// A text file's bytes as they are, byte order mark included, checked to be UTF-8. A failure reads
+// "failed to read <path>: <reason>".
+Expected<QByteArray> read_utf8_file(const std::string& path);
+
+// Document texts read for the page, each kept under a one-time token until the page fetches it
+// from the program's own scheme, so that the text never travels inside a bridge message. A text
+// is handed out once; one not fetched within `lifetime`, or by the time the next one is kept, is
+// dropped. Safe to use from any thread.
+class DocumentTextStore {
+ public:
+  using Clock = std::function<std::chrono::steady_clock::time_point()>;
+  static constexpr std::chrono::seconds default_lifetime{60};
+
+  explicit DocumentTextStore(std::chrono::steady_clock::duration lifetime = default_lifetime,
+                             Clock now = std::chrono::steady_clock::now);
+
+  // Keeps the text; answers its token: 128 random bits as 32 lower-case hex digits.
+  std::string keep(QByteArray text);
+  // The text kept under the token, which is used up; nothing for an unknown, used or expired one.
+  std::optional<QByteArray> take(std::string_view token);
+
+ private:
+  struct Kept {
+    std::string token;
+    QByteArray text;
+    std::chrono::steady_clock::time_point expires;
+  };
+  std::chrono::steady_clock::duration lifetime_;
+  Clock now_;
+  std::mutex mutex_;
+  std::optional<Kept> kept_;
+};
+
+// The path of the page's own scheme under which a kept text is fetched: this prefix, then the token.
+inline constexpr std::string_view document_text_path = "/document-text/";
+
+// `open_document_text` {path}: reads and checks the file on a worker as `plugin:fs|read_text_file`
+// does, under the same permission, keeps its text and answers the page's address to fetch it from.
+void install_document_open(CommandRouter& router, const Permissions& permissions,
+                           std::shared_ptr<DocumentTextStore> texts);
+
+}  // namespace tv

@@ -1,0 +1,146 @@
+#include "documents/document_text.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "documents/file_system.h"
+#include "test_files.h"
+
+namespace tv {
+namespace {
+
+TEST(ReadUtf8File, GivesTheBytesAsTheyAreAndRefusesWhatIsNotUtf8) {
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::optional<std::string> text;  // nothing: refused as not UTF-8
+  } cases[] = {
+      {"empty", "", ""},
+      {"plain", "[{\"text\":\"caf\xC3\xA9 \xE2\x9C\x93 \xF0\x9F\x8D\x8E\"}]",
+       "[{\"text\":\"caf\xC3\xA9 \xE2\x9C\x93 \xF0\x9F\x8D\x8E\"}]"},
+      {"byte order mark", "\xEF\xBB\xBF[]", "\xEF\xBB\xBF[]"},
+      {"NUL and a noncharacter", std::string("[\0\xEF\xBF\xBF]", 5), std::string("[\0\xEF\xBF\xBF]", 5)},
+      {"Latin-1", "caf\xE9", std::nullopt},
+      {"overlong slash", "\xC0\xAF", std::nullopt},
+      {"surrogate", "\xED\xA0\x80", std::nullopt},
+      {"past U+10FFFF", "\xF4\x90\x80\x80", std::nullopt},
+      {"cut off at the end", "[\xE2\x9C", std::nullopt},
+      {"stray continuation byte", "\x80[]", std::nullopt},
+  };
+  TempFolder folder;
+  for (const auto& c : cases) {
+    const std::string path = (folder.path() / "doc.tvl").string();
+    write_file(path, c.bytes);
+    const auto read = read_utf8_file(path);
+    if (c.text) {
+      ASSERT_TRUE(read.ok()) << c.what << ": " << read.error();
+      EXPECT_EQ(read.value().toStdString(), *c.text) << c.what;
+    } else {
+      ASSERT_FALSE(read.ok()) << c.what;
+      EXPECT_EQ(read.error(), "failed to read " + path + ": the file is not UTF-8 text") << c.what;
+    }
+  }
+}
+
+TEST(ReadUtf8File, NamesThePathAndTheSystemsReason) {
+  TempFolder folder;
+  const std::string missing = (folder.path() / "missing.tvl").string();
+  auto read = read_utf8_file(missing);
+  ASSERT_FALSE(read.ok());
+  EXPECT_EQ(read.error(), "failed to read " + missing + ": No such file or directory");
+
+  const std::string directory = folder.path().string();
+  read = read_utf8_file(directory);
+  ASSERT_FALSE(read.ok());
+  EXPECT_TRUE(read.error().starts_with("failed to read " + directory + ": ")) << read.error();
+}
+
+TEST(DocumentTextStore, HandsATextOutOnceUnderItsOwnToken) {
+  DocumentTextStore store;
+  const std::string token = store.keep(QByteArray("[1]"));
+  EXPECT_EQ(token.size(), 32u);
+  EXPECT_EQ(token.find_first_not_of("0123456789abcdef"), std::string::npos) << token;
+
+  EXPECT_FALSE(store.take("0123456789abcdef0123456789abcdef"));
+  EXPECT_FALSE(store.take(""));
+  EXPECT_FALSE(store.take(token.substr(0, 31)));
+  const auto text = store.take(token);
+  ASSERT_TRUE(text);
+  EXPECT_EQ(*text, QByteArray("[1]"));
+  EXPECT_FALSE(store.take(token));
+
+  std::set<std::string> tokens;
+  for (int i = 0; i < 100; ++i) tokens.insert(store.keep(QByteArray()));
+  EXPECT_EQ(tokens.size(), 100u);
+}
+
+TEST(DocumentTextStore, DropsATextThatWaitedTooLongOrWasFollowedByAnother) {
+  auto now = std::chrono::steady_clock::time_point{};
+  DocumentTextStore store(std::chrono::seconds(60), [&now] { return now; });
+
+  const std::string first = store.keep(QByteArray("first"));
+  const std::string second = store.keep(QByteArray("second"));
+  EXPECT_FALSE(store.take(first));
+  now += std::chrono::seconds(59);
+  EXPECT_EQ(store.take(second), QByteArray("second"));
+
+  const std::string late = store.keep(QByteArray("late"));
+  now += std::chrono::seconds(60);
+  EXPECT_FALSE(store.take(late));
+}
+
+TEST(OpenDocumentText, ReadsUnderTheReadPermissionAndAnswersTheAddressOfTheKeptText) {
+  TempFolder folder;
+  const std::string path = (folder.path() / "doc.tvl").string();
+  write_file(path, "\xEF\xBB\xBF[{\"id\":\"a\"}]");
+  const std::string broken = (folder.path() / "latin1.tvl").string();
+  write_file(broken, "caf\xE9");
+  const auto run_now = [](CommandRouter::Task task) { task(); };
+  const auto ask = [](const CommandRouter& router, const nlohmann::json& args) {
+    std::optional<Answer> answer;
+    router.handle(CommandRequest{"open_document_text", args}, [&answer](const Answer& a) { answer = a; });
+    return answer.value_or(Answer::failure("no answer"));
+  };
+
+  const auto texts = std::make_shared<DocumentTextStore>();
+  CommandRouter router(Permissions({"plugin:fs|read_text_file"}), run_now, run_now);
+  install_document_open(router, Permissions({"plugin:fs|read_text_file"}), texts);
+  install_file_system_service(router);
+  const Answer opened = ask(router, {{"path", path}});
+  ASSERT_TRUE(opened.ok()) << opened.error();
+  const std::string address = opened.value().get<std::string>();
+  ASSERT_TRUE(address.starts_with(document_text_path)) << address;
+  EXPECT_EQ(texts->take(address.substr(document_text_path.size())), QByteArray("\xEF\xBB\xBF[{\"id\":\"a\"}]"));
+  // The whole-text reader gives the same file as text, without its byte order mark.
+  std::optional<Answer> read;
+  router.handle(CommandRequest{"plugin:fs|read_text_file", {{"path", path}}}, [&read](const Answer& a) { read = a; });
+  ASSERT_TRUE(read && read->ok());
+  EXPECT_EQ(read->value(), "[{\"id\":\"a\"}]");
+
+  const struct {
+    nlohmann::json args;
+    std::string error;
+  } refusals[] = {
+      {{{"path", broken}}, "failed to read " + broken + ": the file is not UTF-8 text"},
+      {{{"path", 7}},
+       "invalid args `path` for command `open_document_text`: invalid type: integer `7`, expected a string"},
+  };
+  for (const auto& refusal : refusals) {
+    const Answer answer = ask(router, refusal.args);
+    ASSERT_FALSE(answer.ok()) << refusal.args.dump();
+    EXPECT_EQ(answer.error(), refusal.error);
+  }
+
+  CommandRouter unpermitted(Permissions({}), run_now, run_now);
+  install_document_open(unpermitted, Permissions({}), texts);
+  const Answer refused = ask(unpermitted, {{"path", path}});
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(), "Command plugin:fs|read_text_file not allowed by ACL");
+}
+
+}  // namespace
+}  // namespace tv
