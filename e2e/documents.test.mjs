@@ -268,14 +268,6 @@ test("the address of a document's text serves it once, to the page", async () =>
     const first = await fetchText(address);
     return { address, guessed, first, again: await fetchText(address) };
   }, servedPath);
-  console.log(
-    "OUT",
-    app
-      .output()
-      .split("\n")
-      .filter((l) => l.includes("DEBUG init"))
-      .join("\n"),
-  );
   assert.match(fetches.address, /^\/document-text\/[0-9a-f]{32}$/);
   assert.equal(fetches.guessed, "refused");
   // The file's bytes as they are; decoding them leaves out the byte order mark.
