@@ -61,12 +61,13 @@ test("closing the window while an item is edited saves the typed text, then the 
 test("a page that does not answer the close does not keep the window open", async () => {
   await app?.stop();
   app = await launch({ home });
-  // The page's script never returns, so it cannot hand anything in.
-  void app.page
-    .evaluate(() => {
+  // The page's script never returns, so it cannot hand anything in. It starts in the task after
+  // this evaluation answers, so the close request surely finds the page busy.
+  await app.page.evaluate(() => {
+    setTimeout(() => {
       for (;;);
-    })
-    .catch(() => {});
+    }, 0);
+  });
   assert.deepEqual(await closeWindow(), { code: 0, signal: null });
   assert.match(app.output(), /did not answer the close request in time/);
 });

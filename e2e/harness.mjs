@@ -2,7 +2,7 @@
 // over the DevTools protocol.
 import assert from "node:assert/strict";
 import { spawn, execFileSync } from "node:child_process";
-import { mkdtempSync, mkdirSync, existsSync, rmSync, readFileSync } from "node:fs";
+import { mkdtempSync, mkdirSync, rmSync, readFileSync } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join, dirname } from "node:path";
@@ -55,11 +55,23 @@ let display;
 export async function ensureDisplay() {
   if (display) return display.name;
   if (process.env.TAVELIN_E2E_DISPLAY) return process.env.TAVELIN_E2E_DISPLAY;
-  let number = 90 + Math.floor(Math.random() * 100);
-  while (existsSync(`/tmp/.X11-unix/X${number}`) || existsSync(`/tmp/.X${number}-lock`)) number++;
-  const name = `:${number}`;
-  const xvfb = spawn("Xvfb", [name, "-screen", "0", "1600x1000x24", "-nolisten", "tcp"], { stdio: "ignore" });
-  await waitFor(() => existsSync(`/tmp/.X11-unix/X${number}`), { what: "Xvfb" });
+  // Xvfb picks a free display itself and names it once it listens: choosing a number here
+  // races other test files starting at the same time, and stale lock files fill the range.
+  const xvfb = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"], {
+    stdio: ["ignore", "ignore", "ignore", "pipe"],
+  });
+  const name = await new Promise((resolve, reject) => {
+    let written = "";
+    const timer = setTimeout(() => reject(new Error("timed out waiting for Xvfb")), 15000);
+    xvfb.once("exit", (code) => reject(new Error(`Xvfb exited with ${code}`)));
+    xvfb.stdio[3].on("data", (chunk) => {
+      written += chunk;
+      if (!written.includes("\n")) return;
+      clearTimeout(timer);
+      resolve(":" + written.trim());
+    });
+  });
+  xvfb.stdio[3].destroy();
   const wm = spawn("openbox", [], { stdio: "ignore", env: { ...process.env, DISPLAY: name } });
   await sleep(300);
   // The display must not keep the test process alive; it ends with it.
