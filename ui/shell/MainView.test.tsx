@@ -30,6 +30,15 @@ afterEach(() => {
 
 const drag = (status: DragState["status"]): DragState => dragRecord("a", status);
 
+const renderMainView = () =>
+  render(
+    <HotkeysProvider>
+      <ToastProvider duration={5000} visibleToasts={3}>
+        <MainView />
+      </ToastProvider>
+    </HotkeysProvider>,
+  );
+
 describe("the interface's views at start", () => {
   it("mount children first: the version label asks, the updater checks, then the main view shows the window and asks for the start-up document, then the root shows the window", async () => {
     const calls = installFakeHost();
@@ -57,13 +66,7 @@ describe("the interface's views at start", () => {
   it("shows the columns while a document is open, and a fresh start screen after it closes", async () => {
     const version = deferred<string>();
     installFakeHost({ ...appAnswers, "plugin:app|version": () => version.promise });
-    render(
-      <HotkeysProvider>
-        <ToastProvider duration={5000} visibleToasts={3}>
-          <MainView />
-        </ToastProvider>
-      </HotkeysProvider>,
-    );
+    renderMainView();
     expect(screen.getByText("Chargement...")).toBeDefined();
     act(() => runInAction(() => (store.file.currentFile = "/home/me/lists/home.tvl")));
     expect(screen.queryByText("No File Open")).toBeNull();
@@ -85,13 +88,7 @@ describe("the interface's views at start", () => {
       get_startup_file: () => path,
       open_document_text: () => text.promise.then(documentTextAddress),
     });
-    const view = render(
-      <HotkeysProvider>
-        <ToastProvider duration={5000} visibleToasts={3}>
-          <MainView />
-        </ToastProvider>
-      </HotkeysProvider>,
-    );
+    const view = renderMainView();
     await act(settle);
     expect(screen.getByText("No File Open")).toBeDefined();
     text.resolve("[]");
@@ -104,13 +101,7 @@ describe("the interface's views at start", () => {
 
   it("marks the view with the grabbing cursor only while items are dragged", async () => {
     installFakeHost();
-    const view = render(
-      <HotkeysProvider>
-        <ToastProvider duration={5000} visibleToasts={3}>
-          <MainView />
-        </ToastProvider>
-      </HotkeysProvider>,
-    );
+    const view = renderMainView();
     await act(settle);
     const main = view.container.querySelector("main")!;
     const cursors = [];
@@ -138,13 +129,7 @@ describe("the interface's views at start", () => {
       save_document_changes: (args: { write?: boolean }) =>
         args.write && failures.length > 0 ? Promise.reject(failures.shift()) : Promise.resolve(null),
     });
-    const view = render(
-      <HotkeysProvider>
-        <ToastProvider duration={5000} visibleToasts={3}>
-          <MainView />
-        </ToastProvider>
-      </HotkeysProvider>,
-    );
+    const view = renderMainView();
     await act(settle);
     await act(async () => {
       store.commands.executeCommand(new OpenFileCommand(commandMap.OpenRecentFileWithCli, { path }));
