@@ -218,8 +218,15 @@ for (const { what, path, reason } of refusals) {
   test(`a document with ${what} is refused with the reason in the window; the open one stays`, async () => {
     await execute("OpenFileCommand", { path: dialogPath });
     await waitFor(async () => (await pageState()).currentFile === dialogPath, { what: "the document" });
-    await app.page.evaluate(() =>
-      document.querySelectorAll(".toast[role=alert]").forEach((toast) => toast.remove()),
+    // Closed through their buttons: nodes taken out behind React's back break its next update.
+    await waitFor(
+      () =>
+        app.page.evaluate(() => {
+          const alerts = document.querySelectorAll(".toast[role=alert]");
+          alerts.forEach((toast) => toast.querySelector(".toast-close").click());
+          return alerts.length === 0;
+        }),
+      { what: "no toast left" },
     );
     const before = existsSync(path) ? readFileSync(path) : null;
     consoleLines.length = 0;
