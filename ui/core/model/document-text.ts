@@ -1,5 +1,5 @@
 import { ITEM_DATE_FIELDS, ITEM_FIELDS, type ItemData, type ItemRecord } from "./item";
-import { keepKeyOrder, keysInOrder, parseJson, writeJson } from "./ordered-json";
+import { parseJson, writeJson } from "./ordered-json";
 import { documentChecker, isDocumentDate, validateOrThrow } from "./schemas";
 
 // The document file's text: one compact JSON array of item records, in pool order. Reading
@@ -14,8 +14,8 @@ export function documentText(records: readonly ItemRecord[]): string {
 /** The records of a document text, every key in its place; fails when the text is no valid document. */
 export function readDocumentText(text: string): ItemData[] {
   // A byte order mark is no part of the document.
-  const parsed = parseDocumentJson(text.charCodeAt(0) === 0xfeff ? text.slice(1) : text);
-  const records = Array.isArray(parsed) ? parsed.map(readDates) : parsed;
+  const records = parseDocumentJson(text.charCodeAt(0) === 0xfeff ? text.slice(1) : text);
+  if (Array.isArray(records)) for (const record of records) readDates(record);
   if (!documentChecker.check(records)) {
     const errors = documentChecker.errors(records);
     throw new Error("The encoded value does not match the expected schema: " + JSON.stringify(errors));
@@ -64,39 +64,42 @@ function holdsIndexLikeKey(value: unknown): boolean {
 // ISO 8601 dates and date-times, with or without a zone; other texts are no dates.
 const dateText = /^\d{4}-\d{2}-\d{2}(?:[T ]\d{2}:\d{2}(?::\d{2}(?:\.\d+)?)?(?:Z|[+-]\d{2}:?\d{2})?)?$/i;
 
-// A copy of a record with its date texts (and numbers, as milliseconds since 1970) turned
-// into dates. A value that names no date stays as it was, for the check to report.
-function readDates(record: unknown): unknown {
-  if (record === null || typeof record !== "object" || Array.isArray(record)) return record;
-  const source = record as Record<string, unknown>;
-  const keys = keysInOrder(source);
-  const copy: Record<string, unknown> = Object.create(null);
-  for (const key of keys) copy[key] = source[key];
+// Turns a record's date texts (and numbers, as milliseconds since 1970) into dates, in place:
+// the parsed record is the reader's own, and writing a key it holds keeps every key in its place.
+// A value that names no date stays as it was, for the check to report.
+function readDates(record: unknown): void {
+  if (record === null || typeof record !== "object" || Array.isArray(record)) return;
+  const fields = record as Record<string, unknown>;
   for (const field of ITEM_DATE_FIELDS) {
-    const value = copy[field];
+    const value = fields[field];
     const readable = (typeof value === "string" && dateText.test(value)) || typeof value === "number";
-    const date = readable ? new Date(value) : undefined;
-    if (date !== undefined && isDocumentDate(date)) copy[field] = date;
+    if (!readable) continue;
+    const date = new Date(value);
+    if (isDocumentDate(date)) fields[field] = date;
   }
-  return keepKeyOrder(copy, keys);
 }
 
 /** Two items with one id, or parent links that come back to an item, make a document unreadable. */
 function checkLinks(records: readonly { id: string; parent_id: string }[]): void {
-  const parentOf = new Map<string, string>();
-  for (const record of records) {
-    if (parentOf.has(record.id)) throw new Error("The document holds two items with the id " + record.id);
-    parentOf.set(record.id, record.parent_id);
+  const indexOf = new Map<string, number>();
+  for (let at = 0; at < records.length; at++) {
+    const { id } = records[at];
+    if (indexOf.has(id)) throw new Error("The document holds two items with the id " + id);
+    indexOf.set(id, at);
   }
-  const finished = new Set<string>();
-  for (const start of parentOf.keys()) {
-    const chain = new Set<string>();
-    let id: string | undefined = start;
-    while (id !== undefined && !finished.has(id)) {
-      if (chain.has(id)) throw new Error("The parent links of the item " + id + " form a loop");
-      chain.add(id);
-      id = parentOf.get(id);
+  // Each record's parent as a record index, -1 for one outside the document.
+  const parentAt = new Int32Array(records.length);
+  for (let at = 0; at < records.length; at++) parentAt[at] = indexOf.get(records[at].parent_id) ?? -1;
+  // Which walk first reached a record (0: none yet); a walk that meets its own number went round.
+  const reachedBy = new Int32Array(records.length);
+  for (let start = 0; start < records.length; start++) {
+    const walk = start + 1;
+    let at = start;
+    while (at >= 0 && reachedBy[at] === 0) {
+      reachedBy[at] = walk;
+      at = parentAt[at];
     }
-    for (const member of chain) finished.add(member);
+    if (at >= 0 && reachedBy[at] === walk)
+      throw new Error("The parent links of the item " + records[at].id + " form a loop");
   }
 }

@@ -43,6 +43,8 @@ export class Pool {
   private removedRanks: number[] = [];
   private readonly idSignals = new KeyedAtoms("Pool.byId");
   private readonly parentSignals = new KeyedAtoms("Pool.byParent");
+  /** False only while a load replaces the list. */
+  private recordsOperations = true;
 
   constructor(store: ModelStore) {
     this.store = store;
@@ -168,7 +170,14 @@ export class Pool {
     }
     const loaded = records.map((record) => new Item(this.store, record));
     transactions.whenIdle(() => {
-      transactions.transaction(() => this.items.replace(loaded), this.store.triggers.replacePool);
+      // Never undone: the stacks are emptied at once, so the change records no operations, which
+      // would copy every record for nothing; the transaction is one of the file's for that reason.
+      this.recordsOperations = false;
+      try {
+        transactions.transaction(() => this.items.replace(loaded), this.store.triggers.replacePool, "file");
+      } finally {
+        this.recordsOperations = true;
+      }
       transactions.clearStacks();
     });
   }
@@ -232,6 +241,7 @@ export class Pool {
     const appended = change.type === "splice" && change.index + change.addedCount === this.items.length;
     if (appended) for (const item of added) this.index(item);
     else this.reindexAll();
+    if (!this.recordsOperations) return;
     const operations: Operation[] = [];
     for (const item of added) operations.push({ type: "add", itemId: item.id, itemData: item.toPlain() });
     for (const item of removed)
