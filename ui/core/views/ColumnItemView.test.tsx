@@ -6,6 +6,7 @@ import { renderWithStore } from "../testing/render";
 import { createStore } from "../testing/store";
 import { arrange, buildTree, idOf, namesOf, pressedRow, type Arrangement } from "../testing/tree";
 import { ColumnsContainer } from "./ColumnsContainer";
+import { pieSlicePath } from "./marker-geometry";
 
 // A, B (B1 finished, B2, B3), C finished
 const tree = { A: {}, B: { B1: {}, B2: {}, B3: {} }, C: {} };
@@ -65,14 +66,19 @@ describe("an item row", () => {
     ]);
   });
 
-  it("marks a task with a check box and a folder with a progress ring", () => {
+  it("marks a task with a check box and a folder with a ring that shows its progress from the second frame", async () => {
     const { container } = setUp();
     const marker = (name: string) => rowOf(container, name).querySelector(".item-marker svg")!;
     expect(marker("A").classList.contains("item-checkbox")).toBe(true);
     expect(marker("B").classList.contains("item-checkbox")).toBe(false);
     expect(marker("B").querySelector("circle")).not.toBeNull();
-    // One of three finished: a third of the pie.
-    expect(marker("B").querySelector("path")).not.toBeNull();
+    // The first frame draws the ring empty: its progress walks the folder's whole subtree.
+    expect(marker("B").querySelector("path")).toBeNull();
+    await act(() => new Promise<void>((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0))));
+    // One of three finished: a third of the pie, at once.
+    expect(marker("B").querySelector("path")?.getAttribute("d")).toBe(
+      pieSlicePath(1 / 3, { x: 11, y: 11 }, 5.25),
+    );
   });
 
   it.each<[string, Arrangement, string]>([

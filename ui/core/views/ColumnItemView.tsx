@@ -22,6 +22,8 @@ export interface ColumnItemViewProps {
   /** The rows just above and below in the column; absent at the list's ends. */
   previous?: ColumnItem;
   next?: ColumnItem;
+  /** Whether a folder's ring shows its progress yet; until then it is drawn empty. */
+  progressShown: boolean;
 }
 
 /** Runs of these states read as one block. */
@@ -38,6 +40,7 @@ export const ColumnItemView = observer(function ColumnItemView({
   columnItem,
   previous,
   next,
+  progressShown,
 }: ColumnItemViewProps) {
   const store = useStore();
   const { ui } = store;
@@ -49,8 +52,8 @@ export const ColumnItemView = observer(function ColumnItemView({
   );
   const dimmed = ui.draggingParents.includes(id);
   useEffect(() => {
-    if (hasChildren) columnItem.column.holdProgress(columnItem);
-  }, [columnItem, hasChildren]);
+    if (hasChildren && progressShown) columnItem.column.holdProgress(columnItem);
+  }, [columnItem, hasChildren, progressShown]);
   const finishedTask = item.finished && !hasChildren;
   const lit = state === "selected" || state === "path";
 
@@ -104,7 +107,7 @@ export const ColumnItemView = observer(function ColumnItemView({
           <div className="item-marker" style={{ opacity: dimmed ? 0.5 : 1 }}>
             {hasChildren ? (
               <ProgressRing
-                progress={item.progression}
+                progress={progressShown ? item.progression : null}
                 size={18}
                 strokeWidth={1.5}
                 progressColor={lit ? "#ffffff" : "#9ca3af"}

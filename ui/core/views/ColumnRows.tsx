@@ -39,12 +39,14 @@ export const ColumnRows = observer(function ColumnRows({
   const rows = column.columnItems;
   useEffect(() => () => column.releaseProgress(), [column]);
 
-  // A new column draws the rows in view first and those beyond its ends once that frame is on
-  // screen, so that opening a long column costs its first frame only what is visible.
-  const [overscan, setOverscan] = useState(0);
+  // A new column draws the rows in view first, and those beyond its ends and its folders' progress
+  // once that frame is on screen, so that its first frame costs only what is visible: a folder's
+  // progress walks its whole subtree, which for the root column is the whole document.
+  const [framePainted, setFramePainted] = useState(false);
+  const overscan = framePainted ? ROW_OVERSCAN : 0;
   useEffect(() => {
     let timer: ReturnType<typeof setTimeout> | undefined;
-    const frame = requestAnimationFrame(() => (timer = setTimeout(() => setOverscan(ROW_OVERSCAN), 0)));
+    const frame = requestAnimationFrame(() => (timer = setTimeout(() => setFramePainted(true), 0)));
     return () => {
       cancelAnimationFrame(frame);
       clearTimeout(timer);
@@ -169,6 +171,7 @@ export const ColumnRows = observer(function ColumnRows({
         <ColumnItemView
           key={row.item.id + row.item.position}
           columnItem={row}
+          progressShown={framePainted}
           previous={rows[segment.start + offset - 1]}
           next={rows[segment.start + offset + 1]}
         />

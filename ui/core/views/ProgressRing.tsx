@@ -3,7 +3,8 @@ import { clampProgress, pieSlicePath, pointsAttribute, tickPoints } from "./mark
 import "./markers.css";
 
 export interface ProgressRingProps {
-  progress: number;
+  /** Null while not known yet: the ring is drawn empty, and the first known value shows at once. */
+  progress: number | null;
   size?: number;
   strokeWidth?: number;
   padding?: number;
@@ -15,21 +16,27 @@ export interface ProgressRingProps {
 export const PROGRESS_ANIMATION_MS = 500;
 
 /**
- * The value shown for a target: the target at first, then, on each change, a linear move
- * from the value shown at the first frame to the new target.
+ * The value shown for a target: the first known target at once, then, on each change, a linear
+ * move from the value shown at the first frame to the new target.
  */
-function useShownProgress(target: number): number {
+function useShownProgress(target: number | null): number {
   const [shown, setShown] = useState(target);
   const shownNow = useRef(target);
   useEffect(() => {
-    if (shownNow.current === target) return;
+    const before = shownNow.current;
+    if (before === target) return;
+    if (before === null || target === null) {
+      shownNow.current = target;
+      setShown(target);
+      return;
+    }
     let frame = 0;
     let start: number | undefined;
     let from = 0;
     const step = (time: number) => {
       if (start === undefined) {
         start = time;
-        from = shownNow.current;
+        from = shownNow.current ?? target;
       }
       const fraction = Math.min((time - start) / PROGRESS_ANIMATION_MS, 1);
       shownNow.current = from + (target - from) * fraction;
@@ -39,7 +46,8 @@ function useShownProgress(target: number): number {
     frame = requestAnimationFrame(step);
     return () => cancelAnimationFrame(frame);
   }, [target]);
-  return shown;
+  // A value that has just become known is drawn in this pass already.
+  return (shownNow.current === null ? target : shown) ?? 0;
 }
 
 /** A folder's marker: a ring filled clockwise with its progress, a tick when complete. */
@@ -51,7 +59,7 @@ export function ProgressRing({
   outerCircleColor = "#e6e6e6",
   progressColor = "#00aaff",
 }: ProgressRingProps) {
-  const shown = useShownProgress(clampProgress(progress));
+  const shown = useShownProgress(progress === null ? null : clampProgress(progress));
   const side = size + 4;
   const centre = { x: side / 2, y: side / 2 };
   const radius = (size - strokeWidth) / 2;

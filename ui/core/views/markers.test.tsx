@@ -183,6 +183,19 @@ describe("ProgressRing", () => {
     expect(shownValue(container)).toBeCloseTo(0.375, 6);
   });
 
+  it("draws an unknown progress empty and the first known value at once", () => {
+    const frames = fakeFrames();
+    const { container, rerender } = render(<ProgressRing progress={null} />);
+    expect(shownValue(container)).toBe(0);
+    rerender(<ProgressRing progress={0.75} />);
+    expect(shownValue(container)).toBeCloseTo(0.75, 6);
+    expect(frames.pending.size).toBe(0);
+    rerender(<ProgressRing progress={0.25} />);
+    frames.run(0);
+    frames.run(250);
+    expect(shownValue(container)).toBeCloseTo(0.5, 6);
+  });
+
   it("cancels its pending frame when removed", () => {
     const frames = fakeFrames();
     const { rerender, unmount } = render(<ProgressRing progress={0} />);
