@@ -316,11 +316,20 @@ describe("pool lookups", () => {
 
   it("finds the first item of an id in pool order, and the next once it is gone", () => {
     const store = createStore();
-    const [first, second] = addItems(store, { id: a, text: "first" }, { id: a, text: "second" });
+    const [first, second, third] = addItems(
+      store,
+      { id: a, text: "first" },
+      { id: a, text: "second" },
+      { id: a, text: "third" },
+    );
+    expect(store.pool.getItemById(a)).toBe(first);
+    change(store, () => store.pool.removeItemByItem(second));
     expect(store.pool.getItemById(a)).toBe(first);
     change(store, () => store.pool.removeItemById(a));
-    expect(store.pool.getItemById(a)).toBe(second);
-    expect(store.pool.items.slice()).toEqual([second]);
+    expect(store.pool.getItemById(a)).toBe(third);
+    expect(store.pool.items.slice()).toEqual([third]);
+    change(store, () => third.updateField("id", b));
+    expect([store.pool.getItemById(a), store.pool.getItemById(b)]).toEqual([undefined, third]);
   });
 
   it.each([

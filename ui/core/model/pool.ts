@@ -30,8 +30,11 @@ export class Pool {
   readonly store: ModelStore;
   readonly items: IObservableArray<Item> = observable.array<Item>([], { deep: false });
 
-  /** Items per id, in pool order: ids are not enforced unique and lookups take the first. */
-  private readonly byId = new Map<string, Item[]>();
+  /**
+   * The item of each id, or the items in pool order where several share one: ids are not
+   * enforced unique and lookups take the first. One item needs no list of its own.
+   */
+  private readonly byId = new Map<string, Item | Item[]>();
   private readonly byParent = new Map<string, Set<Item>>();
   /** Each parent's children as `getItemsByParentId` orders them, until one comes, goes or moves. */
   private readonly sortedChildren = new Map<string, Item[]>();
@@ -100,7 +103,7 @@ export class Pool {
   /** The first item in pool order with this id. */
   getItemById(id: string): Item | undefined {
     this.idSignals.reportObserved(id);
-    return this.byId.get(id)?.[0];
+    return this.firstWithId(id);
   }
 
   /**
@@ -227,7 +230,7 @@ export class Pool {
   }
 
   private requireItem(id: string): Item {
-    const item = this.byId.get(id)?.[0];
+    const item = this.firstWithId(id);
     if (item === undefined) throw new Error("Item with id " + id + " not found");
     return item;
   }
@@ -272,24 +275,34 @@ export class Pool {
     for (const item of this.items) this.index(item);
   }
 
+  private firstWithId(id: string): Item | undefined {
+    const entry = this.byId.get(id);
+    return Array.isArray(entry) ? entry[0] : entry;
+  }
+
   private addToIdIndex(item: Item): void {
-    const rank = this.ranks.get(item)!;
-    const list = this.byId.get(item.id);
-    if (list === undefined) this.byId.set(item.id, [item]);
+    const entry = this.byId.get(item.id);
+    if (entry === undefined) this.byId.set(item.id, item);
     else {
+      const list = Array.isArray(entry) ? entry : [entry];
+      const rank = this.ranks.get(item)!;
       let at = list.length;
       while (at > 0 && this.ranks.get(list[at - 1])! > rank) at--;
       list.splice(at, 0, item);
+      this.byId.set(item.id, list);
     }
     this.idSignals.reportChanged(item.id);
   }
 
   private dropFromIdIndex(item: Item, id: string): void {
-    const list = this.byId.get(id);
-    if (list === undefined) return;
-    const at = list.indexOf(item);
-    if (at >= 0) list.splice(at, 1);
-    if (list.length === 0) this.byId.delete(id);
+    const entry = this.byId.get(id);
+    if (entry === undefined) return;
+    if (entry === item) this.byId.delete(id);
+    else if (Array.isArray(entry)) {
+      const at = entry.indexOf(item);
+      if (at >= 0) entry.splice(at, 1);
+      if (entry.length === 1) this.byId.set(id, entry[0]);
+    }
     this.idSignals.reportChanged(id);
   }
 
