@@ -1,7 +1,9 @@
 import fc from "fast-check";
 import { commandMap } from "../commands/trigger-table";
 import { addItems, createStore, testId } from "../testing/store";
+import { readDocumentText } from "./document-text";
 import { ITEM_FIELDS, type Item } from "./item";
+import { isDocumentDate } from "./schemas";
 
 const a = testId("a");
 const b = testId("b");
@@ -152,6 +154,34 @@ describe("the document text after the next save", () => {
 });
 
 const schemaFailure = "The encoded value does not match the expected schema: ";
+
+describe("dates in a document", () => {
+  it("reads every text of the written form as the engine's date parser does", () => {
+    const digits = (count: number) =>
+      fc.integer({ min: 0, max: 10 ** count - 1 }).map((value) => String(value).padStart(count, "0"));
+    const written = fc
+      .tuple(digits(4), digits(2), digits(2), digits(2), digits(2), digits(2), digits(3))
+      .map(([y, mo, d, h, mi, s, ms]) => `${y}-${mo}-${d}T${h}:${mi}:${s}.${ms}Z`);
+    const near = fc.date({
+      min: new Date("0000-01-01T00:00:00.000Z"),
+      max: new Date("9999-12-31T23:59:59.999Z"),
+      noInvalidDate: true,
+    });
+    const text = fc.oneof(
+      written,
+      near.map((date) => date.toISOString()),
+    );
+    fc.assert(
+      fc.property(text, (createdAt) => {
+        const parsed = new Date(createdAt);
+        const document = JSON.stringify([{ id: a, parent_id: "root", position: "a0", createdAt }]);
+        if (isDocumentDate(parsed)) expect(readDocumentText(document)[0].createdAt).toEqual(parsed);
+        else expect(() => readDocumentText(document)).toThrow(schemaFailure);
+      }),
+      { numRuns: 2000 },
+    );
+  });
+});
 
 describe("a document that breaks a rule", () => {
   it.each([

@@ -72,11 +72,57 @@ function readDates(record: unknown): void {
   const fields = record as Record<string, unknown>;
   for (const field of ITEM_DATE_FIELDS) {
     const value = fields[field];
-    const readable = (typeof value === "string" && dateText.test(value)) || typeof value === "number";
-    if (!readable) continue;
-    const date = new Date(value);
-    if (isDocumentDate(date)) fields[field] = date;
+    if (typeof value === "string") {
+      const date = writtenDate(value) ?? (dateText.test(value) ? new Date(value) : undefined);
+      if (date !== undefined && isDocumentDate(date)) fields[field] = date;
+    } else if (typeof value === "number") {
+      const date = new Date(value);
+      if (isDocumentDate(date)) fields[field] = date;
+    }
   }
+}
+
+/**
+ * A date in the writer's own form ("2025-03-01T09:15:02.123Z"), read without the engine's date
+ * parser, which costs several times more; undefined for any other text, and for values whose
+ * reading could differ from the parser's (a day past the 28th, a year before 100).
+ */
+function writtenDate(text: string): Date | undefined {
+  if (text.length !== 24) return undefined;
+  for (const [at, code] of writtenDateMarks) if (text.charCodeAt(at) !== code) return undefined;
+  const year = digitsAt(text, 0, 4);
+  const month = digitsAt(text, 5, 2);
+  const day = digitsAt(text, 8, 2);
+  const hours = digitsAt(text, 11, 2);
+  const minutes = digitsAt(text, 14, 2);
+  const seconds = digitsAt(text, 17, 2);
+  const milliseconds = digitsAt(text, 20, 3);
+  if (year < 100 || month < 1 || month > 12 || day < 1 || day > 28) return undefined;
+  if (hours < 0 || hours > 23 || minutes < 0 || minutes > 59 || seconds < 0 || seconds > 59) return undefined;
+  if (milliseconds < 0) return undefined;
+  return new Date(Date.UTC(year, month - 1, day, hours, minutes, seconds, milliseconds));
+}
+
+// The separators of the written form, by place: "-", "-", "T", ":", ":", ".", "Z".
+const writtenDateMarks: readonly (readonly [number, number])[] = [
+  [4, 45],
+  [7, 45],
+  [10, 84],
+  [13, 58],
+  [16, 58],
+  [19, 46],
+  [23, 90],
+];
+
+/** The number written by `count` decimal digits from `from`; -1 when one of them is no digit. */
+function digitsAt(text: string, from: number, count: number): number {
+  let value = 0;
+  for (let at = from; at < from + count; at++) {
+    const digit = text.charCodeAt(at) - 48;
+    if (digit < 0 || digit > 9) return -1;
+    value = value * 10 + digit;
+  }
+  return value;
 }
 
 /** Two items with one id, or parent links that come back to an item, make a document unreadable. */
@@ -84,8 +130,8 @@ function checkLinks(records: readonly { id: string; parent_id: string }[]): void
   const indexOf = new Map<string, number>();
   for (let at = 0; at < records.length; at++) {
     const { id } = records[at];
-    if (indexOf.has(id)) throw new Error("The document holds two items with the id " + id);
-    indexOf.set(id, at);
+    // An id seen before leaves the map as large as it was.
+    if (indexOf.set(id, at).size === at) throw new Error("The document holds two items with the id " + id);
   }
   // Each record's parent as a record index, -1 for one outside the document.
   const parentAt = new Int32Array(records.length);
