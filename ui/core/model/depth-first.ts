@@ -1,13 +1,19 @@
 /**
  * Visits the trees below `roots` depth first without recursion, so that a document nested
  * thousands of levels deep is walked like a flat one: `enter` before a node's children, `leave`
- * after them, children in the order `childrenOf` gives. A child that is already on the way
- * down to it (a parent loop) is left out, so every walk ends.
+ * after them (with the children `childrenOf` gave), children in the order `childrenOf` gives. A
+ * child that is already on the way down to it (a parent loop) is left out, so every walk ends.
  */
 export function walkDepthFirst<T>(
   roots: readonly T[],
   childrenOf: (node: T) => readonly T[],
-  { enter, leave }: { enter?: (node: T, depth: number) => void; leave?: (node: T, depth: number) => void },
+  {
+    enter,
+    leave,
+  }: {
+    enter?: (node: T, depth: number) => void;
+    leave?: (node: T, depth: number, children: readonly T[]) => void;
+  },
 ): void {
   const onPath = new Set<T>();
   const stack: { node: T; children: readonly T[] | null; next: number }[] = [];
@@ -25,7 +31,7 @@ export function walkDepthFirst<T>(
       continue;
     }
     stack.pop();
-    leave?.(frame.node, onPath.size - 1);
+    leave?.(frame.node, onPath.size - 1, frame.children);
     onPath.delete(frame.node);
   }
 }

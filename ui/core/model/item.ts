@@ -300,10 +300,10 @@ function deriveProgression(this: Item): number {
   // Most items have no children: asking the index spares each of them a computed list.
   const childrenOf = (item: Item) => (pool.hasItemsWithParentId(item.id) ? item.children : noItems);
   walkDepthFirst<Item>([this], childrenOf, {
-    leave: (item) => {
+    leave: (item, _depth, children) => {
       let sum = 0;
       let count = 0;
-      for (const child of childrenOf(item)) {
+      for (const child of children) {
         const value = values.get(child);
         if (value === undefined) continue;
         sum += value;
