@@ -105,6 +105,11 @@ export class Item implements ItemFields {
   private extras: Map<string, unknown> | null = null;
   /** `recordText()` until a field changes. */
   private cachedRecordText: string | null = null;
+  /**
+   * Its rank in its pool's order while pooled, -1 otherwise; kept by the pool alone, here rather
+   * than in a map of the pool's, which costs a hundred thousand entries to fill at each load.
+   */
+  poolRank = -1;
 
   constructor(store: ModelStore, data: ItemData) {
     this.store = store;
@@ -297,8 +302,11 @@ const noItems: readonly Item[] = [];
 function deriveProgression(this: Item): number {
   const values = new Map<Item, number>();
   const { pool } = this.store;
-  // Most items have no children: asking the index spares each of them a computed list.
-  const childrenOf = (item: Item) => (pool.hasItemsWithParentId(item.id) ? item.children : noItems);
+  // Most items have no children: asking the index spares them the sorted list. A folder's list
+  // comes from the pool itself, which this walk then observes as `children` would, without a
+  // computed list per folder of the subtree.
+  const childrenOf = (item: Item) =>
+    pool.hasItemsWithParentId(item.id) ? pool.getItemsByParentId(item.id) : noItems;
   walkDepthFirst<Item>([this], childrenOf, {
     leave: (item, _depth, children) => {
       let sum = 0;

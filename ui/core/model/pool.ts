@@ -38,8 +38,7 @@ export class Pool {
   private readonly byParent = new Map<string, Set<Item>>();
   /** Each parent's children as `getItemsByParentId` orders them, until one comes, goes or moves. */
   private readonly sortedChildren = new Map<string, Item[]>();
-  /** Each pooled item's rank in pool order; ranks only grow, so they compare like indexes. */
-  private readonly ranks = new Map<Item, number>();
+  /** The next pooled item's rank (`Item.poolRank`); ranks only grow, so they compare like indexes. */
   private nextRank = 0;
   /** Items added or written, and ranks removed, since the save last took the changes. */
   private readonly changedItems = new Set<Item>();
@@ -192,7 +191,7 @@ export class Pool {
    */
   takeChanges(): PoolChanges {
     const changed: [number, Item][] = [];
-    for (const item of this.changedItems) changed.push([this.ranks.get(item)!, item]);
+    for (const item of this.changedItems) changed.push([item.poolRank, item]);
     const changes = { changed, removed: this.removedRanks };
     this.changedItems.clear();
     this.removedRanks = [];
@@ -203,12 +202,12 @@ export class Pool {
   takeAll(): [number, Item][] {
     this.changedItems.clear();
     this.removedRanks = [];
-    return this.items.map((item) => [this.ranks.get(item)!, item]);
+    return this.items.map((item) => [item.poolRank, item]);
   }
 
   /** Keeps the indexes in step when a pooled item's id or parent is written. */
   noteFieldWrite(item: Item, field: ItemField, oldValue: unknown): void {
-    if (!this.ranks.has(item)) return;
+    if (item.poolRank < 0) return;
     this.changedItems.add(item);
     if (field === "id") {
       this.dropFromIdIndex(item, oldValue as string);
@@ -224,7 +223,7 @@ export class Pool {
 
   private sortByPosition(members: ReadonlySet<Item>): Item[] {
     const entries: { item: Item; position: string; rank: number }[] = [];
-    for (const item of members) entries.push({ item, position: item.position, rank: this.ranks.get(item)! });
+    for (const item of members) entries.push({ item, position: item.position, rank: item.poolRank });
     entries.sort((x, y) => compareByPosition(x, y) || x.rank - y.rank);
     return entries.map((entry) => entry.item);
   }
@@ -253,16 +252,16 @@ export class Pool {
   }
 
   private index(item: Item): void {
-    this.ranks.set(item, this.nextRank++);
+    item.poolRank = this.nextRank++;
     this.changedItems.add(item);
     this.addToIdIndex(item);
     this.addToParentIndex(item);
   }
 
   private unindex(item: Item): void {
-    const rank = this.ranks.get(item);
-    if (rank === undefined) return;
-    this.ranks.delete(item);
+    const rank = item.poolRank;
+    if (rank < 0) return;
+    item.poolRank = -1;
     this.changedItems.delete(item);
     this.removedRanks.push(rank);
     this.dropFromIdIndex(item, item.id);
@@ -271,7 +270,8 @@ export class Pool {
 
   // Only for an insertion inside the list, which the pool's own operations never make.
   private reindexAll(): void {
-    for (const item of [...this.ranks.keys()]) this.unindex(item);
+    // The items still indexed are those of the list that were in it before, in rank order.
+    for (const item of this.items) this.unindex(item);
     for (const item of this.items) this.index(item);
   }
 
@@ -285,9 +285,8 @@ export class Pool {
     if (entry === undefined) this.byId.set(item.id, item);
     else {
       const list = Array.isArray(entry) ? entry : [entry];
-      const rank = this.ranks.get(item)!;
       let at = list.length;
-      while (at > 0 && this.ranks.get(list[at - 1])! > rank) at--;
+      while (at > 0 && list[at - 1].poolRank > item.poolRank) at--;
       list.splice(at, 0, item);
       this.byId.set(item.id, list);
     }
