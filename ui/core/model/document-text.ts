@@ -89,7 +89,8 @@ function readDates(record: unknown): void {
  */
 function writtenDate(text: string): Date | undefined {
   if (text.length !== 24) return undefined;
-  for (const [at, code] of writtenDateMarks) if (text.charCodeAt(at) !== code) return undefined;
+  for (let mark = 0; mark < writtenDateMarks.length; mark++)
+    if (text.charCodeAt(writtenDateMarkPlaces[mark]) !== writtenDateMarks.charCodeAt(mark)) return undefined;
   const year = digitsAt(text, 0, 4);
   const month = digitsAt(text, 5, 2);
   const day = digitsAt(text, 8, 2);
@@ -103,16 +104,9 @@ function writtenDate(text: string): Date | undefined {
   return new Date(Date.UTC(year, month - 1, day, hours, minutes, seconds, milliseconds));
 }
 
-// The separators of the written form, by place: "-", "-", "T", ":", ":", ".", "Z".
-const writtenDateMarks: readonly (readonly [number, number])[] = [
-  [4, 45],
-  [7, 45],
-  [10, 84],
-  [13, 58],
-  [16, 58],
-  [19, 46],
-  [23, 90],
-];
+// The separators of the written form, and their places.
+const writtenDateMarks = "--T::.Z";
+const writtenDateMarkPlaces: readonly number[] = [4, 7, 10, 13, 16, 19, 23];
 
 /** The number written by `count` decimal digits from `from`; -1 when one of them is no digit. */
 function digitsAt(text: string, from: number, count: number): number {

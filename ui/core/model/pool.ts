@@ -174,12 +174,15 @@ export class Pool {
     transactions.whenIdle(() => {
       // Never undone: the stacks are emptied at once, so the change records no operations, which
       // would copy every record for nothing; the transaction is one of the file's for that reason.
-      this.recordsOperations = false;
-      try {
-        transactions.transaction(() => this.items.replace(loaded), this.store.triggers.replacePool, "file");
-      } finally {
-        this.recordsOperations = true;
-      }
+      const replace = () => {
+        this.recordsOperations = false;
+        try {
+          this.items.replace(loaded);
+        } finally {
+          this.recordsOperations = true;
+        }
+      };
+      transactions.transaction(replace, this.store.triggers.replacePool, "file");
       transactions.clearStacks();
     });
   }
