@@ -114,16 +114,11 @@ export class Item implements ItemFields {
   constructor(store: ModelStore, data: ItemData) {
     this.store = store;
     this.values = defaultValues.slice();
-    let further = false;
-    // Most records hold the fields only, whose order does not matter: no list of keys is made.
-    for (const key in data) {
+    for (const key of keysInOrder(data)) {
       const index = fieldIndexes.get(key);
       if (index !== undefined) this.values[index] = data[key];
-      else further = true;
+      else (this.extras ??= new Map()).set(key, data[key]);
     }
-    if (!further) return;
-    for (const key of keysInOrder(data))
-      if (!fieldIndexes.has(key)) (this.extras ??= new Map()).set(key, data[key]);
   }
 
   static {
