@@ -297,11 +297,8 @@ const noItems: readonly Item[] = [];
 function deriveProgression(this: Item): number {
   const values = new Map<Item, number>();
   const { pool } = this.store;
-  // Most items have no children: asking the index spares them the sorted list. A folder's list
-  // comes from the pool itself, which this walk then observes as `children` would, without a
-  // computed list per folder of the subtree.
-  const childrenOf = (item: Item) =>
-    pool.hasItemsWithParentId(item.id) ? pool.getItemsByParentId(item.id) : noItems;
+  // Most items have no children: asking the index spares each of them a computed list.
+  const childrenOf = (item: Item) => (pool.hasItemsWithParentId(item.id) ? item.children : noItems);
   walkDepthFirst<Item>([this], childrenOf, {
     leave: (item, _depth, children) => {
       let sum = 0;
