@@ -39,6 +39,7 @@ function takeFetched(): Promise<StartupDocument | null> | null {
   return asked.then((found) => {
     if (found === null) return null;
     const text = fetchDocumentText(found.path, found.address);
+    // The opener reports a failure; a text never opened is no unhandled one.
     text.catch(() => {});
     return { path: found.path, text };
   });
