@@ -81,10 +81,12 @@ describe("fetchDocumentText", () => {
   const text = '[{"text":"café"}]';
   const bytes = new TextEncoder().encode(text).length;
   it.each([
-    ["every byte of the announced length is in", [text], bytes, true],
-    ["part of the announced length is in", [text.slice(0, 5)], bytes, false],
-    ["no length is announced", [text], null, false],
-  ])("%s: done before the request ends: %s", async (_what, chunks, total, early) => {
+    ["every byte of the announced length is in", text, [text], bytes, true],
+    ["part of the announced length is in", text, [text.slice(0, 5)], bytes, false],
+    ["no length is announced", text, [text], null, false],
+    // The engine's decoder gives none of it before the end.
+    ["a body shorter than a byte order mark is in", "[]", ["[]"], 2, false],
+  ])("%s: done before the request ends: %s", async (_what, body, chunks, total, early) => {
     globalThis.XMLHttpRequest = StreamedRequest as unknown as typeof XMLHttpRequest;
     let fetched: string | null = null;
     const fetching = fetchDocumentText(path, Promise.resolve("/document-text/1")).then(
@@ -94,11 +96,11 @@ describe("fetchDocumentText", () => {
     const request = StreamedRequest.last;
     for (const chunk of chunks) request.arrive(chunk, total);
     await settled();
-    expect([fetched, request.aborted]).toEqual(early ? [text, true] : [null, false]);
+    expect([fetched, request.aborted]).toEqual(early ? [body, true] : [null, false]);
     if (!early) {
-      request.responseText = text;
+      request.responseText = body;
       request.onload?.();
     }
-    expect(await fetching).toBe(text);
+    expect(await fetching).toBe(body);
   });
 });

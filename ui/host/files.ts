@@ -47,13 +47,18 @@ export async function fetchDocumentText(path: string, address: Promise<string>):
 // The host serves the file's bytes as they are: the request decodes them as UTF-8 while they
 // arrive, and leaves out a leading byte order mark. The text is whole once every byte of the
 // announced length is in: the request's end comes later, through the host's GUI thread, which is
-// busy while the window first appears.
+// busy while the window first appears. A body shorter than a byte order mark is the exception:
+// the decoder keeps it back until the end, to tell whether it starts one.
+const byteOrderMarkLength = 3;
+
 function fetchFromHost(address: string): Promise<string> {
   return new Promise((resolve, reject) => {
     const request = new XMLHttpRequest();
     request.open("GET", address);
     request.onprogress = (event) => {
-      if (request.status !== 200 || !event.lengthComputable || event.loaded !== event.total) return;
+      const whole =
+        event.lengthComputable && event.total >= byteOrderMarkLength && event.loaded === event.total;
+      if (request.status !== 200 || !whole) return;
       resolve(request.responseText);
       // Nothing is left to come; ending the request spares the page the work of its end.
       request.abort();
