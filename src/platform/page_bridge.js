@@ -57,6 +57,24 @@
     });
   }
 
+  // The document named on the command line is asked for as the page is created, and the host
+  // reads it while the page's own scripts load. The page takes this answer once
+  // (takeStartupDocument); any later question goes to the host, which hands the document out once.
+  let startupDocument = invoke("get_startup_file", {}).then(function (path) {
+    if (path === null) return null;
+    const address = invoke("open_document_text", { path: path });
+    // The failure is the page's to report when it takes the document.
+    address.catch(function () {});
+    return { path: path, address: address };
+  });
+  startupDocument.catch(function () {});
+
+  function takeStartupDocument() {
+    const taken = startupDocument;
+    startupDocument = null;
+    return taken;
+  }
+
   // The program opens no other windows. The web view's refusal of one leaves the page waiting
   // for an answer for good, so the page gets the refusal here, at once: null.
   Object.defineProperty(window, "open", {
@@ -72,6 +90,7 @@
     value: Object.freeze({
       invoke: invoke,
       listen: listen,
+      takeStartupDocument: takeStartupDocument,
       platform: "__PLATFORM__",
       errorReportEndpoint: "__ERROR_REPORT_ENDPOINT__",
     }),

@@ -14,7 +14,8 @@ export const documentActions = {
   NewFileWithKeyboard: () => new NewFileCommand(rows.NewFileWithKeyboard),
   OpenFileWithKeyboard: () => new OpenFileCommand(rows.OpenFileWithKeyboard, {}),
   CloseCurrentFileWithKeyboard: () => new CloseCurrentFileCommand(rows.CloseCurrentFileWithKeyboard),
-  OpenRecentFileWithCli: ({ path }: { readonly path: string }) =>
-    new OpenFileCommand(rows.OpenRecentFileWithCli, { path }),
+  // The start-up document comes with its text when it was read ahead.
+  OpenRecentFileWithCli: ({ path, text }: { readonly path: string; readonly text?: Promise<string> }) =>
+    new OpenFileCommand(rows.OpenRecentFileWithCli, { path, text }),
   SaveFileWithTransaction: () => new SaveCurrentFileCommand(rows.SaveFileWithTransaction),
 } as const satisfies TriggerActions;

@@ -1,5 +1,5 @@
 import { runInAction } from "mobx";
-import { AsyncCommand, Command } from "../core/commands/command";
+import { AsyncCommand, Command, type CommandParams } from "../core/commands/command";
 import { readDocumentText } from "../core/model/document-text";
 import { documentSaver } from "./document-saver";
 import type { DocumentStore } from "./document-store";
@@ -57,12 +57,17 @@ export class NewFileCommand extends AsyncCommand {
   }
 }
 
+export interface OpenFileParams extends CommandParams {
+  /** The text of the file at `path` when it is being read already; otherwise the command reads it. */
+  readonly text?: Promise<string>;
+}
+
 /**
  * Opens the document at `path`, or at the path the open dialog gives when there is none. A file
  * that cannot be read or is no valid document leaves the open document as it was, and the
  * reason in `openFailure`.
  */
-export class OpenFileCommand extends AsyncCommand {
+export class OpenFileCommand extends AsyncCommand<OpenFileParams> {
   override readonly inTransaction = false;
 
   canExecute(store: DocumentStore): boolean {
@@ -71,13 +76,14 @@ export class OpenFileCommand extends AsyncCommand {
 
   execute(store: DocumentStore): Promise<void> {
     const asked = this.params?.path;
+    const text = asked ? this.params?.text : undefined;
     return inArrivalOrder(store, async () => {
       if (!asked) await whenIdle(store, () => emptyDocument(store, false));
       const path = asked || (await showOpenDialog({ filters: documentFilters }));
       if (!path) return;
       let records;
       try {
-        records = readDocumentText(await readDocumentFile(path));
+        records = readDocumentText(await (text ?? readDocumentFile(path)));
       } catch (error) {
         runInAction(() => (store.file.openFailure = { path, reason: errorText(error) }));
         throw error;

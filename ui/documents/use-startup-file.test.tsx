@@ -8,6 +8,7 @@ import { settle } from "../core/testing/store";
 import { OpenFileCommand } from "./file-commands";
 import { FakeHost } from "./testing/fake-host";
 import { useStartupFile } from "./use-startup-file";
+import { fetchStartupDocumentAhead } from "../host/startup-file";
 
 // The host is in place before the store exists, so the settings load from it; every test then
 // gets a fresh one, which the settings write to.
@@ -73,6 +74,38 @@ describe("the start-up document and the documents later launches name", () => {
     expect(store.file.currentFile).toBe(startup);
     expect(host.listenerCount("file-opened")).toBe(1);
     expect(errors).toEqual([]);
+  });
+
+  describe("opens the start-up document that was read as the page started, from that text", () => {
+    const record = JSON.stringify({ id: editedId, parent_id: "root", position: "a0", text: "read ahead" });
+    it.each([
+      ["its text is in", "[" + record + "]", null],
+      ["the host could not read it", null, "failed to read " + startup + ": No such file or directory"],
+    ])("%s", async (_what, text, failure) => {
+      if (text === null) host.files.delete(startup);
+      else host.files.set(startup, text);
+      host.startupFile = startup;
+      host.askStartupDocumentAhead();
+      fetchStartupDocumentAhead();
+      await act(settle);
+      // Changed after the read: what opens is what was read.
+      host.files.set(startup, "[]");
+      await mount();
+      expect(hostCalls()).toEqual([
+        "get_startup_file",
+        "open_document_text " + startup,
+        "listen file-opened",
+      ]);
+      expect(openings()).toEqual([startup]);
+      if (failure === null)
+        expect(runInAction(() => store.pool.items.map((item) => item.text))).toEqual(["read ahead"]);
+      expect(store.file.currentFile).toBe(failure === null ? startup : null);
+      expect(store.file.openFailure).toEqual(failure === null ? null : { path: startup, reason: failure });
+      // Handed out once: a view mounted later asks the host, which has nothing left.
+      cleanup();
+      await mount();
+      expect(hostCalls().slice(3)).toEqual(["get_startup_file", "listen file-opened"]);
+    });
   });
 
   it("without a start-up document only listens, and opens what the host announces", async () => {

@@ -1,7 +1,7 @@
 import { useCallback, useEffect } from "react";
 import { useStore } from "../core/commands/store-context";
 import type { Unlisten } from "../host/bridge";
-import { getStartupFile, listenFileOpened } from "../host/startup-file";
+import { getStartupDocument, listenFileOpened } from "../host/startup-file";
 import { documentActions } from "./document-actions";
 
 /**
@@ -13,9 +13,9 @@ import { documentActions } from "./document-actions";
 export function useStartupFile(): void {
   const { commands } = useStore();
   const openFile = useCallback(
-    (path: string) => {
+    (path: string, text?: Promise<string>) => {
       console.log("🎉 Opening file:", path);
-      commands.executeCommand(documentActions.OpenRecentFileWithCli({ path }));
+      commands.executeCommand(documentActions.OpenRecentFileWithCli({ path, text }));
     },
     [commands],
   );
@@ -24,9 +24,9 @@ export function useStartupFile(): void {
     let unlisten: Unlisten | null = null;
     let unmounted = false;
     const setUp = async () => {
-      const startupFile = await getStartupFile();
-      if (startupFile) openFile(startupFile);
-      const stop = await listenFileOpened(openFile);
+      const startupDocument = await getStartupDocument();
+      if (startupDocument) openFile(startupDocument.path, startupDocument.text);
+      const stop = await listenFileOpened((path) => openFile(path));
       // Unmounted while the subscription was being set up: end it now that it is in place.
       if (unmounted) stop();
       else unlisten = stop;

@@ -10,6 +10,17 @@ export interface HostTransport {
   platform: string;
   /** The interface's error-report endpoint (a DSN), placed by the host. */
   errorReportEndpoint?: string;
+  /**
+   * The host's page script asks for the start-up document as the page is created; this hands its
+   * answer out once, then null. Absent from transports that do not ask ahead.
+   */
+  takeStartupDocument?(): Promise<StartupDocumentAhead | null> | null;
+}
+
+/** The start-up document the page script asked for: its path and its `open_document_text` answer. */
+export interface StartupDocumentAhead {
+  readonly path: string;
+  readonly address: Promise<string>;
 }
 
 declare global {
@@ -33,6 +44,11 @@ export function hostPlatform(): string {
 /** The interface's error-report endpoint that the host placed in the page; empty outside the host. */
 export function errorReportEndpoint(): string {
   return transport?.errorReportEndpoint ?? "";
+}
+
+/** The start-up document the host's page script asked for, once; null when it asked for none. */
+export function takeStartupDocumentAhead(): Promise<StartupDocumentAhead | null> | null {
+  return transport?.takeStartupDocument?.() ?? null;
 }
 
 function requireTransport(): HostTransport {

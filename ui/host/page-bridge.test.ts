@@ -57,6 +57,7 @@ describe("page bridge", () => {
     listenerId = 0;
   });
   const answer = (name: string, args: unknown): [boolean, unknown] => {
+    if (name === "get_startup_file") return [true, null];
     if (name === "plugin:event|listen") return [true, ++listenerId];
     if (name === "plugin:event|unlisten") return [true, null];
     if (name === "fails") return [false, "Command fails not found"];
@@ -69,6 +70,7 @@ describe("page bridge", () => {
     fake.connect();
     expect(await Promise.all(results)).toEqual([null, { echoed: { a: 1 } }]);
     expect(fake.requests).toEqual([
+      { name: "get_startup_file", args: {} },
       { name: "nothing", args: {} },
       { name: "echo", args: { a: 1 } },
     ]);
@@ -92,7 +94,54 @@ describe("page bridge", () => {
     fake.emit("file-opened", "/late.tvl");
     expect(seen).toEqual([{ event: "file-opened", id: 1, payload: "/a.tvl" }]);
     await Promise.resolve();
-    expect(fake.requests.map((r) => r.name)).toEqual(["plugin:event|listen", "plugin:event|unlisten"]);
+    expect(fake.requests.map((r) => r.name)).toEqual([
+      "get_startup_file",
+      "plugin:event|listen",
+      "plugin:event|unlisten",
+    ]);
+  });
+
+  describe("asks for the start-up document as the page is created, for the page to take once", () => {
+    const path = "/home/me/start.tvl";
+    it.each([
+      ["no document", null, [true, null], null, ["get_startup_file"]],
+      [
+        "a document, kept for a fetch",
+        path,
+        [true, "/document-text/1"],
+        { path, address: "/document-text/1" },
+        ["get_startup_file", "open_document_text"],
+      ],
+      [
+        "a document the host cannot read",
+        path,
+        [false, "failed to read " + path + ": the file is not UTF-8 text"],
+        { path, refusal: "failed to read " + path + ": the file is not UTF-8 text" },
+        ["get_startup_file", "open_document_text"],
+      ],
+    ])("%s", async (_what, startupFile, opened, expected, asked) => {
+      const fake = installFakeHost((name, args) => {
+        if (name === "get_startup_file") return [true, startupFile];
+        if (name === "open_document_text") {
+          expect(args).toEqual({ path });
+          return opened as [boolean, unknown];
+        }
+        return answer(name, args);
+      });
+      fake.connect();
+      const taken = await fake.host.takeStartupDocument!();
+      const seen =
+        taken === null
+          ? null
+          : await taken.address.then(
+              (address) => ({ path: taken.path, address }),
+              (refusal: unknown) => ({ path: taken.path, refusal }),
+            );
+      expect(seen).toEqual(expected);
+      expect(fake.requests.map((r) => r.name)).toEqual(asked);
+      // Handed out once: the page asks the host itself after that.
+      expect(fake.host.takeStartupDocument!()).toBeNull();
+    });
   });
 
   it("names the platform and cannot be replaced by the page", () => {

@@ -1,10 +1,48 @@
-import { listen, invoke, type Unlisten } from "./bridge";
+import { listen, invoke, takeStartupDocumentAhead, type Unlisten } from "./bridge";
+import { fetchDocumentText } from "./files";
 
 // The documents the host names: the one of the command line, and those of later launches.
 
-/** The document named on the command line, handed out once; null when none is pending. */
-export function getStartupFile(): Promise<string | null> {
-  return invoke<string | null>("get_startup_file");
+/** The document named on the command line. */
+export interface StartupDocument {
+  readonly path: string;
+  /** Its text, when it was read ahead while the page started; otherwise the opener reads it. */
+  readonly text?: Promise<string>;
+}
+
+let fetchedAhead: Promise<StartupDocument | null> | null = null;
+
+/**
+ * Starts fetching the text of the start-up document that the host's page script asked for, so
+ * that it arrives while the interface sets itself up. Called once, as early as the page runs.
+ */
+export function fetchStartupDocumentAhead(): void {
+  fetchedAhead ??= takeFetched();
+  // A failure reaches whoever takes the document; until then it is no unhandled one.
+  fetchedAhead?.catch(() => {});
+}
+
+/**
+ * The document named on the command line, handed out once; null when none is pending. The first
+ * call takes what was asked for ahead, if anything; every other asks the host.
+ */
+export function getStartupDocument(): Promise<StartupDocument | null> {
+  const ahead = fetchedAhead ?? takeFetched();
+  fetchedAhead = null;
+  if (ahead) return ahead;
+  return invoke<string | null>("get_startup_file").then((path) => (path === null ? null : { path }));
+}
+
+function takeFetched(): Promise<StartupDocument | null> | null {
+  const asked = takeStartupDocumentAhead();
+  if (!asked) return null;
+  return asked.then((found) => {
+    if (found === null) return null;
+    const text = fetchDocumentText(found.path, found.address);
+    // The opener reports a failure; a text never opened is no unhandled one.
+    text.catch(() => {});
+    return { path: found.path, text };
+  });
 }
 
 /** Calls `handler` with the path of every document the host announces from now on. */

@@ -8,12 +8,15 @@ import { StoreProvider } from "../core/commands/store-context";
 import { App } from "./App";
 import { initErrorReporting } from "./error-reporting";
 import { offerToTestHarness } from "./test-harness";
+import { fetchStartupDocumentAhead } from "../host/startup-file";
 
 /**
  * Sets the interface up, each step once and in this order, and renders it into `rootElement`.
  * No StrictMode: it would run every mount action twice.
  */
 export function startInterface(rootElement: HTMLElement): void {
+  // First, so that the start-up document's text arrives while the rest is set up.
+  fetchStartupDocumentAhead();
   registerFormats();
   configure({
     enforceActions: "always",

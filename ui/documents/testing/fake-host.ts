@@ -1,6 +1,6 @@
 // A host for the documents' tests: files in memory, dialog answers given in advance, events
 // sent by the test, and commands whose answers a test can hold back.
-import { setHostTransport, type EventRecord } from "../../host/bridge";
+import { setHostTransport, type EventRecord, type StartupDocumentAhead } from "../../host/bridge";
 import { deferred, type Deferred } from "../../core/testing/store";
 
 export interface HostCall {
@@ -97,6 +97,29 @@ export class FakeHost {
       platform: "linux",
       invoke: (name, args = {}) => this.invoke(name, args),
       listen: (event, handler) => this.listen(event, handler),
+    });
+  }
+
+  /**
+   * Asks for the start-up document at once, and for its text when there is one, as the host's page
+   * script does as the page is created; the transport hands that answer out once.
+   */
+  askStartupDocumentAhead(): void {
+    let asked: Promise<StartupDocumentAhead | null> | null = this.invoke("get_startup_file", {}).then(
+      (path) =>
+        typeof path === "string"
+          ? { path, address: this.invoke("open_document_text", { path }) as Promise<string> }
+          : null,
+    );
+    setHostTransport({
+      platform: "linux",
+      invoke: (name, args = {}) => this.invoke(name, args),
+      listen: (event, handler) => this.listen(event, handler),
+      takeStartupDocument: () => {
+        const taken = asked;
+        asked = null;
+        return taken;
+      },
     });
   }
 
