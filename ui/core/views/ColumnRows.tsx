@@ -1,6 +1,6 @@
 import { untracked } from "mobx";
 import { observer } from "mobx-react-lite";
-import { useEffect, useLayoutEffect, useRef, useState, type RefObject } from "react";
+import { useEffect, useLayoutEffect, useMemo, useRef, useState, type RefObject } from "react";
 import type { Column } from "../state/columns";
 import { ColumnItemView, LIST_BOTTOM_PADDING, LIST_TOP_PADDING } from "./ColumnItemView";
 import { listSegments } from "./row-window";
@@ -53,7 +53,7 @@ export const ColumnRows = observer(function ColumnRows({
   const list = useRef<HTMLDivElement>(null);
   const [viewport, setViewport] = useState<ViewportState>({ scrollTop: 0, height: 0 });
   const measured = useRef(new Map<string, number>());
-  const [, setMeasuredCount] = useState(0);
+  const [measuredCount, setMeasuredCount] = useState(0);
 
   useEffect(() => {
     const element = viewportRef.current;
@@ -114,22 +114,32 @@ export const ColumnRows = observer(function ColumnRows({
     }
   });
 
+  // The walks over every row read the ids untracked: an item keeps its id, and the view already
+  // follows the column's rows. Tracking them would tie this view to thousands of values, each
+  // bound again at every redraw and let go of when the column closes. They run again only when
+  // the rows or their measured heights change, not when the selection or the editing does.
+  const { heights, places } = useMemo(
+    () =>
+      untracked(() => ({
+        heights: rows.map((row, at) => {
+          const ends = (at === 0 ? LIST_TOP_PADDING : 0) + (at === rows.length - 1 ? LIST_BOTTOM_PADDING : 0);
+          return (measured.current.get(row.item.id) ?? ESTIMATED_ROW_HEIGHT) + ends;
+        }),
+        places: new Map(rows.map((row, at) => [row.item.id, at])),
+      })),
+    [rows, measuredCount],
+  );
+
   const anchor = ui.selection[0];
   const pinnedIds = new Set<string>(ui.path);
   if (anchor !== undefined) pinnedIds.add(anchor);
   if (ui.editingItemId) pinnedIds.add(ui.editingItemId);
   if (ui.dragging) pinnedIds.add(ui.dragging.itemId);
   const pinned: number[] = [];
-  // The walks over every row read the ids untracked: an item keeps its id, and the view already
-  // follows the column's rows. Tracking them would tie this view to thousands of values, each
-  // bound again at every redraw and let go of when the column closes.
-  const heights = untracked(() =>
-    rows.map((row, at) => {
-      if (pinnedIds.has(row.item.id)) pinned.push(at);
-      const ends = (at === 0 ? LIST_TOP_PADDING : 0) + (at === rows.length - 1 ? LIST_BOTTOM_PADDING : 0);
-      return (measured.current.get(row.item.id) ?? ESTIMATED_ROW_HEIGHT) + ends;
-    }),
-  );
+  for (const id of pinnedIds) {
+    const at = places.get(id);
+    if (at !== undefined) pinned.push(at);
+  }
   const segments = listSegments({
     heights,
     scrollTop: viewport.scrollTop,
@@ -139,8 +149,7 @@ export const ColumnRows = observer(function ColumnRows({
     pinned,
   });
 
-  const anchorHere =
-    anchor !== undefined && untracked(() => rows.some((row) => row.item.id === anchor)) ? anchor : undefined;
+  const anchorHere = anchor !== undefined && places.has(anchor) ? anchor : undefined;
   useLayoutEffect(() => {
     const element = viewportRef.current;
     if (anchorHere === undefined || element === null) return;
