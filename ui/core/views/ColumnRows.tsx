@@ -117,16 +117,16 @@ export const ColumnRows = observer(function ColumnRows({
   // The walks over every row read the ids untracked: an item keeps its id, and the view already
   // follows the column's rows. Tracking them would tie this view to thousands of values, each
   // bound again at every redraw and let go of when the column closes. They run again only when
-  // the rows or their measured heights change, not when the selection or the editing does.
-  const { heights, places } = useMemo(
+  // the rows, their measured heights or the pinned ids change: leaving the editing of the
+  // selected row, for one, changes none of them.
+  const heights = useMemo(
     () =>
-      untracked(() => ({
-        heights: rows.map((row, at) => {
+      untracked(() =>
+        rows.map((row, at) => {
           const ends = (at === 0 ? LIST_TOP_PADDING : 0) + (at === rows.length - 1 ? LIST_BOTTOM_PADDING : 0);
           return (measured.current.get(row.item.id) ?? ESTIMATED_ROW_HEIGHT) + ends;
         }),
-        places: new Map(rows.map((row, at) => [row.item.id, at])),
-      })),
+      ),
     [rows, measuredCount],
   );
 
@@ -135,11 +135,22 @@ export const ColumnRows = observer(function ColumnRows({
   if (anchor !== undefined) pinnedIds.add(anchor);
   if (ui.editingItemId) pinnedIds.add(ui.editingItemId);
   if (ui.dragging) pinnedIds.add(ui.dragging.itemId);
-  const pinned: number[] = [];
-  for (const id of pinnedIds) {
-    const at = places.get(id);
-    if (at !== undefined) pinned.push(at);
-  }
+  const pinnedKey = [...pinnedIds].join(" ");
+  const { pinned, anchorHere } = useMemo(
+    () =>
+      untracked(() => {
+        const places: number[] = [];
+        let anchorFound = false;
+        rows.forEach((row, at) => {
+          if (!pinnedIds.has(row.item.id)) return;
+          places.push(at);
+          anchorFound ||= row.item.id === anchor;
+        });
+        return { pinned: places, anchorHere: anchorFound ? anchor : undefined };
+      }),
+    // The ids' text stands for the set.
+    [rows, pinnedKey, anchor],
+  );
   const segments = listSegments({
     heights,
     scrollTop: viewport.scrollTop,
@@ -149,7 +160,6 @@ export const ColumnRows = observer(function ColumnRows({
     pinned,
   });
 
-  const anchorHere = anchor !== undefined && places.has(anchor) ? anchor : undefined;
   useLayoutEffect(() => {
     const element = viewportRef.current;
     if (anchorHere === undefined || element === null) return;
