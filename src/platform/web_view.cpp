@@ -14,8 +14,18 @@
 #include <QWindow>
 
 #include "logging/logging.h"
+#include "support/engine_flags.h"
 
 namespace tv::platform {
+
+void keep_page_script_uncompressed() {
+  // The engine compresses long strings left unused for a while, the page's script among them,
+  // and decompresses the whole script (10 to 25 ms) when it next compiles a function of it: in
+  // the first press of a key whose handling runs code not run before, such as the first commit.
+  const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+  qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
+          QByteArray::fromStdString(with_disabled_feature(flags.toStdString(), "CompressParkableStrings")));
+}
 
 void register_page_scheme() {
   QWebEngineUrlScheme scheme(page_scheme);

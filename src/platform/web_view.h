@@ -27,6 +27,10 @@ inline constexpr const char* page_origin = "tavelin://localhost";
 // Registers the page's scheme; must run before the QApplication exists.
 void register_page_scheme();
 
+// Keeps the page's script source as it is in memory (QTWEBENGINE_CHROMIUM_FLAGS); must run before
+// the web engine starts.
+void keep_page_script_uncompressed();
+
 // Answers the web view's requests from the compiled-in asset table; unknown paths get the page.
 // Under the document-text path it hands the program's own page a kept document text, once.
 class AssetSchemeHandler : public QWebEngineUrlSchemeHandler {

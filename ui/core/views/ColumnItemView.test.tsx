@@ -66,6 +66,17 @@ describe("an item row", () => {
     ]);
   });
 
+  it("makes every drawn row's text editable exactly while an item is edited", () => {
+    const { store, container } = setUp({ selection: ["B"], path: ["B"] });
+    const editable = () =>
+      [...container.querySelectorAll(".editor")].map((editor) => editor.getAttribute("contenteditable"));
+    expect(editable()).toEqual(Array(6).fill("false"));
+    act(() => arrange(store, { selection: ["B2"], path: ["B"], editing: "B2" }));
+    expect(editable()).toEqual(Array(6).fill("true"));
+    act(() => arrange(store, { selection: ["B2"], path: ["B"] }));
+    expect(editable()).toEqual(Array(6).fill("false"));
+  });
+
   it("marks a task with a check box and a folder with a ring that shows its progress from the second frame", async () => {
     const { container } = setUp();
     const marker = (name: string) => rowOf(container, name).querySelector(".item-marker svg")!;

@@ -3,6 +3,7 @@ import { useEffect, type MouseEvent } from "react";
 import { CreateItemCommand } from "../commands/creation";
 import { ChangeFinishedCommand } from "../commands/finishing";
 import { commandMap } from "../commands/trigger-table";
+import type { Item } from "../model/item";
 import type { ColumnItem, RowState } from "../state/columns";
 import { CheckBox } from "./CheckBox";
 import { DragClone } from "./DragClone";
@@ -31,6 +32,54 @@ function joins(state: RowState, neighbour: ColumnItem | undefined): boolean {
   return (state === "selected" || state === "context-selection") && neighbour?.state === state;
 }
 
+interface RowMarkerProps {
+  item: Item;
+  folder: boolean;
+  progressShown: boolean;
+  /** Drawn in white: the row is selected or on the path. */
+  lit: boolean;
+  dimmed: boolean;
+}
+
+/**
+ * A row's marker: a folder's progress ring or a task's check box. A view of its own, so that a
+ * change of the row's state that leaves these props alone (editing begins or ends in another
+ * row) does not redraw the marker's picture in every drawn row.
+ */
+const RowMarker = observer(function RowMarker({ item, folder, progressShown, lit, dimmed }: RowMarkerProps) {
+  const store = useStore();
+  const toggleFinished = (event: MouseEvent) => {
+    event.stopPropagation();
+    store.commands.executeCommand(
+      new ChangeFinishedCommand(commandMap.ChangeFinishedWithMouse, {
+        itemId: item.id,
+        value: !item.finished,
+      }),
+    );
+  };
+  return (
+    <div className="item-marker" style={{ opacity: dimmed ? 0.5 : 1 }}>
+      {folder ? (
+        <ProgressRing
+          progress={progressShown ? item.progression : null}
+          size={18}
+          strokeWidth={1.5}
+          progressColor={lit ? "#ffffff" : "#9ca3af"}
+          outerCircleColor={lit ? "#ffffff" : "#d1d5db"}
+        />
+      ) : (
+        <CheckBox
+          checked={item.finished}
+          onChange={toggleFinished}
+          size={18}
+          strokeWidth={1.5}
+          checkedColor="#fff"
+        />
+      )}
+    </div>
+  );
+});
+
 /**
  * One row of a column: its marker, its text, the drop and insertion marks and the add
  * button. Selection, dragging and the context menu are the window's handlers', which find
@@ -57,12 +106,6 @@ export const ColumnItemView = observer(function ColumnItemView({
   const finishedTask = item.finished && !hasChildren;
   const lit = state === "selected" || state === "path";
 
-  const toggleFinished = (event: MouseEvent) => {
-    event.stopPropagation();
-    store.commands.executeCommand(
-      new ChangeFinishedCommand(commandMap.ChangeFinishedWithMouse, { itemId: id, value: !item.finished }),
-    );
-  };
   const createBelow = (event: MouseEvent) => {
     event.stopPropagation();
     store.commands.executeCommand(new CreateItemCommand(commandMap.CreateItemWithMenu, { afterItemId: id }));
@@ -104,25 +147,13 @@ export const ColumnItemView = observer(function ColumnItemView({
               <Icon name="plus" />
             </button>
           )}
-          <div className="item-marker" style={{ opacity: dimmed ? 0.5 : 1 }}>
-            {hasChildren ? (
-              <ProgressRing
-                progress={progressShown ? item.progression : null}
-                size={18}
-                strokeWidth={1.5}
-                progressColor={lit ? "#ffffff" : "#9ca3af"}
-                outerCircleColor={lit ? "#ffffff" : "#d1d5db"}
-              />
-            ) : (
-              <CheckBox
-                checked={item.finished}
-                onChange={toggleFinished}
-                size={18}
-                strokeWidth={1.5}
-                checkedColor="#fff"
-              />
-            )}
-          </div>
+          <RowMarker
+            item={item}
+            folder={hasChildren}
+            progressShown={progressShown}
+            lit={lit}
+            dimmed={dimmed}
+          />
           <div
             className={finishedTask ? "item-text item-text-finished" : "item-text"}
             style={dimmed ? { opacity: 0.5, cursor: "not-allowed" } : undefined}

@@ -1,6 +1,6 @@
 import { untracked } from "mobx";
 import { observer } from "mobx-react-lite";
-import { useEffect, useLayoutEffect, useRef, useState, type RefObject } from "react";
+import { useEffect, useLayoutEffect, useMemo, useRef, useState, type RefObject } from "react";
 import type { Column } from "../state/columns";
 import { ColumnItemView, LIST_BOTTOM_PADDING, LIST_TOP_PADDING } from "./ColumnItemView";
 import { listSegments } from "./row-window";
@@ -55,7 +55,7 @@ export const ColumnRows = observer(function ColumnRows({
   const list = useRef<HTMLDivElement>(null);
   const [viewport, setViewport] = useState<ViewportState>({ scrollTop: 0, height: 0 });
   const measured = useRef(new Map<string, number>());
-  const [, setMeasuredCount] = useState(0);
+  const [measuredCount, setMeasuredCount] = useState(0);
 
   useEffect(() => {
     const element = viewportRef.current;
@@ -116,21 +116,42 @@ export const ColumnRows = observer(function ColumnRows({
     }
   });
 
+  // The walks over every row read the ids untracked: an item keeps its id, and the view already
+  // follows the column's rows. Tracking them would tie this view to thousands of values, each
+  // bound again at every redraw and let go of when the column closes. They run again only when
+  // the rows, their measured heights or the pinned ids change: leaving the editing of the
+  // selected row, for one, changes none of them.
+  const heights = useMemo(
+    () =>
+      untracked(() =>
+        rows.map((row, at) => {
+          const ends = (at === 0 ? LIST_TOP_PADDING : 0) + (at === rows.length - 1 ? LIST_BOTTOM_PADDING : 0);
+          return (measured.current.get(row.item.id) ?? ESTIMATED_ROW_HEIGHT) + ends;
+        }),
+      ),
+    [rows, measuredCount],
+  );
+
   const anchor = ui.selection[0];
   const pinnedIds = new Set<string>(ui.path);
   if (anchor !== undefined) pinnedIds.add(anchor);
   if (ui.editingItemId) pinnedIds.add(ui.editingItemId);
   if (ui.dragging) pinnedIds.add(ui.dragging.itemId);
-  const pinned: number[] = [];
-  // The walks over every row read the ids untracked: an item keeps its id, and the view already
-  // follows the column's rows. Tracking them would tie this view to thousands of values, each
-  // bound again at every redraw and let go of when the column closes.
-  const heights = untracked(() =>
-    rows.map((row, at) => {
-      if (pinnedIds.has(row.item.id)) pinned.push(at);
-      const ends = (at === 0 ? LIST_TOP_PADDING : 0) + (at === rows.length - 1 ? LIST_BOTTOM_PADDING : 0);
-      return (measured.current.get(row.item.id) ?? ESTIMATED_ROW_HEIGHT) + ends;
-    }),
+  const pinnedKey = [...pinnedIds].join(" ");
+  const { pinned, anchorHere } = useMemo(
+    () =>
+      untracked(() => {
+        const places: number[] = [];
+        let anchorFound = false;
+        rows.forEach((row, at) => {
+          if (!pinnedIds.has(row.item.id)) return;
+          places.push(at);
+          anchorFound ||= row.item.id === anchor;
+        });
+        return { pinned: places, anchorHere: anchorFound ? anchor : undefined };
+      }),
+    // The ids' text stands for the set.
+    [rows, pinnedKey, anchor],
   );
   const segments = listSegments({
     heights,
@@ -141,8 +162,6 @@ export const ColumnRows = observer(function ColumnRows({
     pinned,
   });
 
-  const anchorHere =
-    anchor !== undefined && untracked(() => rows.some((row) => row.item.id === anchor)) ? anchor : undefined;
   useLayoutEffect(() => {
     const element = viewportRef.current;
     if (anchorHere === undefined || element === null) return;

@@ -313,6 +313,34 @@ describe("a long column", () => {
     expect(order).toEqual([...order].sort((a, b) => a - b));
   });
 
+  it("follows the edited row as the editing moves and ends", async () => {
+    const { store, container, viewport } = longColumn(1000, { selection: ["R0"], path: ["R0"] });
+    scroll(viewport, 0);
+    await paintFrame();
+    expect(drawnRows(container)).not.toContain("R950");
+    act(() => arrange(store, { selection: ["R950"], path: ["R950"], editing: "R950" }));
+    expect(drawnRows(container)).toContain("R950");
+    act(() => arrange(store, { selection: ["R0"], path: ["R0"], editing: "R0" }));
+    expect(drawnRows(container)).not.toContain("R950");
+    expect(
+      container.querySelector(`.item-container[data-id="${idOf("R0")}"]`)!.getAttribute("data-state"),
+    ).toBe("editing");
+  });
+
+  it("lays the rows out with a drawn row's measured height from its report on", async () => {
+    const { container, viewport } = longColumn(1000);
+    scroll(viewport, 0);
+    await paintFrame();
+    const before = drawnRows(container);
+    const first = container.querySelector<HTMLElement>(`.item-container[data-id="${idOf("R0")}"]`)!;
+    // 400 px of row and the list's 12 px above it.
+    first.getBoundingClientRect = () => DOMRect.fromRect({ x: 0, y: 0, width: 300, height: 412 });
+    act(() => FakeResizeObserver.report(first, 300, 412));
+    const after = drawnRows(container);
+    // Ten rows of the estimated 35 px fit where the first row now takes 365 px more.
+    expect(after).toEqual(before.slice(0, before.length - 10));
+  });
+
   it("brings the anchor into view when it changes", async () => {
     const { store, container, viewport } = longColumn(100);
     scroll(viewport, 0, 500);

@@ -74,6 +74,13 @@ export const ItemEditor = observer(function ItemEditor({ itemId, text }: ItemEdi
     setTitle(value);
   };
 
+  // Every row's editor is editable while the context is "edition". The attribute is written here,
+  // after the commit's other changes, rather than as a prop: each change of it makes the engine
+  // bring the page's style up to date, which among the changes of the rows around it (their states,
+  // their add buttons) meant one style pass for every drawn row when the editing began or ended.
+  const editable = store.ui.context === "edition";
+  useLayoutEffect(() => element.current?.setAttribute("contenteditable", String(editable)), [editable]);
+
   // React never renders the text: the editor writes it, so typing is not overwritten by renders.
   useLayoutEffect(() => {
     storedText.current = text ?? "";
@@ -247,7 +254,6 @@ export const ItemEditor = observer(function ItemEditor({ itemId, text }: ItemEdi
       role="textbox"
       dir="auto"
       title={title}
-      contentEditable={store.ui.context === "edition"}
       style={editorStyle}
       onKeyDown={onKeyDown}
       onInput={onInput}

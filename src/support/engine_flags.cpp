@@ -1,0 +1,33 @@
+#include "support/engine_flags.h"
+
+#include <algorithm>
+#include <sstream>
+#include <vector>
+
+namespace tv {
+
+std::string with_disabled_feature(std::string_view flags, std::string_view feature) {
+  constexpr std::string_view prefix = "--disable-features=";
+  std::vector<std::string> switches;
+  std::istringstream words{std::string(flags)};
+  for (std::string word; words >> word;) switches.push_back(word);
+  bool added = false;
+  for (auto& word : switches) {
+    if (word.rfind(prefix, 0) != 0) continue;
+    std::string_view listed = std::string_view(word).substr(prefix.size());
+    bool present = false;
+    for (std::size_t at = 0; at <= listed.size();) {
+      const std::size_t end = std::min(listed.find(',', at), listed.size());
+      present = present || listed.substr(at, end - at) == feature;
+      at = end + 1;
+    }
+    if (!present) word += (listed.empty() ? "" : ",") + std::string(feature);
+    added = true;
+  }
+  if (!added) switches.push_back(std::string(prefix) + std::string(feature));
+  std::string joined;
+  for (const auto& word : switches) joined += (joined.empty() ? "" : " ") + word;
+  return joined;
+}
+
+}  // namespace tv
