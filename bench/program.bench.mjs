@@ -6,11 +6,10 @@
 // BENCH_PROGRAM names another build of the program's test build to measure (default this tree's),
 // BENCH_LABEL its name in the output (default its source commit); bench/compare.mjs sets two
 // reports side by side.
-import { execFileSync, spawn } from "node:child_process";
+import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { dirname, join, resolve } from "node:path";
-import puppeteer from "puppeteer-core";
-import { ensureDisplay, freePort, makeHome, repoRoot, testBuildPath, waitFor } from "../e2e/harness.mjs";
+import { launch, makeHome, repoRoot, testBuildPath, waitFor } from "../e2e/harness.mjs";
 import { checkListLines, writeBenchDocument } from "./documents.mjs";
 import { summaryTable } from "./table.mjs";
 
@@ -95,58 +94,26 @@ const largest = (values) => (values.every((value) => value === null) ? null : Ma
 
 // Starts a program and measures process start to rows painted, as the page's probe saw it, and
 // the longest tasks on the page and on the host's GUI thread until then.
-async function start(program, args, urlPrefix) {
-  const display = await ensureDisplay();
+async function start(program, args, pagePrefix) {
   const home = makeHome();
-  const port = await freePort();
-  mkdirSync(join(home, "runtime"), { recursive: true, mode: 0o700 });
   const stallLog = join(home, "gui-stalls.jsonl");
-  const startedAt = Date.now();
-  const child = spawn(program, args, {
-    cwd: repoRoot,
-    env: {
-      PATH: process.env.PATH,
-      HOME: home,
-      DISPLAY: display,
-      XDG_RUNTIME_DIR: join(home, "runtime"),
-      QTWEBENGINE_DISABLE_SANDBOX: "1",
-      QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
-      QTWEBENGINE_CHROMIUM_FLAGS: "--disable-gpu --disable-background-networking --disable-component-update",
-      TAVELIN_TEST_PAGE_SCRIPT: probePath,
-      TAVELIN_TEST_GUI_STALL_LOG: stallLog,
-    },
-    stdio: "ignore",
-  });
-  const exited = new Promise((resolve) => child.once("exit", resolve));
-  const stop = async () => {
-    await browser?.disconnect().catch(() => {});
-    if (child.exitCode === null && child.signalCode === null) {
-      child.kill("SIGTERM");
-      const timer = setTimeout(() => child.kill("SIGKILL"), 5000);
-      await exited;
-      clearTimeout(timer);
-    }
+  const launched = await launch({
+    program,
+    args,
+    home,
+    env: { TAVELIN_TEST_PAGE_SCRIPT: probePath, TAVELIN_TEST_GUI_STALL_LOG: stallLog },
+    pagePrefix,
+    timeout: openTimeout,
+  }).catch((error) => {
     rmSync(home, { recursive: true, force: true });
+    throw error;
+  });
+  const { child, page, startedAt } = launched;
+  const stop = async () => {
+    await launched.stop();
+    launched.cleanup();
   };
-  let browser;
   try {
-    await waitFor(
-      async () => {
-        if (child.exitCode !== null) throw new Error(`${program} exited early`);
-        return fetch(`http://127.0.0.1:${port}/json/version`).then(
-          (response) => response.ok,
-          () => false,
-        );
-      },
-      { timeout: 60000, interval: 20, what: "the DevTools endpoint" },
-    );
-    browser = await puppeteer.connect({
-      browserURL: `http://127.0.0.1:${port}`,
-      defaultViewport: null,
-      protocolTimeout: openTimeout,
-    });
-    const target = await browser.waitForTarget((t) => t.url().startsWith(urlPrefix), { timeout: 60000 });
-    const page = await target.page();
     await page.waitForFunction(() => window.__BENCH__?.rowsPainted != null, {
       timeout: openTimeout,
       polling: 50,

@@ -93,17 +93,22 @@ export function logDir(home) {
   return join(home, ".local", "share", "com.tavelin", "logs");
 }
 
-// Starts the program; resolves once its page is reachable over DevTools.
+// Starts the program; resolves once its page is reachable over DevTools. `pagePrefix` names the
+// page to wait for, and `timeout` how long each step may take; a page other than the program's
+// is not waited on for its bridge. `startedAt` is the moment the process was started.
 export async function launch({
   args = [],
   home = makeHome(),
   env = {},
   cwd = repoRoot,
   program = programPath,
+  pagePrefix = "tavelin://localhost/",
+  timeout = 15000,
 } = {}) {
   const displayName = await ensureDisplay();
   const port = await freePort();
   mkdirSync(join(home, "runtime"), { recursive: true, mode: 0o700 });
+  const startedAt = Date.now();
   const child = spawn(program, args, {
     cwd,
     env: {
@@ -126,6 +131,7 @@ export async function launch({
   const app = {
     child,
     home,
+    startedAt,
     exited,
     output: () => output,
     async stop() {
@@ -153,14 +159,17 @@ export async function launch({
           return false;
         }
       },
-      { what: "the DevTools endpoint" },
+      { timeout, what: "the DevTools endpoint" },
     );
-    app.browser = await puppeteer.connect({ browserURL: `http://127.0.0.1:${port}`, defaultViewport: null });
-    const target = await app.browser.waitForTarget((t) => t.url().startsWith("tavelin://localhost/"), {
-      timeout: 15000,
+    app.browser = await puppeteer.connect({
+      browserURL: `http://127.0.0.1:${port}`,
+      defaultViewport: null,
+      protocolTimeout: Math.max(timeout, 180000),
     });
+    const target = await app.browser.waitForTarget((t) => t.url().startsWith(pagePrefix), { timeout });
     app.page = await target.page();
-    await app.page.waitForFunction(() => document.readyState === "complete" && "__TAVELIN__" in window);
+    if (pagePrefix.startsWith("tavelin:"))
+      await app.page.waitForFunction(() => document.readyState === "complete" && "__TAVELIN__" in window);
   } catch (error) {
     await app.stop();
     throw error;
