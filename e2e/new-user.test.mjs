@@ -104,7 +104,8 @@ test("the save dialog asks before replacing the file named with the extension ad
   await answerNewWindow(before + 1, { key: "alt+y" });
   await started;
   await waitFor(() => readFileSync(housePath, "utf8") === "[]", { what: "house.tvl to be replaced" });
-  assert.equal(await currentFile(), housePath);
+  // The document becomes current once the host has answered the write, which comes after the file.
+  await waitFor(async () => (await currentFile()) === housePath, { what: "the new document" });
 });
 
 test("Space on a button focused with Tab presses the button only, and a press on a row gives the keys back", async () => {
