@@ -30,6 +30,11 @@ TEST(ReadUtf8File, GivesTheBytesAsTheyAreAndRefusesWhatIsNotUtf8) {
       {"past U+10FFFF", "\xF4\x90\x80\x80", std::nullopt},
       {"cut off at the end", "[\xE2\x9C", std::nullopt},
       {"stray continuation byte", "\x80[]", std::nullopt},
+      // Past the first eight bytes, where whole words of ASCII are skipped.
+      {"valid after a long ASCII run", "0123456789abcdef\xE2\x9C\x93 0123456789",
+       "0123456789abcdef\xE2\x9C\x93 0123456789"},
+      {"Latin-1 after a long ASCII run", "[\"0123456789abcdef caf\xE9\"]", std::nullopt},
+      {"cut off after a long ASCII run", "0123456789abcdef\xE2\x9C", std::nullopt},
   };
   TempFolder folder;
   for (const auto& c : cases) {

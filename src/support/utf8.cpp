@@ -1,5 +1,8 @@
 #include "support/utf8.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace tv {
 
 namespace {
@@ -65,6 +68,14 @@ void append_utf8(std::string& out, char32_t code_point) {
 
 bool is_utf8(std::string_view bytes) {
   for (std::size_t at = 0; at < bytes.size();) {
+    // Documents are mostly ASCII: eight bytes at a time while none has its high bit set.
+    while (at + 8 <= bytes.size()) {
+      std::uint64_t word;
+      std::memcpy(&word, bytes.data() + at, sizeof word);
+      if (word & 0x8080808080808080u) break;
+      at += 8;
+    }
+    if (at == bytes.size()) break;
     const Utf8Step step = decode_utf8(bytes, at);
     if (!step.valid) return false;
     at += step.length;
