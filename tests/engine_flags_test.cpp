@@ -23,5 +23,22 @@ TEST(EngineFlags, AddsADisabledFeatureAndKeepsTheOthers) {
   for (const auto& c : cases) EXPECT_EQ(with_disabled_feature(c.flags, "Parking"), c.expected) << c.flags;
 }
 
+TEST(EngineFlags, FindsASwitchByItsWholeName) {
+  struct Case {
+    const char* flags;
+    bool found;
+  };
+  const Case cases[] = {
+      {"", false},
+      {"--disable-gpu", true},
+      {"  --no-sandbox   --disable-gpu ", true},
+      {"--disable-gpu=1", true},
+      {"--disable-gpu-compositing", false},
+      {"--disable-features=--disable-gpu", false},
+      {"disable-gpu", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(has_switch(c.flags, "--disable-gpu"), c.found) << c.flags;
+}
+
 }  // namespace
 }  // namespace tv

@@ -145,6 +145,7 @@ int run(int argc, char** argv, std::vector<std::string> arguments, TestHooks hoo
 
   register_page_scheme();
   keep_page_script_uncompressed();
+  compose_in_software_without_gpu();
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QCoreApplication::setApplicationName(QString::fromStdString(context->product_name));
   QCoreApplication::setApplicationVersion(QString::fromStdString(context->version));

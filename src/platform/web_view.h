@@ -31,6 +31,11 @@ void register_page_scheme();
 // the web engine starts.
 void keep_page_script_uncompressed();
 
+// When the web engine is told not to use the GPU, the window composes the page's frames in
+// software too (QT_QUICK_BACKEND), unless the user chose a backend; must run before the
+// QApplication exists.
+void compose_in_software_without_gpu();
+
 // Answers the web view's requests from the compiled-in asset table; unknown paths get the page.
 // Under the document-text path it hands the program's own page a kept document text, once.
 class AssetSchemeHandler : public QWebEngineUrlSchemeHandler {

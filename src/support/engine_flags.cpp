@@ -30,4 +30,12 @@ std::string with_disabled_feature(std::string_view flags, std::string_view featu
   return joined;
 }
 
+bool has_switch(std::string_view flags, std::string_view name) {
+  std::istringstream words{std::string(flags)};
+  for (std::string word; words >> word;)
+    if (word == name || (word.size() > name.size() && word.rfind(name, 0) == 0 && word[name.size()] == '='))
+      return true;
+  return false;
+}
+
 }  // namespace tv

@@ -10,4 +10,7 @@ namespace tv {
 // that the features it names stay disabled: the engine reads one such switch only.
 std::string with_disabled_feature(std::string_view flags, std::string_view feature);
 
+// Whether the switches hold `name` (such as "--disable-gpu"), alone or with a value after "=".
+bool has_switch(std::string_view flags, std::string_view name);
+
 }  // namespace tv
