@@ -29,8 +29,8 @@ async function setUp() {
     hook.result.current = usePrintJob("#adb5bd");
     return null;
   });
-  renderWithStore(store, <Probe />);
-  return { store, hook };
+  const view = renderWithStore(store, <Probe />);
+  return { store, hook, view };
 }
 
 describe("usePrintJob", async () => {
@@ -76,5 +76,19 @@ describe("usePrintJob", async () => {
     expect(hook.result.current.previewImageCount).toBe(1);
     act(() => vi.advanceTimersByTime(PREVIEW_SETTLE_MS));
     expect(hook.result.current.isPreviewLoading).toBe(false);
+  });
+
+  it("leaves no settle timer behind once its view is gone", async () => {
+    const { store, view } = await setUp();
+    const set = vi.spyOn(globalThis, "setTimeout");
+    const cleared = vi.spyOn(globalThis, "clearTimeout");
+    act(() => store.ui.setPrintDialog({ isOpen: true, firstLevelItemIds: idsOf(["Laundry"]) }));
+    act(() => store.ui.setPrintDialog({ isOpen: true, firstLevelItemIds: idsOf(["Laundry", "Dishes"]) }));
+    const settling = set.mock.calls.flatMap((call, at) =>
+      call[1] === PREVIEW_SETTLE_MS ? [set.mock.results[at].value] : [],
+    );
+    expect(settling).toHaveLength(2);
+    view.unmount();
+    expect(cleared.mock.calls.map((call) => call[0])).toEqual(expect.arrayContaining(settling));
   });
 });

@@ -1,5 +1,5 @@
 import { untracked } from "mobx";
-import { useCallback, useLayoutEffect, useMemo, useState } from "react";
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { usePrintStore } from "./print-store";
 import { handlePrint } from "./handle-print";
 import { buildPrintItems, countPrintLines } from "./print-items";
@@ -44,6 +44,16 @@ export function usePrintJob(backgroundColor: string): PrintJob {
 
   const [previewImages, setPreviewImages] = useState<readonly PreviewImage[]>([]);
   const [isPreviewLoading, setIsPreviewLoading] = useState(true);
+  // The settle timers yet to run: once the view is gone they would update nothing, and a page
+  // being taken down has no window left for them.
+  const settleTimers = useRef(new Set<ReturnType<typeof setTimeout>>());
+  useEffect(() => {
+    const timers = settleTimers.current;
+    return () => {
+      for (const timer of timers) clearTimeout(timer);
+      timers.clear();
+    };
+  }, []);
   // Before the dialog paints, so that it never shows the previous tickets' state.
   useLayoutEffect(() => {
     setIsPreviewLoading(true);
@@ -58,7 +68,11 @@ export function usePrintJob(backgroundColor: string): PrintJob {
     }
     setPreviewImages(images);
     // Not cancelled: after quick recomputations the first timer to run clears the flag.
-    setTimeout(() => setIsPreviewLoading(false), PREVIEW_SETTLE_MS);
+    const timer = setTimeout(() => {
+      settleTimers.current.delete(timer);
+      setIsPreviewLoading(false);
+    }, PREVIEW_SETTLE_MS);
+    settleTimers.current.add(timer);
   }, [printItems, backgroundColor]);
 
   const [isPrinting, setIsPrinting] = useState(false);
