@@ -28,8 +28,8 @@ void keep_page_script_uncompressed() {
 }
 
 void compose_in_software_without_gpu() {
-  // The engine then draws its frames on the CPU; composing them through OpenGL, which without a
-  // GPU is emulated on the CPU as well, costs the window's first appearance 100 to 200 ms.
+  // Without the GPU the engine draws its frames on the CPU; composing them through OpenGL, which
+  // is then emulated on the CPU as well, costs the window's first appearance 100 to 200 ms.
   if (!has_switch(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").toStdString(), "--disable-gpu")) return;
   if (qEnvironmentVariableIsSet("QT_QUICK_BACKEND") || qEnvironmentVariableIsSet("QSG_RHI_BACKEND")) return;
   qputenv("QT_QUICK_BACKEND", "software");
