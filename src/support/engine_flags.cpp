@@ -6,11 +6,20 @@
 
 namespace tv {
 
-std::string with_disabled_feature(std::string_view flags, std::string_view feature) {
-  constexpr std::string_view prefix = "--disable-features=";
+namespace {
+
+std::vector<std::string> switches_of(std::string_view flags) {
   std::vector<std::string> switches;
   std::istringstream words{std::string(flags)};
   for (std::string word; words >> word;) switches.push_back(word);
+  return switches;
+}
+
+}  // namespace
+
+std::string with_disabled_feature(std::string_view flags, std::string_view feature) {
+  constexpr std::string_view prefix = "--disable-features=";
+  std::vector<std::string> switches = switches_of(flags);
   bool added = false;
   for (auto& word : switches) {
     if (word.rfind(prefix, 0) != 0) continue;
@@ -31,11 +40,9 @@ std::string with_disabled_feature(std::string_view flags, std::string_view featu
 }
 
 bool has_switch(std::string_view flags, std::string_view name) {
-  std::istringstream words{std::string(flags)};
-  for (std::string word; words >> word;)
-    if (word == name || (word.size() > name.size() && word.rfind(name, 0) == 0 && word[name.size()] == '='))
-      return true;
-  return false;
+  const std::string with_value = std::string(name) + "=";
+  return std::ranges::any_of(switches_of(flags),
+                             [&](const std::string& word) { return word == name || word.starts_with(with_value); });
 }
 
 }  // namespace tv

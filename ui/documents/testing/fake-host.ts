@@ -1,6 +1,11 @@
 // A host for the documents' tests: files in memory, dialog answers given in advance, events
 // sent by the test, and commands whose answers a test can hold back.
-import { setHostTransport, type EventRecord, type StartupDocumentAhead } from "../../host/bridge";
+import {
+  setHostTransport,
+  type EventRecord,
+  type HostTransport,
+  type StartupDocumentAhead,
+} from "../../host/bridge";
 import { deferred, type Deferred } from "../../core/testing/store";
 
 export interface HostCall {
@@ -92,12 +97,15 @@ export class FakeHost {
   private readonly held = new Set<string>();
   private readonly waiting: { name: string; gate: Deferred }[] = [];
 
+  /** The transport this host places; `askStartupDocumentAhead` adds the page script's answer. */
+  private readonly transport: HostTransport = {
+    platform: "linux",
+    invoke: (name, args = {}) => this.invoke(name, args),
+    listen: (event, handler) => this.listen(event, handler),
+  };
+
   constructor() {
-    setHostTransport({
-      platform: "linux",
-      invoke: (name, args = {}) => this.invoke(name, args),
-      listen: (event, handler) => this.listen(event, handler),
-    });
+    setHostTransport(this.transport);
   }
 
   /**
@@ -112,9 +120,7 @@ export class FakeHost {
           : null,
     );
     setHostTransport({
-      platform: "linux",
-      invoke: (name, args = {}) => this.invoke(name, args),
-      listen: (event, handler) => this.listen(event, handler),
+      ...this.transport,
       takeStartupDocument: () => {
         const taken = asked;
         asked = null;
