@@ -38,13 +38,22 @@ export async function openDocument(page, path) {
     const { store, commandMap, OpenFileCommand } = window.__TAVELIN_TEST__;
     store.commands.executeCommand(new OpenFileCommand(commandMap.OpenRecentFileWithCli, { path }));
   }, path);
+  // The path may be open already with other content: the open is done once the items hold the
+  // texts the file holds.
+  const expected = readDocument(path).map((record) => [record.id, record.text ?? ""]);
   await waitFor(
     () =>
       page.evaluate(
-        (path) =>
-          window.__TAVELIN_TEST__.store.file.currentFile === path &&
-          document.querySelector(".columns-container .item") !== null,
+        (path, expected) => {
+          const { store } = window.__TAVELIN_TEST__;
+          return (
+            store.file.currentFile === path &&
+            document.querySelector(".columns-container .item") !== null &&
+            expected.every(([id, text]) => store.pool.getItemById(id)?.text === text)
+          );
+        },
         path,
+        expected,
       ),
     { what: `${path} to be open in the window` },
   );

@@ -57,15 +57,123 @@
     });
   }
 
+  // A document text comes from the address `open_document_text` answers, on the program's own
+  // scheme, which the web view lets XMLHttpRequest reach but not fetch. The host serves the file's
+  // bytes as they are: the request decodes them as UTF-8 while they arrive and leaves out a leading
+  // byte order mark. The text is whole once every byte of the announced length is in: the request's
+  // end comes later, through the host's GUI thread, which is busy while the window first appears. A
+  // body shorter than a byte order mark is the exception: the decoder keeps it back until the end,
+  // to tell whether it starts one. Runs in a worker too, so it uses nothing from outside itself.
+  function fetchWholeText(address, settle) {
+    const byteOrderMarkLength = 3;
+    let settled = false;
+    function finish(reason, text) {
+      if (settled) return;
+      settled = true;
+      settle(reason, text);
+    }
+    try {
+      const request = new XMLHttpRequest();
+      request.open("GET", address);
+      request.onprogress = function (event) {
+        const whole =
+          event.lengthComputable && event.total >= byteOrderMarkLength && event.loaded === event.total;
+        if (request.status !== 200 || !whole) return;
+        finish(null, request.responseText);
+        // Nothing is left to come; ending the request spares the page the work of its end.
+        request.abort();
+      };
+      request.onload = function () {
+        if (request.status === 200) finish(null, request.responseText);
+        else finish("status " + request.status);
+      };
+      request.onerror = function () {
+        finish("the request was refused");
+      };
+      request.send();
+    } catch (error) {
+      finish(String(error));
+    }
+  }
+
+  // The page's own thread is busy while its scripts load, and a request that it serves takes in
+  // the text only between its tasks; a worker takes it in meanwhile and hands it over whole. It is
+  // started as the page is created, so that it runs by the time the start-up document's address
+  // comes. Later the page's thread is free, and fetches on it cost no worker's start.
+  let fetcherScript = null;
+  function startFetcher() {
+    if (typeof Worker !== "function") return null;
+    try {
+      fetcherScript =
+        fetcherScript ||
+        URL.createObjectURL(
+          new Blob(
+            [
+              "const fetchWholeText = " +
+                fetchWholeText.toString() +
+                ";\nonmessage = function (event) {\n  fetchWholeText(event.data, function (reason, text) {\n" +
+                "    postMessage({ reason: reason, text: text });\n    close();\n  });\n};\n",
+            ],
+            { type: "text/javascript" },
+          ),
+        );
+      return new Worker(fetcherScript);
+    } catch (error) {
+      // No worker may be made here: the page's thread fetches the text.
+      return null;
+    }
+  }
+  let spareFetcher = startFetcher();
+
+  function fetchInWorker(address, settle) {
+    const worker = spareFetcher;
+    spareFetcher = null;
+    if (!worker) return false;
+    worker.onmessage = function (event) {
+      settle(event.data.reason, event.data.text);
+    };
+    worker.onerror = function () {
+      // The worker could not start: the page's thread fetches the text instead.
+      worker.terminate();
+      fetchWholeText(address, settle);
+    };
+    worker.postMessage(address);
+    return true;
+  }
+
+  function fetchText(address) {
+    return new Promise(function (resolve, reject) {
+      const settle = function (reason, text) {
+        if (reason === null) resolve(text);
+        else reject(new Error(reason));
+      };
+      let absolute;
+      try {
+        // A worker resolves addresses against its own, which names no place on the scheme.
+        absolute = new URL(address, location.href).href;
+      } catch (error) {
+        return reject(error);
+      }
+      if (!fetchInWorker(absolute, settle)) fetchWholeText(absolute, settle);
+    });
+  }
+
   // The document named on the command line is asked for as the page is created, and the host
-  // reads it while the page's own scripts load. The page takes this answer once
-  // (takeStartupDocument); any later question goes to the host, which hands the document out once.
+  // reads it and the page fetches its text while the page's own scripts load. The page takes this
+  // answer once (takeStartupDocument); any later question goes to the host, which hands the
+  // document out once.
   let startupDocument = invoke("get_startup_file", {}).then(function (path) {
-    if (path === null) return null;
+    if (path === null) {
+      if (spareFetcher) spareFetcher.terminate();
+      spareFetcher = null;
+      return null;
+    }
     const address = invoke("open_document_text", { path: path });
-    // The failure is the page's to report when it takes the document.
+    const text = address.then(fetchText);
+    // The failures are the page's to report when it takes the document.
     address.catch(function () {});
-    return { path: path, address: address };
+    text.catch(function () {});
+    return { path: path, address: address, text: text };
   });
   startupDocument.catch(function () {});
 
@@ -90,6 +198,7 @@
     value: Object.freeze({
       invoke: invoke,
       listen: listen,
+      fetchText: fetchText,
       takeStartupDocument: takeStartupDocument,
       platform: "__PLATFORM__",
       errorReportEndpoint: "__ERROR_REPORT_ENDPOINT__",

@@ -15,12 +15,21 @@ export interface HostTransport {
    * answer out once, then null. Absent from transports that do not ask ahead.
    */
   takeStartupDocument?(): Promise<StartupDocumentAhead | null> | null;
+  /**
+   * The whole text served at an address that `open_document_text` answered; rejects with the
+   * reason it could not be fetched. Absent from transports that serve no document text.
+   */
+  fetchText?(address: string): Promise<string>;
 }
 
-/** The start-up document the page script asked for: its path and its `open_document_text` answer. */
+/**
+ * The start-up document the page script asked for: its path, its `open_document_text` answer and
+ * the text fetched from that address.
+ */
 export interface StartupDocumentAhead {
   readonly path: string;
   readonly address: Promise<string>;
+  readonly text: Promise<string>;
 }
 
 declare global {
@@ -54,6 +63,17 @@ export function takeStartupDocumentAhead(): Promise<StartupDocumentAhead | null>
 function requireTransport(): HostTransport {
   if (!transport) throw new Error("Not running inside the Tavelin host");
   return transport;
+}
+
+/** The whole text served at an address that `open_document_text` answered. */
+export function fetchHostText(address: string): Promise<string> {
+  try {
+    const { fetchText } = requireTransport();
+    if (!fetchText) throw new Error("The host serves no document text here");
+    return fetchText(address);
+  } catch (error) {
+    return Promise.reject(error);
+  }
 }
 
 /** Calls a host command; resolves with its result, rejects with its error text. */

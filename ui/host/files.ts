@@ -1,4 +1,4 @@
-import { invoke } from "./bridge";
+import { fetchHostText, invoke } from "./bridge";
 
 // The host's file services: native open and save dialogs, and whole text files.
 
@@ -33,41 +33,21 @@ export function readDocumentFile(path: string): Promise<string> {
   return fetchDocumentText(path, invoke<string>("open_document_text", { path }));
 }
 
-/** The text of the document at `path`, from the address the host's `open_document_text` answered. */
-export async function fetchDocumentText(path: string, address: Promise<string>): Promise<string> {
+/**
+ * The text of the document at `path`, from the address the host's `open_document_text` answered;
+ * `fetched` is that text when its fetch has begun already.
+ */
+export async function fetchDocumentText(
+  path: string,
+  address: Promise<string>,
+  fetched?: Promise<string>,
+): Promise<string> {
   const kept = await address;
   try {
-    return await fetchFromHost(kept);
+    return await (fetched ?? fetchHostText(kept));
   } catch (error) {
     throw "failed to read " + path + ": its text could not be fetched from the host (" + String(error) + ")";
   }
-}
-
-// The web view of this build lets XMLHttpRequest reach the program's own scheme, but not fetch.
-// The host serves the file's bytes as they are: the request decodes them as UTF-8 while they
-// arrive, and leaves out a leading byte order mark. The text is whole once every byte of the
-// announced length is in: the request's end comes later, through the host's GUI thread, which is
-// busy while the window first appears. A body shorter than a byte order mark is the exception:
-// the decoder keeps it back until the end, to tell whether it starts one.
-const byteOrderMarkLength = 3;
-
-function fetchFromHost(address: string): Promise<string> {
-  return new Promise((resolve, reject) => {
-    const request = new XMLHttpRequest();
-    request.open("GET", address);
-    request.onprogress = (event) => {
-      const whole =
-        event.lengthComputable && event.total >= byteOrderMarkLength && event.loaded === event.total;
-      if (request.status !== 200 || !whole) return;
-      resolve(request.responseText);
-      // Nothing is left to come; ending the request spares the page the work of its end.
-      request.abort();
-    };
-    request.onload = () =>
-      request.status === 200 ? resolve(request.responseText) : reject(new Error("status " + request.status));
-    request.onerror = () => reject(new Error("the request was refused"));
-    request.send();
-  });
 }
 
 /**

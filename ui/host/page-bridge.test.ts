@@ -1,7 +1,7 @@
 // The script the host injects into the page, run against a fake web channel.
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
-import { beforeEach, describe, expect, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import type { HostTransport } from "./bridge";
 
 type Signal = { connect(handler: (...args: never[]) => void): void; fire(...args: unknown[]): void };
@@ -36,12 +36,13 @@ function installFakeHost(answer: (name: string, args: unknown) => [boolean, unkn
   };
   const window: Record<string, unknown> = {};
   const connect = () => ready();
-  new Function("window", "QWebChannel", "qt", source)(
+  new Function("window", "QWebChannel", "qt", "location", source)(
     window,
     function (_transport: unknown, callback: (channel: unknown) => void) {
       ready = () => callback({ objects: { bridge } });
     },
     { webChannelTransport: {} },
+    { href: "tavelin://localhost/" },
   );
   return {
     host: window.__TAVELIN__ as HostTransport,
@@ -144,9 +145,102 @@ describe("page bridge", () => {
     });
   });
 
+  describe("fetches a document text whole, on the page's thread where no worker can be made", () => {
+    const text = '[{"text":"café"}]';
+    const bytes = new TextEncoder().encode(text).length;
+    afterEach(() => {
+      delete (globalThis as { XMLHttpRequest?: unknown }).XMLHttpRequest;
+    });
+    it.each([
+      ["every byte of the announced length is in", text, [text], bytes, true],
+      ["part of the announced length is in", text, [text.slice(0, 5)], bytes, false],
+      ["no length is announced", text, [text], null, false],
+      // The engine's decoder gives none of it before the end.
+      ["a body shorter than a byte order mark is in", "[]", ["[]"], 2, false],
+    ])("%s: done before the request ends: %s", async (_what, body, chunks, total, early) => {
+      globalThis.XMLHttpRequest = StreamedRequest as unknown as typeof XMLHttpRequest;
+      const fake = installFakeHost(answer);
+      let fetched: string | null = null;
+      const fetching = fake.host.fetchText!("/document-text/1").then((got) => (fetched = got));
+      const request = StreamedRequest.last;
+      expect(request.address).toBe("tavelin://localhost/document-text/1");
+      for (const chunk of chunks) request.arrive(chunk, total);
+      await settled();
+      expect([fetched, request.aborted]).toEqual(early ? [body, true] : [null, false]);
+      if (!early) request.end(200, body);
+      expect(await fetching).toBe(body);
+    });
+
+    it.each([
+      ["the address serves nothing", (request: StreamedRequest) => request.end(404, ""), "Error: status 404"],
+      [
+        "the request is refused",
+        (request: StreamedRequest) => request.onerror?.(),
+        "Error: the request was refused",
+      ],
+    ])("fails with its reason when %s", async (_what, settle, reason) => {
+      globalThis.XMLHttpRequest = StreamedRequest as unknown as typeof XMLHttpRequest;
+      const fetching = installFakeHost(answer).host.fetchText!("/document-text/1");
+      settle(StreamedRequest.last);
+      await expect(fetching.catch(String)).resolves.toBe(reason);
+    });
+
+    it("fetches the start-up document's text as soon as the host answers its address", async () => {
+      globalThis.XMLHttpRequest = StreamedRequest as unknown as typeof XMLHttpRequest;
+      const fake = installFakeHost((name, args) => {
+        if (name === "get_startup_file") return [true, "/home/me/start.tvl"];
+        if (name === "open_document_text") return [true, "/document-text/7"];
+        return answer(name, args);
+      });
+      fake.connect();
+      await settled();
+      // Asked before the page takes the document.
+      const request = StreamedRequest.last;
+      expect(request.address).toBe("tavelin://localhost/document-text/7");
+      request.end(200, "[]");
+      const taken = await fake.host.takeStartupDocument!();
+      expect(await taken!.text).toBe("[]");
+    });
+  });
+
   it("names the platform and cannot be replaced by the page", () => {
     const fake = installFakeHost(answer);
     expect(fake.host.platform).toBe("linux");
     expect(Object.isFrozen(fake.host)).toBe(true);
   });
 });
+
+const settled = () => new Promise((resolve) => setTimeout(resolve, 0));
+
+// A request whose body arrives as the test says, and whose end comes only when the test says so.
+class StreamedRequest {
+  static last: StreamedRequest;
+  address = "";
+  status = 0;
+  responseText = "";
+  aborted = false;
+  onprogress: ((event: { lengthComputable: boolean; loaded: number; total: number }) => void) | null = null;
+  onload: (() => void) | null = null;
+  onerror: (() => void) | null = null;
+  constructor() {
+    StreamedRequest.last = this;
+  }
+  open(_method: string, address: string): void {
+    this.address = address;
+  }
+  send(): void {}
+  abort(): void {
+    this.aborted = true;
+  }
+  arrive(text: string, total: number | null): void {
+    this.status = 200;
+    this.responseText += text;
+    const loaded = new TextEncoder().encode(this.responseText).length;
+    this.onprogress?.({ lengthComputable: total !== null, loaded, total: total ?? 0 });
+  }
+  end(status: number, body: string): void {
+    this.status = status;
+    this.responseText = body;
+    this.onload?.();
+  }
+}

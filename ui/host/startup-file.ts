@@ -38,7 +38,7 @@ function takeFetched(): Promise<StartupDocument | null> | null {
   if (!asked) return null;
   return asked.then((found) => {
     if (found === null) return null;
-    const text = fetchDocumentText(found.path, found.address);
+    const text = fetchDocumentText(found.path, found.address, found.text);
     // The opener reports a failure; a text never opened is no unhandled one.
     text.catch(() => {});
     return { path: found.path, text };

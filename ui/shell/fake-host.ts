@@ -1,6 +1,7 @@
 // A host for the shell's tests: answers by command name and records every call in order.
 import { version as packageVersion } from "../../package.json";
 import { setHostTransport } from "../host/bridge";
+import { fetchKeptText } from "../documents/testing/fake-host";
 
 export type Answers = Record<string, (args: Record<string, unknown>) => unknown>;
 
@@ -21,6 +22,7 @@ export function installFakeHost(answers: Answers = appAnswers, platform = "linux
   setHostTransport({
     platform,
     listen: async () => () => {},
+    fetchText: fetchKeptText,
     invoke: async (name, args = {}) => {
       calls.push(name);
       const answer = answers[name];

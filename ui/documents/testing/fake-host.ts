@@ -43,39 +43,21 @@ export class HostRecords {
 const documentTexts = new Map<string, string>();
 let nextDocumentText = 1;
 
-/** The part of XMLHttpRequest the page uses to fetch a document text, served from `documentTexts`. */
-class DocumentTextRequest {
-  status = 0;
-  responseText = "";
-  onload: (() => void) | null = null;
-  onerror: (() => void) | null = null;
-  private address = "";
-
-  open(method: string, address: string): void {
-    this.address = method === "GET" ? address : "";
-  }
-
-  send(): void {
-    const text = documentTexts.get(this.address);
-    documentTexts.delete(this.address);
-    queueMicrotask(() => {
-      if (text === undefined) return this.onerror?.();
-      this.status = 200;
-      this.responseText = text;
-      this.onload?.();
-    });
-  }
-}
-
 /**
  * Keeps a document text as the host does for `open_document_text`; answers the address that
  * serves it once.
  */
 export function documentTextAddress(text: string): string {
-  globalThis.XMLHttpRequest = DocumentTextRequest as unknown as typeof XMLHttpRequest;
   const address = "/document-text/" + nextDocumentText++;
   documentTexts.set(address, text);
   return address;
+}
+
+/** The text kept at the address, once, as the page script's `fetchText` gives it. */
+export function fetchKeptText(address: string): Promise<string> {
+  const text = documentTexts.get(address);
+  documentTexts.delete(address);
+  return text === undefined ? Promise.reject(new Error("status 404")) : Promise.resolve(text);
 }
 
 export class FakeHost {
@@ -102,6 +84,7 @@ export class FakeHost {
     platform: "linux",
     invoke: (name, args = {}) => this.invoke(name, args),
     listen: (event, handler) => this.listen(event, handler),
+    fetchText: fetchKeptText,
   };
 
   constructor() {
@@ -114,10 +97,13 @@ export class FakeHost {
    */
   askStartupDocumentAhead(): void {
     let asked: Promise<StartupDocumentAhead | null> | null = this.invoke("get_startup_file", {}).then(
-      (path) =>
-        typeof path === "string"
-          ? { path, address: this.invoke("open_document_text", { path }) as Promise<string> }
-          : null,
+      (path) => {
+        if (typeof path !== "string") return null;
+        const address = this.invoke("open_document_text", { path }) as Promise<string>;
+        const text = address.then(fetchKeptText);
+        text.catch(() => {});
+        return { path, address, text };
+      },
     );
     setHostTransport({
       ...this.transport,
