@@ -98,6 +98,36 @@ TEST(DocumentTextStore, DropsATextThatWaitedTooLongOrWasFollowedByAnother) {
   EXPECT_FALSE(store.take(late));
 }
 
+// A read ahead answers the next read of its path once; a later read, or one of another path,
+// sees the file as it is then.
+TEST(DocumentTextStore, GivesAReadAheadOnceAndOnlyForItsPath) {
+  TempFolder folder;
+  const std::string path = (folder.path() / "start.tvl").string();
+  const std::string other = (folder.path() / "other.tvl").string();
+  const auto read = [](DocumentTextStore& store, const std::string& path) {
+    const auto text = store.read(path);
+    return text.ok() ? text.value().toStdString() : text.error();
+  };
+  DocumentTextStore store;
+
+  write_file(path, "[1]");
+  store.read_ahead(path);
+  EXPECT_EQ(read(store, path), "[1]");
+  write_file(path, "[2]");
+  EXPECT_EQ(read(store, path), "[2]");
+
+  write_file(other, "[]");
+  store.read_ahead(path);
+  EXPECT_EQ(read(store, other), "[]");
+  write_file(path, "[3]");
+  EXPECT_EQ(read(store, path), "[3]");
+
+  // A failure read ahead is given as the read gives it.
+  const std::string missing = (folder.path() / "missing.tvl").string();
+  store.read_ahead(missing);
+  EXPECT_EQ(read(store, missing), "failed to read " + missing + ": No such file or directory");
+}
+
 TEST(OpenDocumentText, ReadsUnderTheReadPermissionAndAnswersTheAddressOfTheKeptText) {
   TempFolder folder;
   const std::string path = (folder.path() / "doc.tvl").string();

@@ -25,13 +25,14 @@ Status show_window(WindowService& window) {
   return success();
 }
 
+std::optional<std::string> pending_startup_file(AppState& state) {
+  std::lock_guard lock(state.mutex);
+  return state.startup_file;
+}
+
 std::optional<std::string> get_startup_file(AppState& state) {
   log_debug(target::application, "🔍 APPLICATION - Retrieving startup file");
-  std::optional<std::string> pending;
-  {
-    std::lock_guard lock(state.mutex);
-    pending = state.startup_file;
-  }
+  const std::optional<std::string> pending = pending_startup_file(state);
   log_debug(target::application, "📄 APPLICATION - File found: " + debug_option(pending, DebugForm::Text));
   if (!pending) {
     log_debug(target::application, "ℹ️ APPLICATION - No startup file pending");

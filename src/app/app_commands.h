@@ -24,5 +24,7 @@ Status show_window(WindowService& window);
 
 // Takes the start-up document: the pending path once, then nothing.
 std::optional<std::string> get_startup_file(AppState& state);
+// The document named on the command line while it waits to be taken; it stays in place.
+std::optional<std::string> pending_startup_file(AppState& state);
 
 }  // namespace tv

@@ -64,6 +64,23 @@ std::optional<QByteArray> DocumentTextStore::take(std::string_view token) {
   return text;
 }
 
+void DocumentTextStore::read_ahead(const std::string& path) {
+  auto reading = std::async(std::launch::async, [path] { return read_utf8_file(path); }).share();
+  std::lock_guard lock(mutex_);
+  ahead_.emplace(path, std::move(reading));
+}
+
+Expected<QByteArray> DocumentTextStore::read(const std::string& path) {
+  std::optional<std::shared_future<Expected<QByteArray>>> reading;
+  {
+    std::lock_guard lock(mutex_);
+    if (ahead_ && ahead_->first == path) reading = std::move(ahead_->second);
+    ahead_.reset();
+  }
+  if (!reading) return read_utf8_file(path);
+  return reading->get();
+}
+
 void install_document_open(CommandRouter& router, const Permissions& permissions,
                            std::shared_ptr<DocumentTextStore> texts) {
   const bool allowed = permissions.allows(read_permission);
@@ -71,7 +88,7 @@ void install_document_open(CommandRouter& router, const Permissions& permissions
     if (!allowed) return Answer::failure(Permissions::refusal(read_permission));
     auto path = read_path(request, "path");
     if (!path) return Answer::failure(path.error());
-    auto text = read_utf8_file(path.value());
+    auto text = texts->read(path.value());
     if (!text) return Answer::failure(text.error());
     return nlohmann::json(std::string(document_text_path) + texts->keep(std::move(text.value())));
   });

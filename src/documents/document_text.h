@@ -2,11 +2,13 @@
 
 #include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include <QByteArray>
 
@@ -37,6 +39,13 @@ class DocumentTextStore {
   // The text kept under the token, which is used up; nothing for an unknown, used or expired one.
   std::optional<QByteArray> take(std::string_view token);
 
+  // Starts reading the file at `path` (`read_utf8_file`) on a thread of its own, for the next
+  // `read`, so that the page's first question is answered without waiting for the disk.
+  void read_ahead(const std::string& path);
+  // The file's bytes as `read_utf8_file` gives them. A read begun ahead of the same path is waited
+  // for and used up; any other is dropped, so no read ahead is given twice or to another path.
+  Expected<QByteArray> read(const std::string& path);
+
  private:
   struct Kept {
     std::string token;
@@ -47,6 +56,8 @@ class DocumentTextStore {
   Clock now_;
   std::mutex mutex_;
   std::optional<Kept> kept_;
+  // The path read ahead, and its read.
+  std::optional<std::pair<std::string, std::shared_future<Expected<QByteArray>>>> ahead_;
 };
 
 // The path of the page's own scheme under which a kept text is fetched: this prefix, then the token.

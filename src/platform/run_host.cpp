@@ -14,6 +14,7 @@
 #include <exception>
 
 #include "app/app.h"
+#include "app/app_commands.h"
 #include "bridge/command_args.h"
 #include "bridge/command_router.h"
 #include "bridge/program_commands.h"
@@ -276,6 +277,8 @@ int run(int argc, char** argv, std::vector<std::string> arguments, TestHooks hoo
     if (!hooks.page_script.empty())
       bridge->add_page_script(QStringLiteral("test-probe"), QString::fromStdString(hooks.page_script));
     setup_app(app);
+    // The page asks for the start-up document's text as it is created; by then it is read.
+    if (const auto startup = pending_startup_file(app.app_state)) document_texts->read_ahead(*startup);
     show_window_unless_asked(*window, *window_service);
     window->page()->load(QUrl(QString(page_origin) + "/" + QString::fromStdString(context->window.url)));
   });
