@@ -100,24 +100,15 @@
   // the text only between its tasks; a worker takes it in meanwhile and hands it over whole. It is
   // started as the page is created, so that it runs by the time the start-up document's address
   // comes. Later the page's thread is free, and fetches on it cost no worker's start.
-  let fetcherScript = null;
   function startFetcher() {
     if (typeof Worker !== "function") return null;
+    const source =
+      "const fetchWholeText = " +
+      fetchWholeText.toString() +
+      ";\nonmessage = function (event) {\n  fetchWholeText(event.data, function (reason, text) {\n" +
+      "    postMessage({ reason: reason, text: text });\n    close();\n  });\n};\n";
     try {
-      fetcherScript =
-        fetcherScript ||
-        URL.createObjectURL(
-          new Blob(
-            [
-              "const fetchWholeText = " +
-                fetchWholeText.toString() +
-                ";\nonmessage = function (event) {\n  fetchWholeText(event.data, function (reason, text) {\n" +
-                "    postMessage({ reason: reason, text: text });\n    close();\n  });\n};\n",
-            ],
-            { type: "text/javascript" },
-          ),
-        );
-      return new Worker(fetcherScript);
+      return new Worker(URL.createObjectURL(new Blob([source], { type: "text/javascript" })));
     } catch (error) {
       // No worker may be made here: the page's thread fetches the text.
       return null;
