@@ -1,5 +1,6 @@
 // Runs in the measured page as it is created: notes when rows are first in the page and the
-// frame after that has run, and every long task, for the benchmark to read.
+// frame after that has run, and every long task, for the benchmark to read; and takes the
+// program's store, where there is one.
 (function () {
   "use strict";
   const probe = { rowsPainted: null, longTasks: [] };
@@ -19,4 +20,9 @@
     requestAnimationFrame(() => setTimeout(() => (probe.rowsPainted = Date.now()), 0));
   });
   observer.observe(document, { childList: true, subtree: true });
+  // The program's test build hands its store to this hook, as it does to the whole-program tests:
+  // the benchmark tells by it when the document is open, which can be after its first rows show.
+  window.__TAVELIN_TEST_HARNESS__ = function (api) {
+    probe.store = api.store;
+  };
 })();

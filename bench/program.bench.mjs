@@ -92,8 +92,9 @@ function longestGuiStall(file, from, to = Infinity) {
 // The largest of values, some of which may be missing.
 const largest = (values) => (values.every((value) => value === null) ? null : Math.max(...values));
 
-// Starts a program and measures process start to rows painted, as the page's probe saw it, and
-// the longest tasks on the page and on the host's GUI thread until then.
+// Starts a program and measures process start to rows painted and to the document open (once
+// its whole text is read and checked, which can come later), as the page's probe saw them, and
+// the longest tasks on the page and on the host's GUI thread until both.
 async function start(program, args, pagePrefix) {
   const home = makeHome();
   const stallLog = join(home, "gui-stalls.jsonl");
@@ -118,12 +119,25 @@ async function start(program, args, pagePrefix) {
       timeout: openTimeout,
       polling: 50,
     });
-    const { painted, longestTask } = await page.evaluate(() => {
+    // A document's first rows can show while the rest of it is read; input waits until it is open.
+    await page.waitForFunction(
+      () => {
+        const probe = window.__BENCH__;
+        if (probe.store !== undefined && probe.store.file.currentFile === null) return false;
+        probe.documentOpen ??= Date.now();
+        return true;
+      },
+      { timeout: openTimeout, polling: 10 },
+    );
+    const { painted, open, longestTask } = await page.evaluate(() => {
       const probe = window.__BENCH__;
-      const before = probe.longTasks.filter(
-        (task) => performance.timeOrigin + task.start < probe.rowsPainted,
-      );
-      return { painted: probe.rowsPainted, longestTask: Math.max(0, ...before.map((task) => task.duration)) };
+      const end = Math.max(probe.rowsPainted, probe.documentOpen);
+      const before = probe.longTasks.filter((task) => performance.timeOrigin + task.start < end);
+      return {
+        painted: probe.rowsPainted,
+        open: probe.store === undefined ? null : probe.documentOpen,
+        longestTask: Math.max(0, ...before.map((task) => task.duration)),
+      };
     });
     await sleep(1500);
     return {
@@ -132,8 +146,9 @@ async function start(program, args, pagePrefix) {
       stop,
       stallLog,
       startToRows: painted - startedAt,
+      startToOpen: open === null ? null : open - startedAt,
       openLongestTask: longestTask,
-      openGuiLongestTask: longestGuiStall(stallLog, startedAt, painted),
+      openGuiLongestTask: longestGuiStall(stallLog, startedAt, Math.max(painted, open ?? painted)),
       memory: memoryOfTree(child.pid),
     };
   } catch (error) {
@@ -218,6 +233,7 @@ async function programRun(documentPath) {
     const { page } = app;
     const result = {
       startToRows: app.startToRows,
+      startToOpen: app.startToOpen,
       openLongestTask: app.openLongestTask,
       openGuiLongestTask: app.openGuiLongestTask,
       memory: app.memory,
@@ -288,6 +304,7 @@ const rows = [
   ["open: start to rows painted (ms)", "program.startToRows"],
   ["open: bare engine (ms)", "bare.startToRows"],
   ["open: program / bare", "ratio"],
+  ["open: start to document open (ms)", "program.startToOpen"],
   ["open: longest task (ms)", "program.openLongestTask"],
   ["open: longest GUI-thread task (ms)", "program.openGuiLongestTask"],
   ["typing: key to frame p50 (ms)", "program.typingP50"],

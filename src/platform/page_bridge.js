@@ -60,32 +60,43 @@
   // A document text comes from the address `open_document_text` answers, on the program's own
   // scheme, which the web view lets XMLHttpRequest reach but not fetch. The host serves the file's
   // bytes as they are: the request decodes them as UTF-8 while they arrive and leaves out a leading
-  // byte order mark. The text is whole once every byte of the announced length is in: the request's
-  // end comes later, through the host's GUI thread, which is busy while the window first appears. A
-  // body shorter than a byte order mark is the exception: the decoder keeps it back until the end,
-  // to tell whether it starts one. Runs in a worker too, so it uses nothing from outside itself.
-  function fetchWholeText(address, settle) {
+  // byte order mark. Each piece decoded is handed on as it comes, so that the page reads the text
+  // while the rest travels. The text is whole once every byte of the announced length is in: the
+  // request's end comes later, through the host's GUI thread, which is busy while the window first
+  // appears. A body shorter than a byte order mark is the exception: the decoder keeps it back
+  // until the end, to tell whether it starts one. Runs in a worker too, so it uses nothing from
+  // outside itself.
+  function fetchTextPieces(address, onPiece, settle) {
     const byteOrderMarkLength = 3;
     let settled = false;
-    function finish(reason, text) {
+    let handedOn = 0;
+    function handOn(request) {
+      const text = request.responseText;
+      if (text.length === handedOn) return;
+      onPiece(text.slice(handedOn));
+      handedOn = text.length;
+    }
+    function finish(reason) {
       if (settled) return;
       settled = true;
-      settle(reason, text);
+      settle(reason);
     }
     try {
       const request = new XMLHttpRequest();
       request.open("GET", address);
       request.onprogress = function (event) {
-        const whole =
-          event.lengthComputable && event.total >= byteOrderMarkLength && event.loaded === event.total;
-        if (request.status !== 200 || !whole) return;
-        finish(null, request.responseText);
-        // Nothing is left to come; ending the request spares the page the work of its end.
-        request.abort();
+        if (request.status !== 200 || settled) return;
+        handOn(request);
+        if (event.lengthComputable && event.total >= byteOrderMarkLength && event.loaded === event.total) {
+          finish(null);
+          // Nothing is left to come; ending the request spares the page the work of its end.
+          request.abort();
+        }
       };
       request.onload = function () {
-        if (request.status === 200) finish(null, request.responseText);
-        else finish("status " + request.status);
+        if (request.status !== 200) return finish("status " + request.status);
+        if (!settled) handOn(request);
+        finish(null);
       };
       request.onerror = function () {
         finish("the request was refused");
@@ -97,16 +108,17 @@
   }
 
   // The page's own thread is busy while its scripts load, and a request that it serves takes in
-  // the text only between its tasks; a worker takes it in meanwhile and hands it over whole. It is
-  // started as the page is created, so that it runs by the time the start-up document's address
+  // the text only between its tasks; a worker takes it in meanwhile and posts it on in pieces. It
+  // is started as the page is created, so that it runs by the time the start-up document's address
   // comes. Later the page's thread is free, and fetches on it cost no worker's start.
   function startFetcher() {
     if (typeof Worker !== "function") return null;
     const source =
-      "const fetchWholeText = " +
-      fetchWholeText.toString() +
-      ";\nonmessage = function (event) {\n  fetchWholeText(event.data, function (reason, text) {\n" +
-      "    postMessage({ reason: reason, text: text });\n    close();\n  });\n};\n";
+      "const fetchTextPieces = " +
+      fetchTextPieces.toString() +
+      ";\nonmessage = function (event) {\n  fetchTextPieces(event.data, function (piece) {\n" +
+      "    postMessage({ piece: piece });\n  }, function (reason) {\n" +
+      "    postMessage({ reason: reason });\n    close();\n  });\n};\n";
     try {
       return new Worker(URL.createObjectURL(new Blob([source], { type: "text/javascript" })));
     } catch (error) {
@@ -116,37 +128,77 @@
   }
   let spareFetcher = startFetcher();
 
-  function fetchInWorker(address, settle) {
+  function fetchInWorker(address, onPiece, settle) {
     const worker = spareFetcher;
     spareFetcher = null;
     if (!worker) return false;
+    let started = false;
     worker.onmessage = function (event) {
-      settle(event.data.reason, event.data.text);
+      started = true;
+      if (typeof event.data.piece === "string") onPiece(event.data.piece);
+      else settle(event.data.reason);
     };
     worker.onerror = function () {
-      // The worker could not start: the page's thread fetches the text instead.
       worker.terminate();
-      fetchWholeText(address, settle);
+      // The worker could not start: the page's thread fetches the text instead.
+      if (!started) fetchTextPieces(address, onPiece, settle);
+      else settle("the fetching worker failed");
     };
     worker.postMessage(address);
     return true;
   }
 
+  // The text at an address, fetched at once; its pieces are kept until it is read. `read` hands
+  // them to its reader in order, then each as it comes, and settles once the text is whole or
+  // with the reason it could not be fetched. A text is read once.
   function fetchText(address) {
-    return new Promise(function (resolve, reject) {
-      const settle = function (reason, text) {
-        if (reason === null) resolve(text);
-        else reject(new Error(reason));
-      };
-      let absolute;
-      try {
-        // A worker resolves addresses against its own, which names no place on the scheme.
-        absolute = new URL(address, location.href).href;
-      } catch (error) {
-        return reject(error);
-      }
-      if (!fetchInWorker(absolute, settle)) fetchWholeText(absolute, settle);
-    });
+    const kept = [];
+    let reader = null;
+    let outcome;
+    let settleRead = null;
+    function onPiece(piece) {
+      if (reader) reader(piece);
+      else kept.push(piece);
+    }
+    function settle(reason) {
+      outcome = reason;
+      if (settleRead) settleRead();
+    }
+    let absolute = null;
+    try {
+      // A worker resolves addresses against its own, which names no place on the scheme.
+      absolute = new URL(address, location.href).href;
+    } catch (error) {
+      outcome = String(error);
+    }
+    if (absolute !== null && !fetchInWorker(absolute, onPiece, settle))
+      fetchTextPieces(absolute, onPiece, settle);
+    let read = false;
+    return {
+      read: function (onEachPiece) {
+        return new Promise(function (resolve, reject) {
+          if (read) return reject(new Error("the text was read already"));
+          read = true;
+          settleRead = function () {
+            reader = null;
+            if (outcome === null) resolve();
+            else reject(new Error(outcome));
+          };
+          reader = function (piece) {
+            try {
+              onEachPiece(piece);
+            } catch (error) {
+              // The reader's own failure ends its reading; what still comes is dropped.
+              reader = function () {};
+              settleRead = null;
+              reject(error);
+            }
+          };
+          for (const piece of kept.splice(0)) reader(piece);
+          if (outcome !== undefined && settleRead) settleRead();
+        });
+      },
+    };
   }
 
   // The document named on the command line is asked for as the page is created, and the host

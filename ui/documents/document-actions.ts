@@ -4,6 +4,7 @@ import type { TriggerActions } from "../core/commands/trigger-actions";
 import { commandMap as rows } from "../core/commands/trigger-table";
 import { CloseCurrentFileCommand, NewFileCommand, OpenFileCommand } from "./file-commands";
 import { SaveCurrentFileCommand } from "./save-current-file";
+import type { DocumentPieces } from "../host/files";
 
 export const documentActions = {
   NewFileWithMouse: () => new NewFileCommand(rows.NewFileWithMouse),
@@ -14,8 +15,8 @@ export const documentActions = {
   NewFileWithKeyboard: () => new NewFileCommand(rows.NewFileWithKeyboard),
   OpenFileWithKeyboard: () => new OpenFileCommand(rows.OpenFileWithKeyboard, {}),
   CloseCurrentFileWithKeyboard: () => new CloseCurrentFileCommand(rows.CloseCurrentFileWithKeyboard),
-  // The start-up document comes with its text when it was read ahead.
-  OpenRecentFileWithCli: ({ path, text }: { readonly path: string; readonly text?: Promise<string> }) =>
+  // The start-up document comes with its text when it is fetched ahead.
+  OpenRecentFileWithCli: ({ path, text }: { readonly path: string; readonly text?: DocumentPieces }) =>
     new OpenFileCommand(rows.OpenRecentFileWithCli, { path, text }),
   SaveFileWithTransaction: () => new SaveCurrentFileCommand(rows.SaveFileWithTransaction),
 } as const satisfies TriggerActions;

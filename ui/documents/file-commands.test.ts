@@ -5,6 +5,7 @@ import { addItems, createStore, documentPath, settle, testId } from "../core/tes
 import { setHostTransport } from "../host/bridge";
 import { CloseCurrentFileCommand, NewFileCommand, OpenFileCommand } from "./file-commands";
 import { FakeHost } from "./testing/fake-host";
+import type { DocumentPieces } from "../host/files";
 
 const a = testId("a");
 const b = testId("b");
@@ -319,5 +320,174 @@ describe("saving after commits", () => {
     await savesSettled();
     expect(host.files.get(documentPath)).toContain(a);
     expect(store.file.lastUpdateDate).toBeNull();
+  });
+});
+
+/** A document text that arrives as the test hands it over. */
+function arrivingText() {
+  let onPiece: (piece: string) => void = () => {};
+  let end: () => void = () => {};
+  let fail: (reason: unknown) => void = () => {};
+  const text: DocumentPieces = (reader) =>
+    new Promise<void>((resolve, reject) => {
+      onPiece = reader;
+      end = resolve;
+      fail = reject;
+    });
+  return {
+    text,
+    send: (piece: string) => onPiece(piece),
+    end: () => end(),
+    fail: (reason: unknown) => fail(reason),
+  };
+}
+
+const openArriving = (path: string, text: DocumentPieces) =>
+  new OpenFileCommand(commandMap.OpenRecentFileWithCli, { path, text });
+
+const written = (id: string, parent = "root") => JSON.stringify(record(id, parent));
+
+function viewState(store: RootStore) {
+  return {
+    loadingFile: store.file.loadingFile,
+    currentFile: store.file.currentFile,
+    context: store.ui.context,
+    ids: store.pool.items.map((item) => item.id),
+  };
+}
+
+describe("a document read into an empty view", () => {
+  it("shows the records read so far, lets nothing apply to them, and opens once all is read", async () => {
+    const store = createStore({ open: false });
+    const arriving = arrivingText();
+    await run(store, openArriving(listPath, arriving.text));
+    arriving.send(`[${written(a)},${written(b, a).slice(0, 10)}`);
+    expect(viewState(store)).toEqual({
+      loadingFile: listPath,
+      currentFile: null,
+      context: "dialog",
+      ids: [a],
+    });
+    // Nothing is saved of a document that is not open yet.
+    expect(host.callsOf("save_document_changes")).toEqual([]);
+    arriving.send(written(b, a).slice(10) + "]");
+    arriving.end();
+    await savesSettled();
+    expect(viewState(store)).toEqual({
+      loadingFile: null,
+      currentFile: listPath,
+      context: "none",
+      ids: [a, b],
+    });
+    expect([store.transactions.undoStack.length, store.transactions.redoStack.length]).toEqual([0, 0]);
+    expect(host.callsOf("save_document_changes").map((call) => call.args.write)).toEqual([false]);
+  });
+
+  it.each([
+    ["a later record breaks a rule", `,{"id":"${b}","parent_id":"root"}]`, () => {}, '"path":"/1/position"'],
+    ["a later record repeats an id", `,${written(a)}]`, () => {}, "two items with the id " + a],
+    [
+      "the text stops coming",
+      `,${written(b)}`,
+      (arriving: ReturnType<typeof arrivingText>) => arriving.fail(new Error("the request was refused")),
+      "the request was refused",
+    ],
+    ["the text ends too soon", `,${written(b)}`, () => {}, "Unexpected end of JSON input"],
+  ])("empties the view again when %s, and keeps the reason", async (_, rest, stop, reason) => {
+    const store = createStore({ open: false });
+    const arriving = arrivingText();
+    await run(store, openArriving(listPath, arriving.text));
+    arriving.send(`[${written(a)}`);
+    arriving.send(rest);
+    expect([store.file.loadingFile, viewState(store).ids[0]]).toEqual([listPath, a]);
+    stop(arriving);
+    arriving.end();
+    await savesSettled();
+    expect(viewState(store)).toEqual({ loadingFile: null, currentFile: null, context: "dialog", ids: [] });
+    expect(store.file.openFailure?.reason).toContain(reason);
+    expect(host.callsOf("save_document_changes")).toEqual([]);
+  });
+
+  it("keeps an open document on view until the next one is whole", async () => {
+    const store = await storeWithDocument();
+    const arriving = arrivingText();
+    await run(store, openArriving(listPath, arriving.text));
+    arriving.send(`[${written(testId("c"))},`);
+    expect(viewState(store)).toEqual({
+      loadingFile: null,
+      currentFile: documentPath,
+      context: "selection",
+      ids: [a, b],
+    });
+    arriving.send(`${written(testId("d"))}]`);
+    arriving.end();
+    await savesSettled();
+    expect(viewState(store).ids).toEqual([testId("c"), testId("d")]);
+  });
+
+  it("reads a document whose further keys the engine would reorder whole, and keeps them in place", async () => {
+    const store = createStore({ open: false });
+    const arriving = arrivingText();
+    await run(store, openArriving(listPath, arriving.text));
+    const second = `{"id":"${b}","parent_id":"root","position":"a1","z":0,"1":0}`;
+    arriving.send(`[${written(a)},${second}]`);
+    arriving.end();
+    await savesSettled();
+    expect(viewState(store)).toEqual({
+      loadingFile: null,
+      currentFile: listPath,
+      context: "none",
+      ids: [a, b],
+    });
+    expect(store.pool.poolToJSON()).toContain('"updatedAt":null,"z":0,"1":0}');
+  });
+
+  it("reads what comes after the first rows in the engine's background tasks, and the rest at the end", async () => {
+    const background: (() => void)[] = [];
+    vi.stubGlobal("scheduler", { postTask: (task: () => void) => void background.push(task) });
+    try {
+      const store = createStore({ open: false });
+      const arriving = arrivingText();
+      await run(store, openArriving(listPath, arriving.text));
+      arriving.send(`[${written(a)},`);
+      arriving.send(`${written(b)},`);
+      arriving.send(`${written(testId("c"))}`);
+      expect(viewState(store).ids).toEqual([a]);
+      background.shift()!();
+      expect(viewState(store).ids).toEqual([a, b]);
+      arriving.send("]");
+      arriving.end();
+      await savesSettled();
+      expect(viewState(store)).toEqual({
+        loadingFile: null,
+        currentFile: listPath,
+        context: "none",
+        ids: [a, b, testId("c")],
+      });
+      // The tasks still waiting find nothing left to read.
+      for (const task of background.splice(0)) task();
+      expect(viewState(store).ids).toEqual([a, b, testId("c")]);
+    } finally {
+      vi.unstubAllGlobals();
+    }
+  });
+
+  it("drops what it holds back when the text stops coming", async () => {
+    const background: (() => void)[] = [];
+    vi.stubGlobal("scheduler", { postTask: (task: () => void) => void background.push(task) });
+    try {
+      const store = createStore({ open: false });
+      const arriving = arrivingText();
+      await run(store, openArriving(listPath, arriving.text));
+      arriving.send(`[${written(a)},`);
+      arriving.send(`${written(b)},`);
+      arriving.fail(new Error("the request was refused"));
+      await savesSettled();
+      for (const task of background.splice(0)) task();
+      expect(viewState(store)).toEqual({ loadingFile: null, currentFile: null, context: "dialog", ids: [] });
+      expect(store.file.openFailure?.reason).toContain("the request was refused");
+    } finally {
+      vi.unstubAllGlobals();
+    }
   });
 });

@@ -1,6 +1,7 @@
 import { runInAction } from "mobx";
 import { AsyncCommand, Command, type CommandParams } from "../core/commands/command";
-import { readDocumentText } from "../core/model/document-text";
+import { DocumentTextReader } from "../core/model/document-text";
+import type { ItemData } from "../core/model/item";
 import { documentSaver } from "./document-saver";
 import type { DocumentStore } from "./document-store";
 import type { InteractionContext } from "../core/state/interaction-state";
@@ -10,6 +11,7 @@ import {
   showSaveDialog,
   writeFileAtomically,
   type DialogFilter,
+  type DocumentPieces,
 } from "../host/files";
 import { errorText } from "./save-current-file";
 
@@ -58,8 +60,8 @@ export class NewFileCommand extends AsyncCommand {
 }
 
 export interface OpenFileParams extends CommandParams {
-  /** The text of the file at `path` when it is being read already; otherwise the command reads it. */
-  readonly text?: Promise<string>;
+  /** The text of the file at `path` when it is being fetched already; otherwise the command reads it. */
+  readonly text?: DocumentPieces;
 }
 
 /**
@@ -82,20 +84,28 @@ export class OpenFileCommand extends AsyncCommand<OpenFileParams> {
       const path = asked || (await showOpenDialog({ filters: documentFilters }));
       if (!path) return;
       let records;
+      let loaded;
       try {
-        records = readDocumentText(await (text ?? readDocumentFile(path)));
+        ({ records, loaded } = await readRecords(store, path, text ?? readDocumentFile(path)));
       } catch (error) {
-        runInAction(() => (store.file.openFailure = { path, reason: errorText(error) }));
+        await whenIdle(store, () => {
+          if (store.file.loadingFile !== null) emptyDocument(store, false);
+          runInAction(() => {
+            store.file.loadingFile = null;
+            store.file.openFailure = { path, reason: errorText(error) };
+          });
+        });
         throw error;
       }
       await whenIdle(store, () => {
-        emptyDocument(store, false);
+        if (!loaded) emptyDocument(store, false);
         runInAction(() => {
           store.ui.selection.clear();
           store.ui.path.clear();
           // The document becomes current only once it is loaded, so the load's own commit
           // saves nothing.
-          store.pool.loadRecords(records);
+          if (!loaded) store.pool.loadRecords(records);
+          store.file.loadingFile = null;
           store.file.currentFile = path;
           store.file.lastUpdateDate = null;
           store.file.openFailure = null;
@@ -110,6 +120,58 @@ export class OpenFileCommand extends AsyncCommand<OpenFileParams> {
       addRecentFile(store, path);
     });
   }
+}
+
+/**
+ * The records of the document at `path`, read and checked while its text arrives; `loaded` when
+ * they are in the pool already. Into a view that shows no document, they go as they are read, so
+ * that the first rows show while the rest comes: once the first are in, the rest of the text is
+ * read in tasks of the lowest priority, after those that draw the view.
+ */
+async function readRecords(
+  store: DocumentStore,
+  path: string,
+  text: DocumentPieces,
+): Promise<{ records: ItemData[]; loaded: boolean }> {
+  const intoEmptyView = store.file.currentFile === null && store.pool.items.length === 0;
+  let shown = false;
+  const showLoading = (records: readonly ItemData[]) => {
+    store.pool.loadMoreRecords(records);
+    if (shown) return;
+    shown = true;
+    runInAction(() => (store.file.loadingFile = path));
+  };
+  const reader = new DocumentTextReader(intoEmptyView ? showLoading : undefined);
+  const held: string[] = [];
+  const readHeld = () => {
+    const piece = held.shift();
+    if (piece !== undefined) reader.add(piece);
+  };
+  try {
+    await text((piece) => {
+      // Each piece after the first rows waits for a task of its own.
+      if (shown && inBackground(readHeld)) held.push(piece);
+      else reader.add(piece);
+    });
+  } catch (error) {
+    // Nothing of a text that stopped coming goes into the view any more.
+    held.length = 0;
+    throw error;
+  }
+  // The whole text is in: what is held back is read now.
+  while (held.length > 0) readHeld();
+  const records = reader.finish();
+  return { records, loaded: store.file.loadingFile !== null && reader.handedAll };
+}
+
+/** Runs `task` after every other kind of task, where the engine can; false where it cannot. */
+function inBackground(task: () => void): boolean {
+  const { scheduler } = globalThis as {
+    scheduler?: { postTask?: (task: () => void, options: object) => unknown };
+  };
+  if (typeof scheduler?.postTask !== "function") return false;
+  scheduler.postTask(task, { priority: "background" });
+  return true;
 }
 
 // One "file" transaction empties the pool and closes the document, so that the save its commit

@@ -12,6 +12,8 @@ export class FileState {
   readonly store: DocumentStore;
   /** Path of the open document as the host gave it; null while none is open. */
   currentFile: string | null = null;
+  /** Path of the document whose rows show while it is read into an empty view; null otherwise. */
+  loadingFile: string | null = null;
   /** Local time of the last successful save; null until the first save after opening. */
   lastUpdateDate: Date | null = null;
   /** Why the latest save of the open document failed; null once one succeeds, and after opening. */
@@ -23,6 +25,7 @@ export class FileState {
     this.store = store;
     makeObservable(this, {
       currentFile: observableRef,
+      loadingFile: observableRef,
       lastUpdateDate: observableRef,
       saveError: observableRef,
       openFailure: observableRef,

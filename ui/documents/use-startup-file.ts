@@ -1,6 +1,7 @@
 import { useCallback, useEffect } from "react";
 import { useStore } from "../core/commands/store-context";
 import type { Unlisten } from "../host/bridge";
+import type { DocumentPieces } from "../host/files";
 import { getStartupDocument, listenFileOpened } from "../host/startup-file";
 import { documentActions } from "./document-actions";
 
@@ -13,7 +14,7 @@ import { documentActions } from "./document-actions";
 export function useStartupFile(): void {
   const { commands } = useStore();
   const openFile = useCallback(
-    (path: string, text?: Promise<string>) => {
+    (path: string, text?: DocumentPieces) => {
       console.log("🎉 Opening file:", path);
       commands.executeCommand(documentActions.OpenRecentFileWithCli({ path, text }));
     },

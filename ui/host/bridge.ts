@@ -16,20 +16,30 @@ export interface HostTransport {
    */
   takeStartupDocument?(): Promise<StartupDocumentAhead | null> | null;
   /**
-   * The whole text served at an address that `open_document_text` answered; rejects with the
-   * reason it could not be fetched. Absent from transports that serve no document text.
+   * The text served at an address that `open_document_text` answered, fetched at once and read
+   * in the pieces it arrives in. Absent from transports that serve no document text.
    */
-  fetchText?(address: string): Promise<string>;
+  fetchText?(address: string): TextPieces;
+}
+
+/** A text on its way, kept until it is read. */
+export interface TextPieces {
+  /**
+   * Hands the pieces that came so far to `onPiece`, in order, then each as it comes; resolves
+   * once the text is whole, rejects with the reason it could not be fetched (or with what
+   * `onPiece` threw). A text is read once.
+   */
+  read(onPiece: (piece: string) => void): Promise<void>;
 }
 
 /**
  * The start-up document the page script asked for: its path, its `open_document_text` answer and
- * the text fetched from that address.
+ * the text being fetched from that address.
  */
 export interface StartupDocumentAhead {
   readonly path: string;
   readonly address: Promise<string>;
-  readonly text: Promise<string>;
+  readonly text: Promise<TextPieces>;
 }
 
 declare global {
@@ -65,14 +75,14 @@ function requireTransport(): HostTransport {
   return transport;
 }
 
-/** The whole text served at an address that `open_document_text` answered. */
-export function fetchHostText(address: string): Promise<string> {
+/** The text served at an address that `open_document_text` answered, as it arrives. */
+export function fetchHostText(address: string): TextPieces {
   try {
     const { fetchText } = requireTransport();
     if (!fetchText) throw new Error("The host serves no document text here");
     return fetchText(address);
   } catch (error) {
-    return Promise.reject(error);
+    return { read: () => Promise.reject(error) };
   }
 }
 

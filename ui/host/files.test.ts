@@ -1,7 +1,7 @@
 // The document text's way from the host: the address `open_document_text` answers, fetched once.
 import { afterEach, describe, expect, it } from "vitest";
 import { setHostTransport } from "./bridge";
-import { fetchDocumentText, readDocumentFile } from "./files";
+import { documentPieces, readDocumentFile, type DocumentPieces } from "./files";
 import { documentTextAddress, fetchKeptText } from "../documents/testing/fake-host";
 
 const path = "/home/me/lists/home.tvl";
@@ -20,20 +20,27 @@ function hostAnswering(answer: () => Promise<string>) {
 
 afterEach(() => setHostTransport(undefined));
 
+/** The whole text of a document's pieces. */
+async function wholeText(pieces: DocumentPieces): Promise<string> {
+  let text = "";
+  await pieces((piece) => (text += piece));
+  return text;
+}
+
 describe("readDocumentFile", () => {
   it.each([
     ["plain text", "[]"],
     ["text beyond ASCII", '[{"text":"✓ 🍎 café"}]'],
   ])("gives the fetched body as text: %s", async (_what, text) => {
     hostAnswering(async () => documentTextAddress(text));
-    expect(await readDocumentFile(path)).toBe(text);
+    expect(await wholeText(readDocumentFile(path))).toBe(text);
   });
 
   it("fails, naming the path, when the address serves nothing (any more)", async () => {
     const address = documentTextAddress("[]");
     hostAnswering(async () => address);
-    expect(await readDocumentFile(path)).toBe("[]");
-    await expect(readDocumentFile(path)).rejects.toBe(
+    expect(await wholeText(readDocumentFile(path))).toBe("[]");
+    await expect(wholeText(readDocumentFile(path))).rejects.toBe(
       "failed to read " + path + ": its text could not be fetched from the host (Error: status 404)",
     );
   });
@@ -41,16 +48,20 @@ describe("readDocumentFile", () => {
   it("passes the host's refusal on as it is", async () => {
     const refusal = "failed to read " + path + ": the file is not UTF-8 text";
     hostAnswering(() => Promise.reject(refusal));
-    await expect(readDocumentFile(path)).rejects.toBe(refusal);
+    await expect(wholeText(readDocumentFile(path))).rejects.toBe(refusal);
   });
 });
 
-describe("fetchDocumentText", () => {
+describe("documentPieces", () => {
   it.each([
-    ["takes the text of a fetch begun already", () => Promise.resolve("[]"), { text: "[]" }],
+    [
+      "takes the text of a fetch begun already",
+      () => ({ read: async (onPiece: (piece: string) => void) => ["[", "]"].forEach(onPiece) }),
+      { text: "[]" },
+    ],
     [
       "names the path when a fetch begun already fails",
-      () => Promise.reject(new Error("status 404")),
+      () => ({ read: () => Promise.reject(new Error("status 404")) }),
       {
         failure:
           "failed to read " + path + ": its text could not be fetched from the host (Error: status 404)",
@@ -58,7 +69,9 @@ describe("fetchDocumentText", () => {
     ],
   ])("%s", async (_what, fetched, outcome) => {
     // No transport is placed: a fetch begun already needs none.
-    const got = await fetchDocumentText(path, Promise.resolve("/document-text/1"), fetched()).then(
+    const got = await wholeText(
+      documentPieces(path, Promise.resolve("/document-text/1"), Promise.resolve(fetched())),
+    ).then(
       (text) => ({ text }),
       (failure: unknown) => ({ failure }),
     );

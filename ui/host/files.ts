@@ -1,4 +1,4 @@
-import { fetchHostText, invoke } from "./bridge";
+import { fetchHostText, invoke, type TextPieces } from "./bridge";
 
 // The host's file services: native open and save dialogs, and whole text files.
 
@@ -25,29 +25,40 @@ export function showOpenDialog(options: DialogOptions = {}): Promise<string | nu
 }
 
 /**
- * A document file's whole text, as UTF-8, a leading byte order mark left out. The host reads and
- * checks the file on a worker and keeps its bytes for one fetch from the program's own page, so
- * that the text never travels inside a bridge message.
+ * A document file's text on its way: called with a reader of its pieces, it hands each piece on
+ * as it arrives and settles once the text is whole. The text is UTF-8, a leading byte order mark
+ * left out.
  */
-export function readDocumentFile(path: string): Promise<string> {
-  return fetchDocumentText(path, invoke<string>("open_document_text", { path }));
+export type DocumentPieces = (onPiece: (piece: string) => void) => Promise<void>;
+
+/**
+ * The text of a document file. The host reads and checks the file on a worker and keeps its bytes
+ * for one fetch from the program's own page, so that the text never travels inside a bridge
+ * message; the page reads it while it arrives.
+ */
+export function readDocumentFile(path: string): DocumentPieces {
+  return documentPieces(path, invoke<string>("open_document_text", { path }));
 }
 
 /**
  * The text of the document at `path`, from the address the host's `open_document_text` answered;
  * `fetched` is that text when its fetch has begun already.
  */
-export async function fetchDocumentText(
+export function documentPieces(
   path: string,
   address: Promise<string>,
-  fetched?: Promise<string>,
-): Promise<string> {
-  const kept = await address;
-  try {
-    return await (fetched ?? fetchHostText(kept));
-  } catch (error) {
-    throw "failed to read " + path + ": its text could not be fetched from the host (" + String(error) + ")";
-  }
+  fetched?: Promise<TextPieces>,
+): DocumentPieces {
+  return async (onPiece) => {
+    const kept = await address;
+    try {
+      await (await (fetched ?? fetchHostText(kept))).read(onPiece);
+    } catch (error) {
+      throw (
+        "failed to read " + path + ": its text could not be fetched from the host (" + String(error) + ")"
+      );
+    }
+  };
 }
 
 /**

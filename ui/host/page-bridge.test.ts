@@ -145,7 +145,7 @@ describe("page bridge", () => {
     });
   });
 
-  describe("fetches a document text whole, on the page's thread where no worker can be made", () => {
+  describe("fetches a document text in pieces, on the page's thread where no worker can be made", () => {
     const text = '[{"text":"café"}]';
     const bytes = new TextEncoder().encode(text).length;
     afterEach(() => {
@@ -161,7 +161,10 @@ describe("page bridge", () => {
       globalThis.XMLHttpRequest = StreamedRequest as unknown as typeof XMLHttpRequest;
       const fake = installFakeHost(answer);
       let fetched: string | null = null;
-      const fetching = fake.host.fetchText!("/document-text/1").then((got) => (fetched = got));
+      let text = "";
+      const fetching = fake.host.fetchText!("/document-text/1")
+        .read((piece) => (text += piece))
+        .then(() => (fetched = text));
       const request = StreamedRequest.last;
       expect(request.address).toBe("tavelin://localhost/document-text/1");
       for (const chunk of chunks) request.arrive(chunk, total);
@@ -169,6 +172,36 @@ describe("page bridge", () => {
       expect([fetched, request.aborted]).toEqual(early ? [body, true] : [null, false]);
       if (!early) request.end(200, body);
       expect(await fetching).toBe(body);
+    });
+
+    it("keeps the pieces that come before the text is read, then hands each on as it comes", async () => {
+      globalThis.XMLHttpRequest = StreamedRequest as unknown as typeof XMLHttpRequest;
+      const fetched = installFakeHost(answer).host.fetchText!("/document-text/1");
+      const request = StreamedRequest.last;
+      request.arrive('[{"a":', 19);
+      request.arrive('"b"},', 19);
+      const pieces: string[] = [];
+      const reading = fetched.read((piece) => pieces.push(piece));
+      expect(pieces).toEqual(['[{"a":', '"b"},']);
+      request.arrive('{"c":1}]', 19);
+      await reading;
+      expect(pieces).toEqual(['[{"a":', '"b"},', '{"c":1}]']);
+      await expect(fetched.read(() => {})).rejects.toThrow("the text was read already");
+    });
+
+    it("ends the reading with what the reader throws, and hands it nothing more", async () => {
+      globalThis.XMLHttpRequest = StreamedRequest as unknown as typeof XMLHttpRequest;
+      const fetched = installFakeHost(answer).host.fetchText!("/document-text/1");
+      const request = StreamedRequest.last;
+      const pieces: string[] = [];
+      const reading = fetched.read((piece) => {
+        pieces.push(piece);
+        throw new Error("no room");
+      });
+      request.arrive("[", 3);
+      request.arrive("]", 3);
+      await expect(reading).rejects.toThrow("no room");
+      expect(pieces).toEqual(["["]);
     });
 
     it.each([
@@ -180,7 +213,7 @@ describe("page bridge", () => {
       ],
     ])("fails with its reason when %s", async (_what, settle, reason) => {
       globalThis.XMLHttpRequest = StreamedRequest as unknown as typeof XMLHttpRequest;
-      const fetching = installFakeHost(answer).host.fetchText!("/document-text/1");
+      const fetching = installFakeHost(answer).host.fetchText!("/document-text/1").read(() => {});
       settle(StreamedRequest.last);
       await expect(fetching.catch(String)).resolves.toBe(reason);
     });
@@ -199,7 +232,9 @@ describe("page bridge", () => {
       expect(request.address).toBe("tavelin://localhost/document-text/7");
       request.end(200, "[]");
       const taken = await fake.host.takeStartupDocument!();
-      expect(await taken!.text).toBe("[]");
+      const pieces: string[] = [];
+      await (await taken!.text).read((piece) => pieces.push(piece));
+      expect(pieces).toEqual(["[]"]);
     });
   });
 

@@ -1,13 +1,13 @@
 import { listen, invoke, takeStartupDocumentAhead, type Unlisten } from "./bridge";
-import { fetchDocumentText } from "./files";
+import { documentPieces, type DocumentPieces } from "./files";
 
 // The documents the host names: the one of the command line, and those of later launches.
 
 /** The document named on the command line. */
 export interface StartupDocument {
   readonly path: string;
-  /** Its text, when it was read ahead while the page started; otherwise the opener reads it. */
-  readonly text?: Promise<string>;
+  /** Its text, when it is fetched ahead while the page starts; otherwise the opener reads it. */
+  readonly text?: DocumentPieces;
 }
 
 let fetchedAhead: Promise<StartupDocument | null> | null = null;
@@ -38,10 +38,10 @@ function takeFetched(): Promise<StartupDocument | null> | null {
   if (!asked) return null;
   return asked.then((found) => {
     if (found === null) return null;
-    const text = fetchDocumentText(found.path, found.address, found.text);
     // The opener reports a failure; a text never opened is no unhandled one.
-    text.catch(() => {});
-    return { path: found.path, text };
+    found.address.catch(() => {});
+    found.text.catch(() => {});
+    return { path: found.path, text: documentPieces(found.path, found.address, found.text) };
   });
 }
 

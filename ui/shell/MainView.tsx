@@ -54,11 +54,13 @@ export const MainView = observer(function MainView() {
   useFileProblemToasts();
 
   const dragging = store.ui.dragging?.status === "drag";
+  // A document read into the empty view shows its rows as they come.
+  const shownFile = store.file.currentFile ?? store.file.loadingFile;
   return (
     <main ref={outermost} className={dragging ? "main-view cursor-grabbing" : "main-view"}>
-      {store.file.currentFile !== null ? (
+      {shownFile !== null ? (
         // A new document starts with views drawn afresh.
-        <ViewErrorBoundary key={store.file.currentFile} onReset={() => closeDocument(store)}>
+        <ViewErrorBoundary key={shownFile} onReset={() => closeDocument(store)}>
           <ColumnsContainer mainMenu={<MainMenu />} />
         </ViewErrorBoundary>
       ) : (

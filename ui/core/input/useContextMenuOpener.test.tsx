@@ -1,5 +1,6 @@
 // @vitest-environment jsdom
 import { act, cleanup, fireEvent } from "@testing-library/react";
+import { runInAction } from "mobx";
 import { commandMap } from "../commands/trigger-table";
 import { columnPart, drawColumns, mouse, mousePage, rowPart } from "../testing/mouse";
 import { renderWithStore } from "../testing/render";
@@ -33,6 +34,16 @@ describe("the context-menu opener", () => {
       y: 140,
     });
     expect([store.ui.context, namesOf(store.ui.selection)]).toEqual(["contextmenu", ["A"]]);
+  });
+
+  it("opens no menu on the rows of a document still being read", () => {
+    const store = page();
+    runInAction(() => {
+      store.file.loadingFile = store.file.currentFile;
+      store.file.currentFile = null;
+    });
+    rightPress(rowPart("B", "editor"));
+    expect(store.ui.contextMenu.isOpen).toBe(false);
   });
 
   it.each<[string, () => Element]>([

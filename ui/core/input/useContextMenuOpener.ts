@@ -25,6 +25,8 @@ function handlePress(store: CoreStore, event: MouseEvent): void {
   if (columnId === null) return;
   const itemId = markedId(event.target, marks.item);
   const { ui } = store;
+  // The rows of a document still being read have no menu.
+  if (ui.context === "dialog") return;
   // The menu takes the focus from the editor; committed then, in the context "contextmenu",
   // the typed text would be refused and lost.
   if (ui.editingItemId) commitPendingText(ui.editingItemId);

@@ -38,6 +38,16 @@ describe("a left press on a row", () => {
     expect(selectionAndPath(store)).toEqual({ selection: expected, path });
   });
 
+  it("does nothing to the rows of a document still being read", () => {
+    const store = page();
+    runInAction(() => {
+      store.file.loadingFile = store.file.currentFile;
+      store.file.currentFile = null;
+    });
+    mouse("mousedown", rowPart("C", "editor"));
+    expect([selectionAndPath(store), store.ui.dragging]).toEqual([{ selection: [], path: [] }, null]);
+  });
+
   it("records a possible drag start with the press point, the row's box and the selection of before", () => {
     const store = page({ selection: ["A", "B"], path: ["A"] });
     const row = rowPart("C", "item");

@@ -35,7 +35,8 @@ function handlePress(store: CoreStore, event: MouseEvent): void {
     return;
   }
   const itemId = row.getAttribute("data-id");
-  if (!itemId) return;
+  // The rows of a document still being read take no press.
+  if (!itemId || ui.context === "dialog") return;
   runInAction(() => {
     // A press in editing places the caret; it never starts a drag.
     if (ui.context !== "edition") ui.setDragging(pressRecord(event, row, itemId, ui.selection));

@@ -1,7 +1,7 @@
 import fc from "fast-check";
 import { commandMap } from "../commands/trigger-table";
 import { addItems, createStore, testId } from "../testing/store";
-import { readDocumentText } from "./document-text";
+import { DocumentTextReader, readDocumentText } from "./document-text";
 import { ITEM_FIELDS, type Item } from "./item";
 import { isDocumentDate } from "./schemas";
 
@@ -21,68 +21,71 @@ function nextSave(text: string): string {
   return store.pool.poolToJSON();
 }
 
+// Texts and the text the next save writes for them.
+const savedTexts: [string, string, string][] = [
+  ["an empty document", "[]", "[]"],
+  [
+    "a record with only the required keys gains the other seven",
+    `[{${minimal(a)}}]`,
+    `[${written(minimal(a))}]`,
+  ],
+  [
+    "an extra key stays after updatedAt",
+    `[{${minimal(a)},"colour":"red","text":"x"}]`,
+    `[${written(minimal(a)).replace('"text":""', '"text":"x"').slice(0, -1)},"colour":"red"}]`,
+  ],
+  [
+    "keys in another order are written in the document's order",
+    `[{"updatedAt":null,"position":"a0","text":"t","parent_id":"root","id":"${a}"}]`,
+    `[${written(minimal(a)).replace('"text":""', '"text":"t"')}]`,
+  ],
+  [
+    "indented text is written compact",
+    `[\n  {\n    "id": "${a}",\n    "parent_id": "root",\n    "position": "a0"\n  }\r\n]\n`,
+    `[${written(minimal(a))}]`,
+  ],
+  ["a byte order mark is dropped", `\ufeff[{${minimal(a)}}]`, `[${written(minimal(a))}]`],
+  [
+    "dates with an offset or without milliseconds are written in UTC with milliseconds",
+    `[{${minimal(a)},"createdAt":"2025-03-01T14:05:07+02:00","updatedAt":"2025-03-01T09:30:00Z"}]`,
+    `[${written(minimal(a))
+      .replace('"createdAt":null', '"createdAt":"2025-03-01T12:05:07.000Z"')
+      .replace('"updatedAt":null', '"updatedAt":"2025-03-01T09:30:00.000Z"')}]`,
+  ],
+  [
+    "a number of milliseconds is a date",
+    `[{${minimal(a)},"finishedAt":1740820502123}]`,
+    `[${written(minimal(a)).replace('"finishedAt":null', '"finishedAt":"2025-03-01T09:15:02.123Z"')}]`,
+  ],
+  [
+    "extra keys keep their order, integer-like and built-in names included, nested values too",
+    `[{${minimal(a)},"__proto__":{"10":1,"2":2},"constructor":"c","2":[{"b":0,"1":0}],"10":null}]`,
+    `[${written(minimal(a)).slice(0, -1)},"__proto__":{"10":1,"2":2},"constructor":"c","2":[{"b":0,"1":0}],"10":null}]`,
+  ],
+  [
+    "an integer-like key only deep in a value, even written escaped, keeps its place",
+    `[{${minimal(a)},"x":{"b":0,"\\u0031":0}},{${minimal(b)},"y":[{"c":1,"7":1}]}]`,
+    `[${written(minimal(a)).slice(0, -1)},"x":{"b":0,"1":0}},${written(minimal(b)).slice(0, -1)},"y":[{"c":1,"7":1}]}]`,
+  ],
+  [
+    "numbers in extra keys are written in their shortest form",
+    `[{${minimal(a)},"n":[1.0,1e21,1E-7,0.000001,100e-2,-0,123456789012345678901]}]`,
+    `[${written(minimal(a)).slice(0, -1)},"n":[1,1e+21,1e-7,0.000001,1,0,123456789012345680000]}]`,
+  ],
+  [
+    "records stay in file order, trashed ones and those of unknown parents included",
+    `[{${minimal(b, "trash")},"trashed":true},{${minimal(a, c)}}]`,
+    `[${written(minimal(b, "trash")).replace('"trashed":false', '"trashed":true')},${written(minimal(a, c))}]`,
+  ],
+  [
+    "of two equal keys the later counts",
+    `[{${minimal(a)},"text":"first","text":"second"}]`,
+    `[${written(minimal(a)).replace('"text":""', '"text":"second"')}]`,
+  ],
+];
+
 describe("the document text after the next save", () => {
-  it.each([
-    ["an empty document", "[]", "[]"],
-    [
-      "a record with only the required keys gains the other seven",
-      `[{${minimal(a)}}]`,
-      `[${written(minimal(a))}]`,
-    ],
-    [
-      "an extra key stays after updatedAt",
-      `[{${minimal(a)},"colour":"red","text":"x"}]`,
-      `[${written(minimal(a)).replace('"text":""', '"text":"x"').slice(0, -1)},"colour":"red"}]`,
-    ],
-    [
-      "keys in another order are written in the document's order",
-      `[{"updatedAt":null,"position":"a0","text":"t","parent_id":"root","id":"${a}"}]`,
-      `[${written(minimal(a)).replace('"text":""', '"text":"t"')}]`,
-    ],
-    [
-      "indented text is written compact",
-      `[\n  {\n    "id": "${a}",\n    "parent_id": "root",\n    "position": "a0"\n  }\r\n]\n`,
-      `[${written(minimal(a))}]`,
-    ],
-    ["a byte order mark is dropped", `\ufeff[{${minimal(a)}}]`, `[${written(minimal(a))}]`],
-    [
-      "dates with an offset or without milliseconds are written in UTC with milliseconds",
-      `[{${minimal(a)},"createdAt":"2025-03-01T14:05:07+02:00","updatedAt":"2025-03-01T09:30:00Z"}]`,
-      `[${written(minimal(a))
-        .replace('"createdAt":null', '"createdAt":"2025-03-01T12:05:07.000Z"')
-        .replace('"updatedAt":null', '"updatedAt":"2025-03-01T09:30:00.000Z"')}]`,
-    ],
-    [
-      "a number of milliseconds is a date",
-      `[{${minimal(a)},"finishedAt":1740820502123}]`,
-      `[${written(minimal(a)).replace('"finishedAt":null', '"finishedAt":"2025-03-01T09:15:02.123Z"')}]`,
-    ],
-    [
-      "extra keys keep their order, integer-like and built-in names included, nested values too",
-      `[{${minimal(a)},"__proto__":{"10":1,"2":2},"constructor":"c","2":[{"b":0,"1":0}],"10":null}]`,
-      `[${written(minimal(a)).slice(0, -1)},"__proto__":{"10":1,"2":2},"constructor":"c","2":[{"b":0,"1":0}],"10":null}]`,
-    ],
-    [
-      "an integer-like key only deep in a value, even written escaped, keeps its place",
-      `[{${minimal(a)},"x":{"b":0,"\\u0031":0}},{${minimal(b)},"y":[{"c":1,"7":1}]}]`,
-      `[${written(minimal(a)).slice(0, -1)},"x":{"b":0,"1":0}},${written(minimal(b)).slice(0, -1)},"y":[{"c":1,"7":1}]}]`,
-    ],
-    [
-      "numbers in extra keys are written in their shortest form",
-      `[{${minimal(a)},"n":[1.0,1e21,1E-7,0.000001,100e-2,-0,123456789012345678901]}]`,
-      `[${written(minimal(a)).slice(0, -1)},"n":[1,1e+21,1e-7,0.000001,1,0,123456789012345680000]}]`,
-    ],
-    [
-      "records stay in file order, trashed ones and those of unknown parents included",
-      `[{${minimal(b, "trash")},"trashed":true},{${minimal(a, c)}}]`,
-      `[${written(minimal(b, "trash")).replace('"trashed":false', '"trashed":true')},${written(minimal(a, c))}]`,
-    ],
-    [
-      "of two equal keys the later counts",
-      `[{${minimal(a)},"text":"first","text":"second"}]`,
-      `[${written(minimal(a)).replace('"text":""', '"text":"second"')}]`,
-    ],
-  ])("%s", (_, text, expected) => {
+  it.each(savedTexts)("%s", (_, text, expected) => {
     expect(nextSave(text)).toBe(expected);
   });
 
@@ -183,50 +186,122 @@ describe("dates in a document", () => {
   });
 });
 
+// Texts that are no document, and the error that refuses them.
+const refusedTexts: [string, string, string | RegExp][] = [
+  ["a 0-byte file", "", "Unexpected end of JSON input"],
+  ["text that is not JSON", "not a list", /^Unexpected token n in JSON at position 0$/],
+  ["a document cut short", `[{${minimal(a)}`, "Unexpected end of JSON input"],
+  ["text after the document", "[] []", /^Unexpected token \[ in JSON at position 3$/],
+  ["an object instead of a list", `{${minimal(a)}}`, schemaFailure + '[{"path":"","value":{'],
+  ["an element that is no record", "[1]", schemaFailure + '[{"path":"/0","value":1,'],
+  ["text null", `[{${minimal(a)},"text":null}]`, schemaFailure + '[{"path":"/0/text","value":null,'],
+  ["finished as a text", `[{${minimal(a)},"finished":"true"}]`, '[{"path":"/0/finished","value":"true",'],
+  ["an id of 23 characters", `[{${minimal(a.slice(1))}}]`, `[{"path":"/0/id","value":"${a.slice(1)}",`],
+  ["an id with a capital letter", `[{${minimal("A" + a.slice(1))}}]`, '[{"path":"/0/id","value":"Aaaa'],
+  ["an unknown parent word", `[{${minimal(a, "Root")}}]`, '[{"path":"/0/parent_id","value":"Root",'],
+  ["a record without position", `[{"id":"${a}","parent_id":"root"}]`, '[{"path":"/0/position",'],
+  [
+    "a date text that is no date",
+    `[{${minimal(a)},"createdAt":"nope"}]`,
+    '[{"path":"/0/createdAt","value":"nope",',
+  ],
+  ["an impossible date", `[{${minimal(a)},"createdAt":"2025-13-01"}]`, '"value":"2025-13-01",'],
+  ["a date beyond the year 9999", `[{${minimal(a)},"updatedAt":8.64e15}]`, '"value":8640000000000000,'],
+  ["a date that is a boolean", `[{${minimal(a)},"trashedAt":true}]`, '[{"path":"/0/trashedAt","value":true,'],
+  ["a date that is a sentence", `[{${minimal(a)},"trashedAt":"Task 12"}]`, '"value":"Task 12",'],
+  [
+    "two items with one id",
+    `[{${minimal(a)}},{${minimal(b)}},{${minimal(a, b)}}]`,
+    "two items with the id " + a,
+  ],
+  ["an item that is its own parent", `[{${minimal(b)}},{${minimal(a, a)}}]`, `the item ${a} form a loop`],
+  [
+    "parent links in a loop",
+    `[{${minimal(c)}},{${minimal(a, b)}},{${minimal(b, a)}}]`,
+    `The parent links of the item ${a} form a loop`,
+  ],
+];
+
 describe("a document that breaks a rule", () => {
-  it.each([
-    ["a 0-byte file", "", "Unexpected end of JSON input"],
-    ["text that is not JSON", "not a list", /^Unexpected token n in JSON at position 0$/],
-    ["a document cut short", `[{${minimal(a)}`, "Unexpected end of JSON input"],
-    ["text after the document", "[] []", /^Unexpected token \[ in JSON at position 3$/],
-    ["an object instead of a list", `{${minimal(a)}}`, schemaFailure + '[{"path":"","value":{'],
-    ["an element that is no record", "[1]", schemaFailure + '[{"path":"/0","value":1,'],
-    ["text null", `[{${minimal(a)},"text":null}]`, schemaFailure + '[{"path":"/0/text","value":null,'],
-    ["finished as a text", `[{${minimal(a)},"finished":"true"}]`, '[{"path":"/0/finished","value":"true",'],
-    ["an id of 23 characters", `[{${minimal(a.slice(1))}}]`, `[{"path":"/0/id","value":"${a.slice(1)}",`],
-    ["an id with a capital letter", `[{${minimal("A" + a.slice(1))}}]`, '[{"path":"/0/id","value":"Aaaa'],
-    ["an unknown parent word", `[{${minimal(a, "Root")}}]`, '[{"path":"/0/parent_id","value":"Root",'],
-    ["a record without position", `[{"id":"${a}","parent_id":"root"}]`, '[{"path":"/0/position",'],
-    [
-      "a date text that is no date",
-      `[{${minimal(a)},"createdAt":"nope"}]`,
-      '[{"path":"/0/createdAt","value":"nope",',
-    ],
-    ["an impossible date", `[{${minimal(a)},"createdAt":"2025-13-01"}]`, '"value":"2025-13-01",'],
-    ["a date beyond the year 9999", `[{${minimal(a)},"updatedAt":8.64e15}]`, '"value":8640000000000000,'],
-    [
-      "a date that is a boolean",
-      `[{${minimal(a)},"trashedAt":true}]`,
-      '[{"path":"/0/trashedAt","value":true,',
-    ],
-    ["a date that is a sentence", `[{${minimal(a)},"trashedAt":"Task 12"}]`, '"value":"Task 12",'],
-    [
-      "two items with one id",
-      `[{${minimal(a)}},{${minimal(b)}},{${minimal(a, b)}}]`,
-      "two items with the id " + a,
-    ],
-    ["an item that is its own parent", `[{${minimal(b)}},{${minimal(a, a)}}]`, `the item ${a} form a loop`],
-    [
-      "parent links in a loop",
-      `[{${minimal(c)}},{${minimal(a, b)}},{${minimal(b, a)}}]`,
-      `The parent links of the item ${a} form a loop`,
-    ],
-  ])("is refused: %s, and nothing changes", (_, text, error) => {
+  it.each(refusedTexts)("is refused: %s, and nothing changes", (_, text, error) => {
     const store = createStore();
     const [kept] = addItems(store, { id: c });
     expect(() => store.pool.JSONToPool(text)).toThrow(error);
     expect(store.pool.items.slice()).toEqual([kept]);
     expect(store.transactions.undoStack).toHaveLength(1);
     expect(store.transactions.redoStack).toHaveLength(0);
+  });
+});
+
+/** The outcome of reading a text: the next save's text of its records, or the error's words. */
+function outcome(read: () => ReturnType<typeof readDocumentText>): string {
+  let records;
+  try {
+    records = read();
+  } catch (error) {
+    return "error: " + (error as Error).message;
+  }
+  const store = createStore();
+  store.pool.loadRecords(records);
+  return store.pool.poolToJSON();
+}
+
+function readInPieces(pieces: readonly string[]) {
+  const reader = new DocumentTextReader();
+  for (const piece of pieces) reader.add(piece);
+  return reader.finish();
+}
+
+describe("a document read in pieces", () => {
+  const pieceTexts: [string, string][] = [
+    ...savedTexts.map(([name, text]): [string, string] => [name, text]),
+    ...refusedTexts.map(([name, text]): [string, string] => [name, text]),
+    [
+      "brackets and escaped quotes inside strings",
+      `[{${minimal(a)},"text":"}],{[\\\"\\\\"},{${minimal(b)}}]`,
+    ],
+    ["a record after the end", `[{${minimal(a)}}]{${minimal(b)}}`],
+    ["two commas between records", `[{${minimal(a)}},,{${minimal(b)}}]`],
+    ["records without a comma", `[{${minimal(a)}}{${minimal(b)}}]`],
+    ["a comma before the first record", `[,{${minimal(a)}}]`],
+    ["a comma after the last record", `[{${minimal(a)}},]`],
+    ["a list inside the list", `[[{${minimal(a)}}]]`],
+    ["brackets that do not match", `[{${minimal(a)},"x":[}]`],
+    ["a text that never ends", `[{${minimal(a)},"text":"open}]`],
+  ];
+
+  it.each(pieceTexts)("gives what the whole text gives, wherever it is cut: %s", (_, text) => {
+    const whole = outcome(() => readDocumentText(text));
+    for (let cut = 0; cut <= text.length; cut++)
+      expect(
+        outcome(() => readInPieces([text.slice(0, cut), text.slice(cut)])),
+        `cut at ${cut}`,
+      ).toBe(whole);
+    expect(
+      outcome(() => readInPieces([...text])),
+      "a character a piece",
+    ).toBe(whole);
+  });
+
+  it("reads a document of many records in a few pieces as the whole reader does", () => {
+    const records = Array.from(
+      { length: 300 },
+      (_, n) =>
+        `{${minimal(testId("r", n), n === 0 ? "root" : testId("r", n - 1))},"text":"item \\\"${n}\\\\"}`,
+    );
+    const text = `[${records.join(",")}]`;
+    const whole = outcome(() => readDocumentText(text));
+    expect(whole).toContain("item");
+    const pieces: string[] = [];
+    for (let at = 0; at < text.length; at += 997) pieces.push(text.slice(at, at + 997));
+    const parse = vi.spyOn(JSON, "parse");
+    try {
+      expect(outcome(() => readInPieces(pieces))).toBe(whole);
+      // Read as the pieces came, never as one text.
+      expect(parse.mock.calls.length).toBeGreaterThan(pieces.length / 2);
+      expect(parse.mock.calls.every(([parsed]) => parsed.length < text.length)).toBe(true);
+    } finally {
+      parse.mockRestore();
+    }
   });
 });

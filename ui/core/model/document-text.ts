@@ -1,6 +1,6 @@
 import { ITEM_DATE_FIELDS, ITEM_FIELDS, type ItemData, type ItemRecord } from "./item";
 import { parseJson, writeJson } from "./ordered-json";
-import { documentChecker, isDocumentDate, validateOrThrow } from "./schemas";
+import { documentChecker, isDocumentDate, itemChecker, validateOrThrow } from "./schemas";
 
 // The document file's text: one compact JSON array of item records, in pool order. Reading
 // is all or nothing: a text that breaks any rule is refused before anything of it is used.
@@ -24,6 +24,169 @@ export function readDocumentText(text: string): ItemData[] {
   return records;
 }
 
+/**
+ * Reads a document text while its pieces arrive, so that parsing and checking its records
+ * overlap their transfer: each run of whole records is parsed and checked as soon as it is in.
+ * `finish` gives what `readDocumentText` gives the whole text, records or error alike. Text that
+ * the piecewise reading cannot vouch for (a record that breaks a rule, a key whose place the
+ * engine's parser moves, anything but a plain list of records) is read whole at the end, by
+ * `readDocumentText`, which also words the error.
+ */
+export class DocumentTextReader {
+  /**
+   * `onRecords` gets each run of records as soon as it is read and checked on its own; the runs
+   * are the document's records, in order, when `handedAll` says so after `finish`.
+   */
+  constructor(private readonly onRecords?: (records: readonly ItemRecord[]) => void) {}
+
+  private readonly pieces: string[] = [];
+  private readonly records: ItemRecord[] = [];
+  /** The text after the last record read; where its scan goes on. */
+  private rest = "";
+  private scanAt = 0;
+  /** Where the first record not yet read starts in `rest`, -1 before it starts. */
+  private runStart = -1;
+  /** The end of the last whole record in `rest`, -1 when none is whole yet. */
+  private runEnd = -1;
+  /** Where the record last begun starts in `rest`. */
+  private recordStart = -1;
+  /** 0 before the list, 1 between its records, 2 and more within one. */
+  private depth = 0;
+  private inString = false;
+  /** Between records: whether a comma came since the last record, and whether one came at all. */
+  private separated = false;
+  private anyRecord = false;
+  private ended = false;
+  /** Read whole at the end instead. */
+  private whole = false;
+
+  add(piece: string): void {
+    this.pieces.push(piece);
+    if (this.whole) return;
+    this.rest = this.rest.length === 0 ? piece : this.rest + piece;
+    this.scan();
+    if (!this.whole && this.runEnd >= 0) this.readRun();
+  }
+
+  /** Whether every record that `finish` gave went to `onRecords`, in order. */
+  get handedAll(): boolean {
+    return !this.whole;
+  }
+
+  /** The records of the whole text; fails as `readDocumentText` fails for it. */
+  finish(): ItemData[] {
+    if (!this.whole && this.ended && this.depth === 0) {
+      checkLinks(this.records);
+      return this.records;
+    }
+    this.whole = true;
+    return readDocumentText(this.pieces.join(""));
+  }
+
+  // Finds the records' bounds: strings are skipped whole, brackets counted outside them.
+  private scan(): void {
+    const text = this.rest;
+    let at = this.scanAt;
+    for (; at < text.length; at++) {
+      if (this.inString) {
+        const quote = closingQuote(text, at);
+        if (quote < 0) break;
+        this.inString = false;
+        at = quote;
+        continue;
+      }
+      const char = text.charCodeAt(at);
+      if (this.depth >= 2) {
+        if (char === 0x22) this.inString = true;
+        else if (char === 0x7b || char === 0x5b) this.depth++;
+        else if (char === 0x7d || char === 0x5d) {
+          if (--this.depth === 1) {
+            this.runEnd = at;
+            this.separated = false;
+          }
+        }
+      } else if (!this.between(char, at)) {
+        this.whole = true;
+        return;
+      }
+    }
+    this.scanAt = at;
+  }
+
+  /** Takes a character outside every record; false when the text is no plain list of records. */
+  private between(char: number, at: number): boolean {
+    if (char === 0x20 || char === 0x0a || char === 0x0d || char === 0x09) return true;
+    if (this.ended) return false;
+    if (this.depth === 0) {
+      this.depth = char === 0x5b ? 1 : 0;
+      return char === 0x5b;
+    }
+    if (char === 0x2c) {
+      if (!this.anyRecord || this.separated) return false;
+      this.separated = true;
+      return true;
+    }
+    if (char === 0x7b) {
+      if (this.anyRecord && !this.separated) return false;
+      if (this.runStart < 0) this.runStart = at;
+      this.recordStart = at;
+      this.anyRecord = true;
+      this.depth = 2;
+      return true;
+    }
+    if (char === 0x5d) {
+      if (this.separated) return false;
+      this.ended = true;
+      this.depth = 0;
+      return true;
+    }
+    return false;
+  }
+
+  private readRun(): void {
+    const run = this.rest.slice(this.runStart, this.runEnd + 1);
+    const taken = this.runEnd + 1;
+    this.rest = this.rest.slice(taken);
+    this.scanAt -= taken;
+    // A record begun after the run is the next run's start.
+    this.recordStart -= taken;
+    this.runStart = this.depth >= 2 ? this.recordStart : -1;
+    this.runEnd = -1;
+    let records: unknown[];
+    try {
+      records = JSON.parse("[" + run + "]") as unknown[];
+    } catch {
+      this.whole = true;
+      return;
+    }
+    for (const record of records as Record<string, unknown>[]) {
+      if (movesKeys(record)) {
+        this.whole = true;
+        return;
+      }
+      readDates(record);
+      if (!itemChecker.check(record)) {
+        this.whole = true;
+        return;
+      }
+    }
+    for (const record of records) this.records.push(record as ItemRecord);
+    this.onRecords?.(records as ItemRecord[]);
+  }
+}
+
+/** The place of the quote that ends a string whose text goes on at `from`; -1 when not in yet. */
+function closingQuote(text: string, from: number): number {
+  for (let at = from; ; at++) {
+    const quote = text.indexOf('"', at);
+    if (quote < 0) return -1;
+    let backslashes = 0;
+    while (text.charCodeAt(quote - 1 - backslashes) === 0x5c) backslashes++;
+    if (backslashes % 2 === 0) return quote;
+    at = quote;
+  }
+}
+
 const fieldNames: ReadonlySet<string> = new Set(ITEM_FIELDS);
 const indexLikeKey = /^(?:0|[1-9]\d*)$/;
 
@@ -41,15 +204,18 @@ function parseDocumentJson(text: string): unknown {
     return parseJson(text);
   }
   if (!Array.isArray(parsed)) return parseJson(text);
-  for (const record of parsed) {
-    if (record === null || typeof record !== "object" || Array.isArray(record)) continue;
-    for (const key in record) {
-      if (fieldNames.has(key)) continue;
-      if (indexLikeKey.test(key) || holdsIndexLikeKey((record as Record<string, unknown>)[key]))
-        return parseJson(text);
-    }
-  }
+  for (const record of parsed) if (movesKeys(record)) return parseJson(text);
   return parsed;
+}
+
+/** A record whose further keys the engine's parser may have put out of place. */
+function movesKeys(record: unknown): boolean {
+  if (record === null || typeof record !== "object" || Array.isArray(record)) return false;
+  for (const key in record) {
+    if (fieldNames.has(key)) continue;
+    if (indexLikeKey.test(key) || holdsIndexLikeKey((record as Record<string, unknown>)[key])) return true;
+  }
+  return false;
 }
 
 function holdsIndexLikeKey(value: unknown): boolean {

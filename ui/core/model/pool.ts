@@ -165,24 +165,34 @@ export class Pool {
 
   /** Replaces the content by the records of a document text that `readDocumentText` read. */
   loadRecords(records: readonly ItemData[]): void {
+    if (records.length === 0) this.store.transactions.whenIdle(() => this.clear());
+    else this.load(records, false);
+  }
+
+  /**
+   * Appends records of a document text that is still being read (by `DocumentTextReader`), so
+   * that its first records show while the rest comes. A load like `loadRecords`, never undone.
+   */
+  loadMoreRecords(records: readonly ItemData[]): void {
+    if (records.length > 0) this.load(records, true);
+  }
+
+  private load(records: readonly ItemData[], append: boolean): void {
     const { transactions } = this.store;
-    if (records.length === 0) {
-      transactions.whenIdle(() => this.clear());
-      return;
-    }
     const loaded = records.map((record) => new Item(this.store, record));
     transactions.whenIdle(() => {
       // Never undone: the stacks are emptied at once, so the change records no operations, which
       // would copy every record for nothing; the transaction is one of the file's for that reason.
-      const replace = () => {
+      const change = () => {
         this.recordsOperations = false;
         try {
-          this.items.replace(loaded);
+          if (append) this.items.spliceWithArray(this.items.length, 0, loaded);
+          else this.items.replace(loaded);
         } finally {
           this.recordsOperations = true;
         }
       };
-      transactions.transaction(replace, this.store.triggers.replacePool, "file");
+      transactions.transaction(change, this.store.triggers.replacePool, "file");
       transactions.clearStacks();
     });
   }

@@ -6,6 +6,11 @@ import type { UiState } from "./interaction-state";
 export interface OpenDocument {
   /** Path of the open document; null while none is open. */
   readonly currentFile: string | null;
+  /**
+   * Path of the document being read while none is open: its rows show as they come, and nothing
+   * applies to them until it is open. Null otherwise.
+   */
+  readonly loadingFile: string | null;
   /** Local time of the last successful save; null until the first save after opening. */
   readonly lastUpdateDate: Date | null;
   /** Why the latest save failed; null once one succeeds, and after opening. */

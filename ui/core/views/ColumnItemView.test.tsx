@@ -92,6 +92,24 @@ describe("an item row", () => {
     );
   });
 
+  it("leaves a folder's ring empty while its document is still being read", async () => {
+    const { store, container } = setUp();
+    runInAction(() => {
+      store.file.loadingFile = store.file.currentFile;
+      store.file.currentFile = null;
+    });
+    const slice = () => rowOf(container, "B").querySelector(".item-marker svg path");
+    await act(() => new Promise<void>((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0))));
+    expect(slice()).toBeNull();
+    act(() =>
+      runInAction(() => {
+        store.file.currentFile = store.file.loadingFile;
+        store.file.loadingFile = null;
+      }),
+    );
+    expect(slice()?.getAttribute("d")).toBe(pieSlicePath(1 / 3, { x: 11, y: 11 }, 5.25));
+  });
+
   it.each<[string, Arrangement, string]>([
     ["selected", { selection: ["B"], path: ["B"] }, "#ffffff"],
     ["on the path", { selection: ["B1"], path: ["B", "B1"] }, "#ffffff"],

@@ -35,7 +35,7 @@ export const ColumnRows = observer(function ColumnRows({
   column: Column;
   viewportRef: RefObject<HTMLDivElement | null>;
 }) {
-  const { ui } = useStore();
+  const { ui, file } = useStore();
   const rows = column.columnItems;
   useEffect(() => () => column.releaseProgress(), [column]);
 
@@ -44,6 +44,8 @@ export const ColumnRows = observer(function ColumnRows({
   // progress walks its whole subtree, which for the root column is the whole document.
   const [framePainted, setFramePainted] = useState(false);
   const overscan = framePainted ? ROW_OVERSCAN : 0;
+  // While the document is still being read each part of it would walk the subtrees again.
+  const progressShown = framePainted && file.loadingFile === null;
   useEffect(() => {
     let timer: ReturnType<typeof setTimeout> | undefined;
     const frame = requestAnimationFrame(() => (timer = setTimeout(() => setFramePainted(true), 0)));
@@ -190,7 +192,7 @@ export const ColumnRows = observer(function ColumnRows({
         <ColumnItemView
           key={row.item.id + row.item.position}
           columnItem={row}
-          progressShown={framePainted}
+          progressShown={progressShown}
           previous={rows[segment.start + offset - 1]}
           next={rows[segment.start + offset + 1]}
         />

@@ -76,7 +76,7 @@ const RootTitle = observer(function RootTitle() {
   const saved = file.lastUpdateDate;
   return (
     <div className="column-header-title">
-      <span className="column-header-name">{documentName(file.currentFile)}</span>
+      <span className="column-header-name">{documentName(file.currentFile ?? file.loadingFile)}</span>
       {file.saveError !== null ? (
         <span className="save-line save-failed" title={file.saveError}>
           <Icon name="warning" /> Not saved

@@ -5,6 +5,7 @@ import {
   type EventRecord,
   type HostTransport,
   type StartupDocumentAhead,
+  type TextPieces,
 } from "../../host/bridge";
 import { deferred, type Deferred } from "../../core/testing/store";
 
@@ -53,11 +54,23 @@ export function documentTextAddress(text: string): string {
   return address;
 }
 
-/** The text kept at the address, once, as the page script's `fetchText` gives it. */
-export function fetchKeptText(address: string): Promise<string> {
+/**
+ * The text kept at the address, once, as the page script's `fetchText` gives it: in two pieces,
+ * cut in its middle, as a text that arrives over time is read.
+ */
+export function fetchKeptText(address: string): TextPieces {
   const text = documentTexts.get(address);
   documentTexts.delete(address);
-  return text === undefined ? Promise.reject(new Error("status 404")) : Promise.resolve(text);
+  return {
+    read: async (onPiece) => {
+      if (text === undefined) throw new Error("status 404");
+      const middle = Math.floor(text.length / 2);
+      for (const piece of [text.slice(0, middle), text.slice(middle)]) {
+        await Promise.resolve();
+        if (piece.length > 0) onPiece(piece);
+      }
+    },
+  };
 }
 
 export class FakeHost {
