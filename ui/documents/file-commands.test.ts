@@ -345,7 +345,18 @@ function arrivingText() {
 const openArriving = (path: string, text: DocumentPieces) =>
   new OpenFileCommand(commandMap.OpenRecentFileWithCli, { path, text });
 
+/** A store with no document open, opening `listPath` from a text that arrives as the test says. */
+async function readingIntoEmptyView() {
+  const store = createStore({ open: false });
+  const arriving = arrivingText();
+  await run(store, openArriving(listPath, arriving.text));
+  return { store, arriving };
+}
+
 const written = (id: string, parent = "root") => JSON.stringify(record(id, parent));
+
+/** The view state once `listPath` is open with items of these ids. */
+const openWith = (...ids: string[]) => ({ loadingFile: null, currentFile: listPath, context: "none", ids });
 
 function viewState(store: RootStore) {
   return {
@@ -358,9 +369,7 @@ function viewState(store: RootStore) {
 
 describe("a document read into an empty view", () => {
   it("shows the records read so far, lets nothing apply to them, and opens once all is read", async () => {
-    const store = createStore({ open: false });
-    const arriving = arrivingText();
-    await run(store, openArriving(listPath, arriving.text));
+    const { store, arriving } = await readingIntoEmptyView();
     arriving.send(`[${written(a)},${written(b, a).slice(0, 10)}`);
     expect(viewState(store)).toEqual({
       loadingFile: listPath,
@@ -373,12 +382,7 @@ describe("a document read into an empty view", () => {
     arriving.send(written(b, a).slice(10) + "]");
     arriving.end();
     await savesSettled();
-    expect(viewState(store)).toEqual({
-      loadingFile: null,
-      currentFile: listPath,
-      context: "none",
-      ids: [a, b],
-    });
+    expect(viewState(store)).toEqual(openWith(a, b));
     expect([store.transactions.undoStack.length, store.transactions.redoStack.length]).toEqual([0, 0]);
     expect(host.callsOf("save_document_changes").map((call) => call.args.write)).toEqual([false]);
   });
@@ -394,9 +398,7 @@ describe("a document read into an empty view", () => {
     ],
     ["the text ends too soon", `,${written(b)}`, () => {}, "Unexpected end of JSON input"],
   ])("empties the view again when %s, and keeps the reason", async (_, rest, stop, reason) => {
-    const store = createStore({ open: false });
-    const arriving = arrivingText();
-    await run(store, openArriving(listPath, arriving.text));
+    const { store, arriving } = await readingIntoEmptyView();
     arriving.send(`[${written(a)}`);
     arriving.send(rest);
     expect([store.file.loadingFile, viewState(store).ids[0]]).toEqual([listPath, a]);
@@ -426,31 +428,33 @@ describe("a document read into an empty view", () => {
   });
 
   it("reads a document whose further keys the engine would reorder whole, and keeps them in place", async () => {
-    const store = createStore({ open: false });
-    const arriving = arrivingText();
-    await run(store, openArriving(listPath, arriving.text));
+    const { store, arriving } = await readingIntoEmptyView();
     const second = `{"id":"${b}","parent_id":"root","position":"a1","z":0,"1":0}`;
     arriving.send(`[${written(a)},${second}]`);
     arriving.end();
     await savesSettled();
-    expect(viewState(store)).toEqual({
-      loadingFile: null,
-      currentFile: listPath,
-      context: "none",
-      ids: [a, b],
-    });
+    expect(viewState(store)).toEqual(openWith(a, b));
     expect(store.pool.poolToJSON()).toContain('"updatedAt":null,"z":0,"1":0}');
   });
 
-  it("reads what comes after the first rows in the engine's background tasks, and the rest at the end", async () => {
-    const background: (() => void)[] = [];
-    vi.stubGlobal("scheduler", { postTask: (task: () => void) => void background.push(task) });
-    try {
-      const store = createStore({ open: false });
-      const arriving = arrivingText();
-      await run(store, openArriving(listPath, arriving.text));
+  describe("with the engine's background tasks", () => {
+    let background: (() => void)[];
+    beforeEach(() => {
+      background = [];
+      vi.stubGlobal("scheduler", { postTask: (task: () => void) => void background.push(task) });
+    });
+    afterEach(() => vi.unstubAllGlobals());
+
+    /** An empty view reading the first two records of a text that goes on. */
+    async function readingTwo() {
+      const { store, arriving } = await readingIntoEmptyView();
       arriving.send(`[${written(a)},`);
       arriving.send(`${written(b)},`);
+      return { store, arriving };
+    }
+
+    it("reads what comes after the first rows in background tasks, and the rest at the end", async () => {
+      const { store, arriving } = await readingTwo();
       arriving.send(`${written(testId("c"))}`);
       expect(viewState(store).ids).toEqual([a]);
       background.shift()!();
@@ -458,36 +462,19 @@ describe("a document read into an empty view", () => {
       arriving.send("]");
       arriving.end();
       await savesSettled();
-      expect(viewState(store)).toEqual({
-        loadingFile: null,
-        currentFile: listPath,
-        context: "none",
-        ids: [a, b, testId("c")],
-      });
+      expect(viewState(store)).toEqual(openWith(a, b, testId("c")));
       // The tasks still waiting find nothing left to read.
       for (const task of background.splice(0)) task();
       expect(viewState(store).ids).toEqual([a, b, testId("c")]);
-    } finally {
-      vi.unstubAllGlobals();
-    }
-  });
+    });
 
-  it("drops what it holds back when the text stops coming", async () => {
-    const background: (() => void)[] = [];
-    vi.stubGlobal("scheduler", { postTask: (task: () => void) => void background.push(task) });
-    try {
-      const store = createStore({ open: false });
-      const arriving = arrivingText();
-      await run(store, openArriving(listPath, arriving.text));
-      arriving.send(`[${written(a)},`);
-      arriving.send(`${written(b)},`);
+    it("drops what it holds back when the text stops coming", async () => {
+      const { store, arriving } = await readingTwo();
       arriving.fail(new Error("the request was refused"));
       await savesSettled();
       for (const task of background.splice(0)) task();
       expect(viewState(store)).toEqual({ loadingFile: null, currentFile: null, context: "dialog", ids: [] });
       expect(store.file.openFailure?.reason).toContain("the request was refused");
-    } finally {
-      vi.unstubAllGlobals();
-    }
+    });
   });
 });
