@@ -3,7 +3,8 @@ import { parseJson, writeJson } from "./ordered-json";
 import { documentChecker, isDocumentDate, itemChecker, validateOrThrow } from "./schemas";
 
 // The document file's text: one compact JSON array of item records, in pool order. Reading
-// is all or nothing: a text that breaks any rule is refused before anything of it is used.
+// is all or nothing: a text that breaks any rule is refused whole, and only a reader's caller
+// that asks for them gets records before the whole text is checked.
 
 /** The document text of these records; fails with "Validation failed: …" when one breaks the rules. */
 export function documentText(records: readonly ItemRecord[]): string {
@@ -53,7 +54,7 @@ export class DocumentTextReader {
   /** 0 before the list, 1 between its records, 2 and more within one. */
   private depth = 0;
   private inString = false;
-  /** Between records: whether a comma came since the last record, and whether one came at all. */
+  /** Between records: whether a comma came since the last record, and whether any record came. */
   private separated = false;
   private anyRecord = false;
   private ended = false;
