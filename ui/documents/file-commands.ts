@@ -3,6 +3,7 @@ import { AsyncCommand, Command, type CommandParams } from "../core/commands/comm
 import { DocumentTextReader } from "../core/model/document-text";
 import type { ItemData } from "../core/model/item";
 import { documentSaver } from "./document-saver";
+import { inBackground } from "./in-background";
 import type { DocumentStore } from "./document-store";
 import type { InteractionContext } from "../core/state/interaction-state";
 import {
@@ -161,17 +162,7 @@ async function readRecords(
   // The whole text is in: what is held back is read now.
   while (held.length > 0) readHeld();
   const records = reader.finish();
-  return { records, loaded: store.file.loadingFile !== null && reader.handedAll };
-}
-
-/** Runs `task` after every other kind of task, where the engine can; false where it cannot. */
-function inBackground(task: () => void): boolean {
-  const { scheduler } = globalThis as {
-    scheduler?: { postTask?: (task: () => void, options: object) => unknown };
-  };
-  if (typeof scheduler?.postTask !== "function") return false;
-  scheduler.postTask(task, { priority: "background" });
-  return true;
+  return { records, loaded: shown && reader.handedAll };
 }
 
 // One "file" transaction empties the pool and closes the document, so that the save its commit
