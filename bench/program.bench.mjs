@@ -9,7 +9,16 @@
 import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { dirname, join, resolve } from "node:path";
-import { launch, makeHome, repoRoot, testBuildPath, waitFor } from "../e2e/harness.mjs";
+import {
+  attachDevTools,
+  makeHome,
+  repoRoot,
+  startProgram,
+  testBuildPath,
+  waitFor,
+  waitForDevTools,
+} from "../e2e/harness.mjs";
+import { watchPage } from "./page-watch.mjs";
 import { checkListLines, writeBenchDocument } from "./documents.mjs";
 import { summaryTable } from "./table.mjs";
 
@@ -92,64 +101,56 @@ function longestGuiStall(file, from, to = Infinity) {
 // The largest of values, some of which may be missing.
 const largest = (values) => (values.every((value) => value === null) ? null : Math.max(...values));
 
-// Starts a program and measures process start to rows painted and to the document open (once
-// its whole text is read and checked, which can come later), as the page's probe saw them, and
-// the longest tasks on the page and on the host's GUI thread until both.
+// What the page's probe has seen of the start, once the rows are painted and the document is open
+// (once its whole text is read and checked, which can come later); null until then. Run in the
+// page by the watch, so it may name nothing outside itself.
+function startSeen() {
+  const probe = window.__BENCH__;
+  if (probe === undefined || probe.rowsPainted === null) return null;
+  if (probe.store !== undefined && probe.store.file.currentFile === null) return null;
+  probe.documentOpen ??= Date.now();
+  const end = Math.max(probe.rowsPainted, probe.documentOpen);
+  const before = probe.longTasks.filter((task) => performance.timeOrigin + task.start < end);
+  return {
+    painted: probe.rowsPainted,
+    open: probe.store === undefined ? null : probe.documentOpen,
+    longestTask: Math.max(0, ...before.map((task) => task.duration)),
+  };
+}
+
+// Starts a program and measures process start to rows painted and to the document open, as the
+// page's probe saw them, and the longest tasks on the page and on the host's GUI thread until
+// both; the benchmark attaches to the page only then.
 async function start(program, args, pagePrefix) {
   const home = makeHome();
   const stallLog = join(home, "gui-stalls.jsonl");
-  const launched = await launch({
+  const app = await startProgram({
     program,
     args,
     home,
     env: { TAVELIN_TEST_PAGE_SCRIPT: probePath, TAVELIN_TEST_GUI_STALL_LOG: stallLog },
-    pagePrefix,
-    timeout: openTimeout,
-  }).catch((error) => {
-    rmSync(home, { recursive: true, force: true });
-    throw error;
   });
-  const { child, page, startedAt } = launched;
   const stop = async () => {
-    await launched.stop();
-    launched.cleanup();
+    await app.stop();
+    app.cleanup();
   };
   try {
-    await page.waitForFunction(() => window.__BENCH__?.rowsPainted != null, {
+    await waitForDevTools(app, openTimeout);
+    const { painted, open, longestTask } = await watchPage(app.devToolsPort, pagePrefix, `(${startSeen})()`, {
       timeout: openTimeout,
-      polling: 50,
     });
-    // A document's first rows can show while the rest of it is read; input waits until it is open.
-    await page.waitForFunction(
-      () => {
-        const probe = window.__BENCH__;
-        if (probe.store !== undefined && probe.store.file.currentFile === null) return false;
-        probe.documentOpen ??= Date.now();
-        return true;
-      },
-      { timeout: openTimeout, polling: 10 },
-    );
-    const { painted, open, longestTask } = await page.evaluate(() => {
-      const probe = window.__BENCH__;
-      const end = Math.max(probe.rowsPainted, probe.documentOpen);
-      const before = probe.longTasks.filter((task) => performance.timeOrigin + task.start < end);
-      return {
-        painted: probe.rowsPainted,
-        open: probe.store === undefined ? null : probe.documentOpen,
-        longestTask: Math.max(0, ...before.map((task) => task.duration)),
-      };
-    });
+    await attachDevTools(app, { pagePrefix, timeout: openTimeout });
     await sleep(1500);
     return {
-      page,
-      child,
+      page: app.page,
+      child: app.child,
       stop,
       stallLog,
-      startToRows: painted - startedAt,
-      startToOpen: open === null ? null : open - startedAt,
+      startToRows: painted - app.startedAt,
+      startToOpen: open === null ? null : open - app.startedAt,
       openLongestTask: longestTask,
-      openGuiLongestTask: longestGuiStall(stallLog, startedAt, Math.max(painted, open ?? painted)),
-      memory: memoryOfTree(child.pid),
+      openGuiLongestTask: longestGuiStall(stallLog, app.startedAt, Math.max(painted, open ?? painted)),
+      memory: memoryOfTree(app.child.pid),
     };
   } catch (error) {
     await stop();

@@ -106,14 +106,24 @@ export function logDir(home) {
 // Starts the program; resolves once its page is reachable over DevTools. `pagePrefix` names the
 // page to wait for, and `timeout` how long each step may take; a page other than the program's
 // is not waited on for its bridge. `startedAt` is the moment the process was started.
-export async function launch({
+export async function launch({ pagePrefix = "tavelin://localhost/", timeout = 15000, ...options } = {}) {
+  const app = await startProgram(options);
+  try {
+    await attachDevTools(app, { pagePrefix, timeout });
+  } catch (error) {
+    await app.stop();
+    throw error;
+  }
+  return app;
+}
+
+// Starts the program without attaching to it; `devToolsPort` is where its DevTools listen.
+export async function startProgram({
   args = [],
   home = makeHome(),
   env = {},
   cwd = repoRoot,
   program = programPath,
-  pagePrefix = "tavelin://localhost/",
-  timeout = 15000,
 } = {}) {
   const displayName = await ensureDisplay();
   const port = await freePort();
@@ -142,6 +152,7 @@ export async function launch({
     child,
     home,
     startedAt,
+    devToolsPort: port,
     exited,
     output: () => output,
     async stop() {
@@ -157,34 +168,38 @@ export async function launch({
       rmSync(home, { recursive: true, force: true });
     },
   };
-
-  try {
-    await waitFor(
-      async () => {
-        if (child.exitCode !== null) throw new Error(`the program exited early:\n${output}`);
-        try {
-          const response = await fetch(`http://127.0.0.1:${port}/json/version`);
-          return response.ok;
-        } catch {
-          return false;
-        }
-      },
-      { timeout, what: "the DevTools endpoint" },
-    );
-    app.browser = await puppeteer.connect({
-      browserURL: `http://127.0.0.1:${port}`,
-      defaultViewport: null,
-      protocolTimeout: Math.max(timeout, 180000),
-    });
-    const target = await app.browser.waitForTarget((t) => t.url().startsWith(pagePrefix), { timeout });
-    app.page = await target.page();
-    if (pagePrefix.startsWith("tavelin:"))
-      await app.page.waitForFunction(() => document.readyState === "complete" && "__TAVELIN__" in window);
-  } catch (error) {
-    await app.stop();
-    throw error;
-  }
   return app;
+}
+
+// Resolves once the DevTools endpoint of `app` answers, or throws once the program has exited.
+export async function waitForDevTools(app, timeout = 15000) {
+  await waitFor(
+    async () => {
+      if (app.child.exitCode !== null) throw new Error(`the program exited early:\n${app.output()}`);
+      try {
+        const response = await fetch(`http://127.0.0.1:${app.devToolsPort}/json/version`);
+        return response.ok;
+      } catch {
+        return false;
+      }
+    },
+    { timeout, what: "the DevTools endpoint" },
+  );
+}
+
+// Connects to the program of `app` and sets `app.browser` and `app.page`, the page whose address
+// starts with `pagePrefix`; the program's own page is also waited on for its bridge.
+export async function attachDevTools(app, { pagePrefix = "tavelin://localhost/", timeout = 15000 } = {}) {
+  await waitForDevTools(app, timeout);
+  app.browser = await puppeteer.connect({
+    browserURL: `http://127.0.0.1:${app.devToolsPort}`,
+    defaultViewport: null,
+    protocolTimeout: Math.max(timeout, 180000),
+  });
+  const target = await app.browser.waitForTarget((t) => t.url().startsWith(pagePrefix), { timeout });
+  app.page = await target.page();
+  if (pagePrefix.startsWith("tavelin:"))
+    await app.page.waitForFunction(() => document.readyState === "complete" && "__TAVELIN__" in window);
 }
 
 // Reloads the page with the test harness hook installed, so that the interface hands the
