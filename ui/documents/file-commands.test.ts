@@ -453,7 +453,7 @@ describe("a document read into an empty view", () => {
       return { store, arriving };
     }
 
-    it("reads what comes after the first rows in background tasks, and the rest at the end", async () => {
+    it("reads what comes after the first rows in background tasks, also once all has come", async () => {
       const { store, arriving } = await readingTwo();
       arriving.send(`${written(testId("c"))}`);
       expect(viewState(store).ids).toEqual([a]);
@@ -462,10 +462,30 @@ describe("a document read into an empty view", () => {
       arriving.send("]");
       arriving.end();
       await savesSettled();
+      expect(viewState(store).currentFile).toBeNull();
+      while (background.length > 0) background.shift()!();
+      await savesSettled();
       expect(viewState(store)).toEqual(openWith(a, b, testId("c")));
-      // The tasks still waiting find nothing left to read.
-      for (const task of background.splice(0)) task();
-      expect(viewState(store).ids).toEqual([a, b, testId("c")]);
+    });
+
+    it("cuts a long piece into slices that are read a task each", async () => {
+      const { store, arriving } = await readingTwo();
+      const later = Array.from({ length: 12000 }, (_, at) => testId("c", at));
+      const many = later.map((id) => written(id)).join(",");
+      expect(many.length).toBeGreaterThan(2 * (1 << 18));
+      arriving.send(many + "]");
+      arriving.end();
+      const seen: number[] = [];
+      while (background.length > 0) {
+        background.shift()!();
+        seen.push(viewState(store).ids.length);
+      }
+      await savesSettled();
+      // Each task adds some of the records; none reads all of the long piece.
+      const added = seen.map((count, at) => count - (at === 0 ? 1 : seen[at - 1]));
+      expect(added.length).toBeGreaterThan(3);
+      expect(added.every((count) => count > 0 && count < later.length)).toBe(true);
+      expect(viewState(store)).toEqual(openWith(a, b, ...later));
     });
 
     it("drops what it holds back when the text stops coming", async () => {

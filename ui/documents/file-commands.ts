@@ -3,7 +3,7 @@ import { AsyncCommand, Command, type CommandParams } from "../core/commands/comm
 import { DocumentTextReader } from "../core/model/document-text";
 import type { ItemData } from "../core/model/item";
 import { documentSaver } from "./document-saver";
-import { inBackground } from "./in-background";
+import { HeldText } from "./held-text";
 import type { DocumentStore } from "./document-store";
 import type { InteractionContext } from "../core/state/interaction-state";
 import {
@@ -127,7 +127,8 @@ export class OpenFileCommand extends AsyncCommand<OpenFileParams> {
  * The records of the document at `path`, read and checked while its text arrives; `loaded` when
  * they are in the pool already. Into a view that shows no document, they go as they are read, so
  * that the first rows show while the rest comes: once the first are in, the rest of the text is
- * read in tasks of the lowest priority, after those that draw the view.
+ * read a slice per task of the lowest priority, after those that draw the view, even when all of
+ * it has come.
  */
 async function readRecords(
   store: DocumentStore,
@@ -143,24 +144,15 @@ async function readRecords(
     runInAction(() => (store.file.loadingFile = path));
   };
   const reader = new DocumentTextReader(intoEmptyView ? showLoading : undefined);
-  const held: string[] = [];
-  const readHeld = () => {
-    const piece = held.shift();
-    if (piece !== undefined) reader.add(piece);
-  };
+  const held = new HeldText(reader, () => shown);
   try {
-    await text((piece) => {
-      // Each piece after the first rows waits for a task of its own.
-      if (shown && inBackground(readHeld)) held.push(piece);
-      else reader.add(piece);
-    });
+    await text((piece) => held.add(piece));
   } catch (error) {
     // Nothing of a text that stopped coming goes into the view any more.
-    held.length = 0;
+    held.drop();
     throw error;
   }
-  // The whole text is in: what is held back is read now.
-  while (held.length > 0) readHeld();
+  await held.readAll();
   const records = reader.finish();
   return { records, loaded: shown && reader.handedAll };
 }

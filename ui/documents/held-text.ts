@@ -1,0 +1,66 @@
+import type { DocumentTextReader } from "../core/model/document-text";
+import { inBackground } from "./in-background";
+
+/**
+ * A document's text on its way to the reader, cut into slices of about a task's worth each
+ * (reading a slice takes some 20 ms): once the first rows show, each waits for a background task
+ * of its own, so that the frame showing them and the view's tasks come between.
+ */
+export class HeldText {
+  static readonly sliceLength = 1 << 18;
+  private readonly slices: string[] = [];
+  private scheduled = false;
+  private problem: { error: unknown } | null = null;
+  private drained: () => void = () => {};
+
+  constructor(
+    private readonly reader: DocumentTextReader,
+    private readonly rowsShown: () => boolean,
+  ) {}
+
+  add(piece: string): void {
+    for (let at = 0; at < piece.length; at += HeldText.sliceLength)
+      this.slices.push(piece.slice(at, at + HeldText.sliceLength));
+    while (!this.rowsShown() && this.slices.length > 0) this.readOne();
+    if (this.slices.length > 0) this.readOnInBackground();
+  }
+
+  /** Settles once every slice is read, with the first error that reading one threw. */
+  async readAll(): Promise<void> {
+    if (this.slices.length > 0)
+      await new Promise<void>((resolve) => {
+        this.drained = resolve;
+        this.readOnInBackground();
+      });
+    if (this.problem !== null) throw this.problem.error;
+  }
+
+  drop(): void {
+    this.slices.length = 0;
+  }
+
+  private readOne(): void {
+    const slice = this.slices.shift();
+    if (slice !== undefined) this.reader.add(slice);
+  }
+
+  private readOnInBackground(): void {
+    if (this.scheduled) return;
+    this.scheduled = inBackground(() => {
+      this.scheduled = false;
+      try {
+        this.readOne();
+      } catch (error) {
+        this.problem ??= { error };
+        this.drop();
+      }
+      if (this.slices.length > 0) this.readOnInBackground();
+      else this.drained();
+    });
+    // An engine without background tasks reads everything now.
+    if (!this.scheduled) {
+      while (this.slices.length > 0) this.readOne();
+      this.drained();
+    }
+  }
+}
