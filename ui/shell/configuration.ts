@@ -55,9 +55,13 @@ const settingSchemas: { readonly [K in SettingKey]: TSchema } = {
 
 const settingKeys = Object.keys(settingDefaults) as SettingKey[];
 
-const settingCheckers = Object.fromEntries(
-  settingKeys.map((key) => [key, TypeCompiler.Compile(settingSchemas[key])]),
-) as { readonly [K in SettingKey]: ReturnType<typeof TypeCompiler.Compile> };
+// Compiled on first use, like the item checkers.
+const settingCheckers = new Map<SettingKey, ReturnType<typeof TypeCompiler.Compile>>();
+const settingChecker = (key: SettingKey) => {
+  let checker = settingCheckers.get(key);
+  if (checker === undefined) settingCheckers.set(key, (checker = TypeCompiler.Compile(settingSchemas[key])));
+  return checker;
+};
 
 /**
  * A setting as the file holds it: the member "value" of its wrapper. A bare value, a null, or a
@@ -66,8 +70,7 @@ const settingCheckers = Object.fromEntries(
 function storedSetting<K extends SettingKey>(key: K, stored: unknown): Settings[K] {
   if (typeof stored !== "object" || stored === null || Array.isArray(stored)) return settingDefaults[key];
   const value = (stored as { value?: unknown }).value;
-  if (value === null || value === undefined || !settingCheckers[key].Check(value))
-    return settingDefaults[key];
+  if (value === null || value === undefined || !settingChecker(key).Check(value)) return settingDefaults[key];
   if (key === "recentFiles") return absoluteRecentFiles(value as string[]) as Settings[K];
   return value as Settings[K];
 }

@@ -292,13 +292,11 @@ function deriveHasChildren(this: Item): boolean {
   return this.store.pool.hasItemsWithParentId(this.id);
 }
 
-const noItems: readonly Item[] = [];
-
 function deriveProgression(this: Item): number {
   const values = new Map<Item, number>();
   const { pool } = this.store;
-  // Most items have no children: asking the index spares each of them a computed list.
-  const childrenOf = (item: Item) => (pool.hasItemsWithParentId(item.id) ? item.children : noItems);
+  // A mean does not depend on the children's order: the walk spares every folder a sorted list.
+  const childrenOf = (item: Item) => pool.getItemsByParentIdInAnyOrder(item.id);
   walkDepthFirst<Item>([this], childrenOf, {
     leave: (item, _depth, children) => {
       let sum = 0;

@@ -21,6 +21,8 @@ export interface PoolChanges {
   readonly removed: readonly number[];
 }
 
+const noChildren: readonly Item[] = [];
+
 /**
  * The open document in memory: every item, trashed ones included, in pool order (the order
  * of insertion, which is the order of the document's records). Lookups by id and by parent
@@ -119,6 +121,16 @@ export class Pool {
       this.sortedChildren.set(parentId, sorted);
     }
     return sorted.slice();
+  }
+
+  /**
+   * The items under this parent in no set order, for what the order cannot change (a folder's
+   * progress): no sorting and no kept list. Observed like the sorted list.
+   */
+  getItemsByParentIdInAnyOrder(parentId: string): readonly Item[] {
+    this.parentSignals.reportObserved(parentId);
+    const members = this.byParent.get(parentId);
+    return members === undefined ? noChildren : [...members];
   }
 
   /** Whether any item has this parent; cheaper than the sorted list. */

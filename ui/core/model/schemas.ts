@@ -57,13 +57,15 @@ export interface SchemaChecker<S extends TSchema> {
   encode(value: unknown): StaticDecode<S>;
 }
 
+// Compiled on first use: compiling every checker as the page loads held up its first frame.
 function compile<S extends TSchema>(schema: S): SchemaChecker<S> {
-  const compiled = TypeCompiler.Compile(schema);
+  let compiled: ReturnType<typeof TypeCompiler.Compile<S>> | null = null;
+  const checker = () => (compiled ??= TypeCompiler.Compile(schema));
   return {
-    check: (value): value is StaticDecode<S> => compiled.Check(value),
+    check: (value): value is StaticDecode<S> => checker().Check(value),
     errors: (value) =>
-      [...compiled.Errors(value)].map(({ path, value, message }) => ({ path, value, message })),
-    encode: (value) => compiled.Encode(value as never) as StaticDecode<S>,
+      [...checker().Errors(value)].map(({ path, value, message }) => ({ path, value, message })),
+    encode: (value) => checker().Encode(value as never) as StaticDecode<S>,
   };
 }
 

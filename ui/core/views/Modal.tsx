@@ -40,9 +40,14 @@ export interface ModalProps {
 }
 
 /** A modal dialog with a head (icon, title, description, close button); Escape and the backdrop close it. */
-export function Modal({ open, onClose, icon, title, description, className, children }: ModalProps) {
+export function Modal({ open, ...shown }: ModalProps) {
+  // A closed dialog sets up nothing: every view renders its dialogs closed as the page starts.
+  return open ? <OpenModal {...shown} /> : null;
+}
+
+function OpenModal({ onClose, icon, title, description, className, children }: Omit<ModalProps, "open">) {
   const { refs, context } = useFloating({
-    open,
+    open: true,
     onOpenChange: (next) => {
       if (!next) onClose();
     },
@@ -63,7 +68,6 @@ export function Modal({ open, onClose, icon, title, description, className, chil
     [setFloating],
   );
 
-  if (!open) return null;
   return (
     <FloatingPortal>
       <FloatingOverlay className="files-dialog-backdrop" lockScroll>
