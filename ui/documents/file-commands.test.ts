@@ -468,6 +468,16 @@ describe("a document read into an empty view", () => {
       expect(viewState(store)).toEqual(openWith(a, b, testId("c")));
     });
 
+    it("reads a last slice at once when all has come, without waiting for a background task", async () => {
+      const { store, arriving } = await readingIntoEmptyView();
+      arriving.send(`[${written(a)},`);
+      arriving.send(`${written(b)}]`);
+      expect(viewState(store).ids).toEqual([a]);
+      arriving.end();
+      await savesSettled();
+      expect(viewState(store)).toEqual(openWith(a, b));
+    });
+
     it("cuts a long piece into slices that are read a task each", async () => {
       const { store, arriving } = await readingTwo();
       const later = Array.from({ length: 12000 }, (_, at) => testId("c", at));

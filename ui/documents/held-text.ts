@@ -27,6 +27,8 @@ export class HeldText {
 
   /** Settles once every slice is read, with the first error that reading one threw. */
   async readAll(): Promise<void> {
+    // A last slice costs less read now than waiting for the engine's background turn.
+    if (this.slices.length === 1) this.readOne();
     if (this.slices.length > 0)
       await new Promise<void>((resolve) => {
         this.drained = resolve;
