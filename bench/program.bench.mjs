@@ -7,7 +7,7 @@
 // BENCH_LABEL its name in the output (default its source commit); bench/compare.mjs sets two
 // reports side by side.
 import { execFileSync } from "node:child_process";
-import { existsSync, mkdirSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, readdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
 import { dirname, join, resolve } from "node:path";
 import {
   attachDevTools,

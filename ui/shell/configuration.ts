@@ -1,5 +1,5 @@
 import { Type, type TSchema } from "@sinclair/typebox";
-import { TypeCompiler } from "@sinclair/typebox/compiler";
+import { schemaChecker, type SchemaChecker } from "../core/model/schemas";
 import { actionBound, makeObservable, observableRef, runInAction } from "mobx";
 import { isAbsolutePath } from "../documents/path-text";
 import type { RootStore } from "./root-store";
@@ -55,13 +55,9 @@ const settingSchemas: { readonly [K in SettingKey]: TSchema } = {
 
 const settingKeys = Object.keys(settingDefaults) as SettingKey[];
 
-// Compiled on first use, like the item checkers.
-const settingCheckers = new Map<SettingKey, ReturnType<typeof TypeCompiler.Compile>>();
-const settingChecker = (key: SettingKey) => {
-  let checker = settingCheckers.get(key);
-  if (checker === undefined) settingCheckers.set(key, (checker = TypeCompiler.Compile(settingSchemas[key])));
-  return checker;
-};
+const settingCheckers = Object.fromEntries(
+  settingKeys.map((key) => [key, schemaChecker(settingSchemas[key])]),
+) as { readonly [K in SettingKey]: SchemaChecker<TSchema> };
 
 /**
  * A setting as the file holds it: the member "value" of its wrapper. A bare value, a null, or a
@@ -70,7 +66,8 @@ const settingChecker = (key: SettingKey) => {
 function storedSetting<K extends SettingKey>(key: K, stored: unknown): Settings[K] {
   if (typeof stored !== "object" || stored === null || Array.isArray(stored)) return settingDefaults[key];
   const value = (stored as { value?: unknown }).value;
-  if (value === null || value === undefined || !settingChecker(key).Check(value)) return settingDefaults[key];
+  if (value === null || value === undefined || !settingCheckers[key].check(value))
+    return settingDefaults[key];
   if (key === "recentFiles") return absoluteRecentFiles(value as string[]) as Settings[K];
   return value as Settings[K];
 }

@@ -57,8 +57,11 @@ export interface SchemaChecker<S extends TSchema> {
   encode(value: unknown): StaticDecode<S>;
 }
 
-// Compiled on first use: compiling every checker as the page loads held up its first frame.
-function compile<S extends TSchema>(schema: S): SchemaChecker<S> {
+/**
+ * The checker of `schema`, compiled on first use: compiling every one as the page loads held up
+ * its first frame.
+ */
+export function schemaChecker<S extends TSchema>(schema: S): SchemaChecker<S> {
   let compiled: ReturnType<typeof TypeCompiler.Compile<S>> | null = null;
   const checker = () => (compiled ??= TypeCompiler.Compile(schema));
   return {
@@ -69,13 +72,13 @@ function compile<S extends TSchema>(schema: S): SchemaChecker<S> {
   };
 }
 
-export const parentIdChecker = compile(ParentIdSchema);
-export const positionChecker = compile(PositionSchema);
-export const textChecker = compile(TextSchema);
-export const finishedChecker = compile(FinishedSchema);
-export const trashedChecker = compile(TrashedSchema);
-export const itemChecker = compile(ItemSchema);
-export const documentChecker = compile(DocumentSchema);
+export const parentIdChecker = schemaChecker(ParentIdSchema);
+export const positionChecker = schemaChecker(PositionSchema);
+export const textChecker = schemaChecker(TextSchema);
+export const finishedChecker = schemaChecker(FinishedSchema);
+export const trashedChecker = schemaChecker(TrashedSchema);
+export const itemChecker = schemaChecker(ItemSchema);
+export const documentChecker = schemaChecker(DocumentSchema);
 
 const formats: Record<string, RegExp> = {
   email: /^[^\s@]+@[^\s@]+\.[^\s@]+$/,
