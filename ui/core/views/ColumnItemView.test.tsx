@@ -66,15 +66,45 @@ describe("an item row", () => {
     ]);
   });
 
+  const editableOf = (container: HTMLElement) =>
+    [...container.querySelectorAll(".editor")].map((editor) => editor.getAttribute("contenteditable"));
+
+  // Each write of the attribute to an editor in the page costs the engine a style pass.
+  function watchWritesInPage() {
+    const written: string[] = [];
+    const setAttribute = Element.prototype.setAttribute;
+    const spy = vi.spyOn(Element.prototype, "setAttribute").mockImplementation(function (
+      this: Element,
+      name: string,
+      value: string,
+    ) {
+      if (name === "contenteditable" && this.isConnected) written.push(value);
+      setAttribute.call(this, name, value);
+    });
+    onTestFinished(() => spy.mockRestore());
+    return written;
+  }
+
   it("makes every drawn row's text editable exactly while an item is edited", () => {
+    const written = watchWritesInPage();
     const { store, container } = setUp({ selection: ["B"], path: ["B"] });
-    const editable = () =>
-      [...container.querySelectorAll(".editor")].map((editor) => editor.getAttribute("contenteditable"));
-    expect(editable()).toEqual(Array(6).fill("false"));
+    expect(editableOf(container)).toEqual(Array(6).fill("false"));
+    // New rows are made with the attribute, before they are in the page.
+    expect(written).toEqual([]);
     act(() => arrange(store, { selection: ["B2"], path: ["B"], editing: "B2" }));
-    expect(editable()).toEqual(Array(6).fill("true"));
+    expect(editableOf(container)).toEqual(Array(6).fill("true"));
     act(() => arrange(store, { selection: ["B2"], path: ["B"] }));
-    expect(editable()).toEqual(Array(6).fill("false"));
+    expect(editableOf(container)).toEqual(Array(6).fill("false"));
+    expect(written).toEqual([...Array(6).fill("true"), ...Array(6).fill("false")]);
+  });
+
+  it("draws rows that appear while an item is edited editable from the start", () => {
+    const written = watchWritesInPage();
+    const { store, container } = setUp({ selection: ["A"], path: [], editing: "A" });
+    expect(editableOf(container)).toEqual(Array(3).fill("true"));
+    act(() => arrange(store, { selection: ["B"], path: ["B"], editing: "B" }));
+    expect(editableOf(container)).toEqual(Array(6).fill("true"));
+    expect(written).toEqual([]);
   });
 
   it("marks a task with a check box and a folder with a ring that shows its progress from the second frame", async () => {

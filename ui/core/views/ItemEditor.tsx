@@ -74,12 +74,19 @@ export const ItemEditor = observer(function ItemEditor({ itemId, text }: ItemEdi
     setTitle(value);
   };
 
-  // Every row's editor is editable while the context is "edition". The attribute is written here,
-  // after the commit's other changes, rather than as a prop: each change of it makes the engine
-  // bring the page's style up to date, which among the changes of the rows around it (their states,
-  // their add buttons) meant one style pass for every drawn row when the editing began or ended.
+  // Every row's editor is editable while the context is "edition". Each change of the attribute on
+  // an editor in the page makes the engine bring the page's style up to date, once per row. A new
+  // editor is therefore made with it, before it is in the page, where writing it costs nothing;
+  // later changes are written here, after the commit's other changes, rather than as a prop, which
+  // among the changes of the rows around it (their states, their add buttons) meant one style pass
+  // for every drawn row when the editing began or ended.
   const editable = store.ui.context === "edition";
-  useLayoutEffect(() => element.current?.setAttribute("contenteditable", String(editable)), [editable]);
+  const [editableWhenMade] = useState(editable);
+  useLayoutEffect(() => {
+    const editor = element.current;
+    if (editor !== null && editor.getAttribute("contenteditable") !== String(editable))
+      editor.setAttribute("contenteditable", String(editable));
+  }, [editable]);
 
   // React never renders the text: the editor writes it, so typing is not overwritten by renders.
   useLayoutEffect(() => {
@@ -250,6 +257,9 @@ export const ItemEditor = observer(function ItemEditor({ itemId, text }: ItemEdi
     <div
       ref={element}
       className="editor"
+      contentEditable={editableWhenMade}
+      // React renders no children here: the editor writes its text itself.
+      suppressContentEditableWarning
       tabIndex={0}
       role="textbox"
       dir="auto"
