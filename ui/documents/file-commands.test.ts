@@ -498,6 +498,22 @@ describe("a document read into an empty view", () => {
       expect(viewState(store)).toEqual(openWith(a, b, ...later));
     });
 
+    it("shows the first rows of a long first piece after reading only its start", async () => {
+      const { store, arriving } = await readingIntoEmptyView();
+      const ids = Array.from({ length: 4000 }, (_, at) => testId("c", at));
+      const text = "[" + ids.map((id) => written(id)).join(",") + "]";
+      expect(text.length).toBeGreaterThan(1 << 18);
+      arriving.send(text);
+      // The first frame waits for what is read before it: a short start of the text.
+      const shown = viewState(store).ids.length;
+      expect(shown).toBeGreaterThan(0);
+      expect(shown * written(ids[0]).length).toBeLessThanOrEqual(1 << 15);
+      arriving.end();
+      while (background.length > 0) background.shift()!();
+      await savesSettled();
+      expect(viewState(store)).toEqual(openWith(...ids));
+    });
+
     it("drops what it holds back when the text stops coming", async () => {
       const { store, arriving } = await readingTwo();
       arriving.fail(new Error("the request was refused"));

@@ -4,11 +4,14 @@ import { inBackground } from "./in-background";
 /**
  * A document's text on its way to the reader, cut into slices of about a task's worth each
  * (reading a slice takes some 20 ms): once the first rows show, each waits for a background task
- * of its own, so that the frame showing them and the view's tasks come between.
+ * of its own, so that the frame showing them and the view's tasks come between. The first slice
+ * is shorter: it holds the first rows, and the first frame waits for them.
  */
 export class HeldText {
   static readonly sliceLength = 1 << 18;
+  static readonly firstSliceLength = 1 << 15;
   private readonly slices: string[] = [];
+  private cutAny = false;
   private scheduled = false;
   private problem: { error: unknown } | null = null;
   private drained: () => void = () => {};
@@ -19,8 +22,12 @@ export class HeldText {
   ) {}
 
   add(piece: string): void {
-    for (let at = 0; at < piece.length; at += HeldText.sliceLength)
-      this.slices.push(piece.slice(at, at + HeldText.sliceLength));
+    for (let at = 0; at < piece.length;) {
+      const length = this.cutAny ? HeldText.sliceLength : HeldText.firstSliceLength;
+      this.slices.push(piece.slice(at, at + length));
+      this.cutAny = true;
+      at += length;
+    }
     while (!this.rowsShown() && this.slices.length > 0) this.readOne();
     if (this.slices.length > 0) this.readOnInBackground();
   }
