@@ -122,13 +122,13 @@ describe("the document text after the next save", () => {
     }
   });
 
-  it("reads back what it wrote: the same text and the same items", () => {
-    const extras = fc.dictionary(
-      fc.string().filter((key) => !(ITEM_FIELDS as readonly string[]).includes(key)),
-      fc.jsonValue({ stringUnit: "binary" }),
-      { maxKeys: 4 },
-    );
-    const record = fc.record({
+  const extras = fc.dictionary(
+    fc.string().filter((key) => !(ITEM_FIELDS as readonly string[]).includes(key)),
+    fc.jsonValue({ stringUnit: "binary" }),
+    { maxKeys: 4 },
+  );
+  const record = fc.record(
+    {
       text: fc.string({ unit: "binary" }),
       position: fc.string(),
       finished: fc.boolean(),
@@ -137,14 +137,30 @@ describe("the document text after the next save", () => {
         fc.date({ min: new Date(0), max: new Date(Date.UTC(9999, 11, 31)), noInvalidDate: true }),
       ),
       extras,
-    });
+    },
+    { requiredKeys: ["position", "extras"] },
+  );
+  /** A pool of a few such items, and its items. */
+  const pooled = fc.array(record, { minLength: 1, maxLength: 6 }).map((records) => {
+    const store = createStore();
+    const items = addItems(
+      store,
+      ...records.map(({ extras, ...fields }, n) => ({ ...extras, ...fields, id: testId("r", n) })),
+    );
+    return { store, items };
+  });
+
+  it("writes each item's record text as the whole document's writer does", () => {
     fc.assert(
-      fc.property(fc.array(record, { minLength: 1, maxLength: 6 }), (records) => {
-        const store = createStore();
-        const items = addItems(
-          store,
-          ...records.map(({ extras, ...fields }, n) => ({ ...extras, ...fields, id: testId("r", n) })),
-        );
+      fc.property(pooled, ({ store, items }) => {
+        expect("[" + store.pool.recordTexts(items).join(",") + "]").toBe(store.pool.poolToJSON());
+      }),
+    );
+  });
+
+  it("reads back what it wrote: the same text and the same items", () => {
+    fc.assert(
+      fc.property(pooled, ({ store, items }) => {
         const text = store.pool.poolToJSON();
         const reopened = createStore();
         reopened.pool.JSONToPool(text);

@@ -153,7 +153,9 @@ export class Item implements ItemFields {
     if (this.cachedRecordText !== null) return this.cachedRecordText;
     const record = this.toPlain();
     if (!itemChecker.check(record)) return null;
-    this.cachedRecordText = writeJson(record);
+    // Without further keys a record holds only the fields, in order, none of them integer-like,
+    // and checked values that the engine's own writer writes alike, several times faster.
+    this.cachedRecordText = this.extras === null ? JSON.stringify(record) : writeJson(record);
     return this.cachedRecordText;
   }
 
