@@ -2,7 +2,7 @@ import { FormatRegistry, Type, type TSchema, type StaticDecode } from "@sinclair
 import { TypeCompiler } from "@sinclair/typebox/compiler";
 import type { ResultPair } from "./result-pair";
 
-// Record schemas of the document. Checkers are compiled once, at load; string formats are
+// Record schemas of the document. Checkers are compiled once, on first use; string formats are
 // looked up by name on every check, so compiling before `registerFormats` is fine.
 
 export const IdSchema = Type.String({ format: "cuid2" });
