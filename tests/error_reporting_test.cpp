@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <regex>
 
@@ -28,14 +29,23 @@ ReadConsentSetting stored_consent(std::optional<json> value) {
 }
 
 struct ConsentCase {
-  const char* name;
+  std::string name;
   std::optional<json> stored;
   bool consent;
 };
 
+// The interface's tests read the same table, so the host, the page and the switch cannot drift.
+std::vector<ConsentCase> consent_cases() {
+  std::vector<ConsentCase> cases;
+  for (const auto& entry : json::parse(read_file(fs::path(TAVELIN_TEST_FIXTURES) / "consent-cases.json")))
+    cases.push_back({entry.at("case"), entry.contains("stored") ? std::optional(entry["stored"]) : std::nullopt,
+                     entry.at("consent")});
+  return cases;
+}
+
 class ConsentFilter : public testing::TestWithParam<ConsentCase> {};
 
-TEST_P(ConsentFilter, SendsTheEventUnchangedOnlyForAStoredTrue) {
+TEST_P(ConsentFilter, SendsTheEventUnchangedOnlyForAStoredWrappedTrue) {
   const auto& c = GetParam();
   LogCapture log(target::sentry);
   const json event{{"event_id", "e1"}, {"level", "fatal"}};
@@ -49,19 +59,11 @@ TEST_P(ConsentFilter, SendsTheEventUnchangedOnlyForAStoredTrue) {
                                                  : "DEBUG 🔒 SENTRY - User has not consented: ignoring event"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ConsentFilter,
-                         testing::Values(ConsentCase{"bare_true", json(true), true},
-                                         ConsentCase{"wrapped_true", json{{"value", true}}, true},
-                                         ConsentCase{"absent", std::nullopt, false},
-                                         ConsentCase{"bare_false", json(false), false},
-                                         ConsentCase{"null", json(nullptr), false},
-                                         ConsentCase{"number", json(1), false}, ConsentCase{"text", json("yes"), false},
-                                         ConsentCase{"wrapped_false", json{{"value", false}}, false},
-                                         ConsentCase{"wrapped_null", json{{"value", nullptr}}, false},
-                                         ConsentCase{"wrapped_text", json{{"value", "yes"}}, false},
-                                         ConsentCase{"empty_object", json::object(), false},
-                                         ConsentCase{"list", json::array({true}), false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, ConsentFilter, testing::ValuesIn(consent_cases()), [](const auto& info) {
+  std::string name = std::to_string(info.index) + "_";
+  for (const char c : info.param.name) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  return name;
+});
 
 TEST(ConsentFilter, AStoreThatCannotBeOpenedDropsTheEventWithAWarning) {
   LogCapture log(target::sentry);
@@ -184,13 +186,30 @@ INSTANTIATE_TEST_SUITE_P(
                     ScrubCase{"C:\\Users\\Zoe\\notes.txt", "~\\notes.txt"},
                     ScrubCase{"cannot open /srv/lists/plan.tvl: gone", "cannot open <document>: gone"},
                     ScrubCase{"saved \"file:///srv/a.TVL\"", "saved \"<document>\""},
-                    ScrubCase{"/tmp/hx/ada/My Lists/x.tvl", "~/My <document>"},
+                    ScrubCase{"/tmp/hx/ada/My Lists/x.tvl", "<document>"},
+                    ScrubCase{"panic naming /tmp/hx/ada/Private Client Acme/secret plan.tvl now",
+                              "panic naming <document> now"},
+                    ScrubCase{"cannot open '/srv/Ada's Lists/plan (old).tvl': gone", "cannot open '<document>': gone"},
+                    ScrubCase{"copy /srv/a b/c.tvl to /srv/d e/f.TVL", "copy <document> to <document>"},
+                    ScrubCase{"C:\\Users\\Zoe\\Shared Lists\\work.tvl: busy", "<document>: busy"},
+                    ScrubCase{"at file:///srv/my lists/a.tvl", "at <document>"},
+                    ScrubCase{"in /srv/x y/notes\nthen plan.tvl", "in /srv/x y/notes\nthen <document>"},
                     ScrubCase{"plan.tvlx stays", "plan.tvlx stays"}));
 
-TEST(PersonalData, ReachesEveryTextOfTheEvent) {
-  json event{{"message", "/home/zoe/a.tvl"}, {"frames", {{{"package", "/home/zoe/bin/x"}}, {{"n", 3}}}}};
-  remove_personal_data(event, "");
-  EXPECT_EQ(event, json({{"message", "<document>"}, {"frames", {{{"package", "~/bin/x"}}, {{"n", 3}}}}}));
+// A panic's message may be one long line, and the thread that scrubs it may have a small stack.
+TEST(PersonalData, ScrubsALongLineWhole) {
+  const std::string words(200'000, 'w');
+  EXPECT_EQ(without_personal_data(words + " /srv/" + words + " x/plan.tvl", ""), words + " <document>");
+}
+
+TEST(PersonalData, ReachesEveryTextOfTheEventKeysIncluded) {
+  json event{{"message", "/home/zoe/a.tvl"},
+             {"frames", {{{"package", "/home/zoe/bin/x"}}, {{"n", 3}}}},
+             {"extra", {{"/tmp/hx/ada/Private Client Acme/secret plan.tvl", {{"/home/zoe/My Lists/b.tvl", true}}}}}};
+  remove_personal_data(event, "/tmp/hx/ada");
+  EXPECT_EQ(event, json({{"message", "<document>"},
+                         {"frames", {{{"package", "~/bin/x"}}, {{"n", 3}}}},
+                         {"extra", {{"<document>", {{"<document>", true}}}}}}));
 }
 
 const SystemContext fixed_system{.os_name = "Debian GNU/Linux",

@@ -6,11 +6,7 @@
 namespace tv {
 
 bool is_consent(const std::optional<nlohmann::json>& stored) {
-  if (!stored) return false;
-  if (stored->is_boolean()) return stored->get<bool>();
-  if (!stored->is_object()) return false;
-  const auto value = stored->find("value");
-  return value != stored->end() && value->is_boolean() && value->get<bool>();
+  return stored && *stored == nlohmann::json{{"value", true}};
 }
 
 std::optional<nlohmann::json> filter_by_consent(nlohmann::json event, const ReadConsentSetting& read) {

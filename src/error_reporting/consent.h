@@ -19,7 +19,8 @@ inline constexpr const char* consent_key = "userAcceptedErrorReporting";
 // or the store's error text when it cannot be opened.
 using ReadConsentSetting = std::function<Expected<std::optional<nlohmann::json>>()>;
 
-// Only the JSON true, or an object whose member "value" is the JSON true, is consent.
+// Consent is exactly the form the switch writes, {"value": true}: the interface and the switch read
+// it alike, so the switch never shows off while a report is sent.
 bool is_consent(const std::optional<nlohmann::json>& stored);
 
 // The host client's before-send hook: the event unchanged while the user consents, else nothing.

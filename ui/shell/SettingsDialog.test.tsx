@@ -4,6 +4,7 @@ import { runInAction } from "mobx";
 import { RootStore } from "./root-store";
 import { StoreProvider } from "../core/commands/store-context";
 import { settle } from "../core/testing/store";
+import consentCases from "../../tests/fixtures/consent-cases.json";
 import { FakeHost } from "../documents/testing/fake-host";
 import { SettingsDialog } from "./SettingsDialog";
 
@@ -47,15 +48,15 @@ describe("the settings dialog", () => {
     expect(store.ui.context).toBe("dialog");
   });
 
-  it.each([
-    ["absent", undefined, false],
-    ["wrapped true", { value: true }, true],
-    ["wrapped false", { value: false }, false],
-    ["a bare true", true, false],
-  ])("shows the stored consent (%s: on %s)", async (_, stored, on) => {
-    await showDialog(stored);
-    expect(shownOn()).toBe(on);
-  });
+  // The reporters' tests, the host's among them, read the same table: the switch shows on exactly
+  // when a report would be sent.
+  it.each(consentCases as { case: string; stored?: unknown; consent: boolean }[])(
+    "shows the consent stored as $case: on $consent",
+    async ({ stored, consent }) => {
+      await showDialog(stored);
+      expect(shownOn()).toBe(consent);
+    },
+  );
 
   it("stores each flip at once, wrapped, and moves the switch", async () => {
     const store = await showDialog({ value: true });

@@ -60,10 +60,25 @@ const settingCheckers = Object.fromEntries(
 ) as { readonly [K in SettingKey]: SchemaChecker<TSchema> };
 
 /**
+ * Consent to error reports is exactly the form the switch writes, {"value": true}; anything else is
+ * none. The switch and both reporters read it alike, so the switch never shows off while reports go.
+ */
+export function isConsent(stored: unknown): boolean {
+  return (
+    typeof stored === "object" &&
+    stored !== null &&
+    !Array.isArray(stored) &&
+    Object.keys(stored).length === 1 &&
+    (stored as { value?: unknown }).value === true
+  );
+}
+
+/**
  * A setting as the file holds it: the member "value" of its wrapper. A bare value, a null, or a
  * value of the wrong type (a text where a list is expected) counts as absent, so no view meets it.
  */
 function storedSetting<K extends SettingKey>(key: K, stored: unknown): Settings[K] {
+  if (key === "userAcceptedErrorReporting") return isConsent(stored) as Settings[K];
   if (typeof stored !== "object" || stored === null || Array.isArray(stored)) return settingDefaults[key];
   const value = (stored as { value?: unknown }).value;
   if (value === null || value === undefined || !settingCheckers[key].check(value))

@@ -1,6 +1,7 @@
 const sentryInit = vi.hoisted(() => vi.fn());
 vi.mock("@sentry/browser", async (original) => ({ ...(await original<object>()), init: sentryInit }));
 
+import consentCases from "../../tests/fixtures/consent-cases.json";
 import { FakeHost } from "../documents/testing/fake-host";
 import { setHostTransport } from "../host/bridge";
 import {
@@ -30,32 +31,18 @@ afterEach(() => {
 });
 
 describe("the interface's consent", () => {
-  it.each([
-    ["absent", undefined, false, false],
-    ["a bare false", false, false, false],
-    ["a bare null", null, false, false],
-    ["a bare text", "yes", false, false],
-    ["a bare number", 1, false, false],
-    ["a list", [true], false, false],
-    ["a bare true", true, true, true],
-    ["a wrapped true", { value: true }, true, true],
-    ["a wrapped text", { value: "yes" }, "yes", true],
-    ["a wrapped empty list", { value: [] }, [], true],
-    ["a wrapped empty object", { value: {} }, {}, true],
-    ["a wrapped zero", { value: 0 }, 0, false],
-    ["a wrapped empty text", { value: "" }, "", false],
-    ["a wrapped null", { value: null }, null, false],
-    ["an empty object", {}, false, false],
-  ])("stored as %s reads %j, consent %s", async (_, stored, value, consent) => {
-    if (stored !== undefined) host.settings.set("userAcceptedErrorReporting", stored);
-    const read = await hasErrorReportingConsent();
-    expect(read).toEqual(value);
-    expect(Boolean(read)).toBe(consent);
-    expect(host.callsOf("plugin:store|load").map((call) => call.args)).toEqual([
-      { path: "configuration.json", autoSave: false },
-    ]);
-    expect(warn).not.toHaveBeenCalled();
-  });
+  // The host's tests read the same table.
+  it.each(consentCases as { case: string; stored?: unknown; consent: boolean }[])(
+    "$case is consent: $consent",
+    async ({ stored, consent }) => {
+      if (stored !== undefined) host.settings.set("userAcceptedErrorReporting", stored);
+      expect(await hasErrorReportingConsent()).toBe(consent);
+      expect(host.callsOf("plugin:store|load").map((call) => call.args)).toEqual([
+        { path: "configuration.json", autoSave: false },
+      ]);
+      expect(warn).not.toHaveBeenCalled();
+    },
+  );
 
   it.each(["plugin:store|load", "plugin:store|get"])(
     "is false, with a warning, when %s fails",
@@ -77,7 +64,7 @@ describe("the reporter's consent test", () => {
   it("hands the event on without personal data while the user consents", async () => {
     const sent = await consentTest(
       event,
-      async () => "yes",
+      async () => true,
       () => ["/srv/my lists/house.tvl"],
     );
     expect(sent).toEqual({ message: "cannot save <document>", breadcrumbs: [{ message: "~/x" }] });
@@ -91,7 +78,7 @@ describe("the reporter's consent test", () => {
     expect(
       await consentTest(
         event,
-        async () => 0,
+        async () => false,
         () => [],
       ),
     ).toBeNull();

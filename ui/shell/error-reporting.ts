@@ -6,8 +6,8 @@ import { runInAction } from "mobx";
 import { rootStore } from "./root-store";
 import { errorReportEndpoint } from "../host/bridge";
 import { openSettingsStore, readSetting } from "../host/settings-store";
-import { settingsFileName } from "./configuration";
-import { removePersonalData } from "./personal-data";
+import { isConsent, settingsFileName } from "./configuration";
+import { removePersonalData, withoutPersonalBreadcrumbData } from "./personal-data";
 
 type Transport = ReturnType<NonNullable<Sentry.BrowserOptions["transport"]>>;
 type Envelope = Parameters<Transport["send"]>[0];
@@ -15,17 +15,13 @@ type Envelope = Parameters<Transport["send"]>[0];
 const consentKey = "userAcceptedErrorReporting";
 
 /**
- * The stored consent as the page reads it: a stored boolean, or the member "value" of a stored
- * object, unchanged; anything else is false. Never rejects: a store that cannot be opened or read
- * gives false, with a warning.
+ * Whether the user consents, as the settings store holds it now (`isConsent`). Never rejects: a
+ * store that cannot be opened or read gives false, with a warning.
  */
-export async function hasErrorReportingConsent(): Promise<unknown> {
+export async function hasErrorReportingConsent(): Promise<boolean> {
   try {
     const handle = await openSettingsStore(settingsFileName, false);
-    const stored = await readSetting(handle, consentKey);
-    if (typeof stored === "boolean") return stored;
-    if (typeof stored === "object" && stored !== null && "value" in stored) return stored.value;
-    return false;
+    return isConsent(await readSetting(handle, consentKey));
   } catch (error) {
     console.warn("SENTRY Frontend - Error during store access:", error);
     return false;
@@ -46,7 +42,7 @@ function knownDocumentPaths(): string[] {
  */
 export async function consentTest<E extends object>(
   event: E,
-  readConsent: () => Promise<unknown> = hasErrorReportingConsent,
+  readConsent: () => Promise<boolean> = hasErrorReportingConsent,
   documents: () => readonly string[] = knownDocumentPaths,
 ): Promise<E | null> {
   console.log("🔍 SENTRY Frontend - Vérification des préférences utilisateur pour envoi d'événement");
@@ -70,7 +66,7 @@ export async function consentTest<E extends object>(
  */
 export function sendOnlyWithConsent(
   inner: Transport,
-  readConsent: () => Promise<unknown> = hasErrorReportingConsent,
+  readConsent: () => Promise<boolean> = hasErrorReportingConsent,
 ): Transport {
   const onlyEvents = (envelope: Envelope) => envelope[1].every(([header]) => header.type === "event");
   return {
@@ -97,6 +93,9 @@ export function initErrorReporting(): void {
       environment: "production",
       release: pageRelease(),
       sendDefaultPii: false,
+      // Made before the store may exist: a breadcrumb loses its paths by their form as it comes,
+      // and the open and recent documents' paths by name once an event takes it.
+      beforeBreadcrumb: (breadcrumb, hint) => withoutPersonalBreadcrumbData(breadcrumb, hint, []),
       beforeSend: (event) => consentTest(event),
       transport: (options) => sendOnlyWithConsent(Sentry.makeFetchTransport(options)),
     });

@@ -100,8 +100,8 @@ describe("the context-menu opener", () => {
 
   it("hands in what was typed in the item editor before the menu takes the focus", () => {
     const store = page({ selection: ["B"], path: ["B"], editing: "B" });
-    renderWithStore(store, <ItemEditor itemId={idOf("B")} text="B" />);
-    const editor = document.querySelector<HTMLElement>(".editor[title]")!;
+    const { container } = renderWithStore(store, <ItemEditor itemId={idOf("B")} text="B" />);
+    const editor = container.querySelector<HTMLElement>(".editor")!;
     // The test DOM keeps no layout text: the typed text stands in its place.
     editor.innerText = "B, typed";
     fireEvent.input(editor);

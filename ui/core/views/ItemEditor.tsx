@@ -34,6 +34,7 @@ import {
   selectionInside,
 } from "./editor-caret";
 import { normalizeText, PASTE_MAX_LENGTH, pastedLine, pastedPart } from "./editor-text";
+import { useTextTooltip } from "./text-tooltip";
 import { useStore } from "../commands/store-context";
 
 export interface ItemEditorProps {
@@ -246,6 +247,9 @@ export const ItemEditor = observer(function ItemEditor({ itemId, text }: ItemEdi
     });
   };
 
+  // Not the element's title, which error reports would quote with every click and key press.
+  useTextTooltip(element, title);
+
   const onBlur = () => {
     const editor = element.current;
     focusByPress.current = false;
@@ -263,7 +267,6 @@ export const ItemEditor = observer(function ItemEditor({ itemId, text }: ItemEdi
       tabIndex={0}
       role="textbox"
       dir="auto"
-      title={title}
       style={editorStyle}
       onKeyDown={onKeyDown}
       onInput={onInput}
