@@ -6,13 +6,21 @@ import assert from "node:assert/strict";
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { attachTestHarness, launch, logDir, makeHome, testBuildPath, waitFor } from "./harness.mjs";
-import { elementCentre, openDocument, writeDocument } from "./document-window.mjs";
+import { clickRow, elementCentre, openDocument, writeDocument } from "./document-window.mjs";
 import { startErrorReportStub } from "./error-report-stub.mjs";
+
+const consentCases = JSON.parse(
+  readFileSync(new URL("../tests/fixtures/consent-cases.json", import.meta.url), "utf8"),
+);
 
 // Each part of the file has projects of its own on the one stub.
 const panicProjects = { host: "1", ui: "2" };
 const windowProjects = { host: "3", ui: "4" };
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const privacyProjects = { host: "5", ui: "6" };
+const formProjects = (index) => ({ host: String(10 + 2 * index), ui: String(11 + 2 * index) });
+
+const refusal = "🔒 SENTRY Frontend - Utilisateur n'a pas consenti : événement ignoré";
+const acceptance = "✅ SENTRY Frontend - Utilisateur a consenti : envoi de l'événement";
 
 const settingsDir = (home) => join(home, ".local", "share", "com.tavelin");
 const settingsFile = (home) => join(settingsDir(home), "configuration.json");
@@ -31,9 +39,10 @@ after(async () => {
   await stub?.stop();
 });
 
-function launchWithStub(home, projects) {
+function launchWithStub(home, projects, args = []) {
   return launch({
     home,
+    args,
     program: testBuildPath,
     env: {
       TAVELIN_TEST_HOST_ERROR_REPORT_DSN: stub.dsn(projects.host),
@@ -57,6 +66,117 @@ async function eventsOf(project) {
 
 const eventText = (event) => event.exception?.values?.map((value) => value.value).join(" ") ?? event.message;
 
+function storeConsent(home, stored) {
+  mkdirSync(settingsDir(home), { recursive: true });
+  writeFileSync(
+    settingsFile(home),
+    JSON.stringify(stored === undefined ? {} : { userAcceptedErrorReporting: stored }),
+  );
+}
+
+/** The page's console lines from now on, as they come. */
+function consoleLines(page) {
+  const lines = [];
+  page.on("console", (message) => lines.push(message.text()));
+  return lines;
+}
+
+/** Throws an uncaught error from a timer of the page. */
+const throwInPage = (page, message) =>
+  page.evaluate((message) => {
+    setTimeout(() => {
+      throw new Error(message);
+    });
+  }, message);
+
+/** Waits for the page's consent test to decide on the next report after line `from`; true when it sends. */
+async function pageVerdict(lines, from) {
+  const verdict = await waitFor(
+    () => lines.slice(from).find((line) => line === refusal || line === acceptance),
+    {
+      what: "the page's consent test to decide",
+    },
+  );
+  return verdict === acceptance;
+}
+
+async function waitForUiEvent(project, marker) {
+  return waitFor(async () => (await eventsOf(project)).find((event) => eventText(event).includes(marker)), {
+    what: `the event of "${marker}" at the stub`,
+  });
+}
+
+/** Makes the host panic with `message`; resolves with the exit once the process has ended. */
+async function panicHost(app, message) {
+  // Later, so that this call has its answer before the main thread stops for the panic.
+  await app.page.evaluate((message) => {
+    setTimeout(() => void window.__TAVELIN__.invoke("test_panic", { message }), 100);
+  }, message);
+  return app.exited;
+}
+
+/** The consent switch of the settings dialog, opened from the main menu. */
+function settingsOf(page) {
+  const consentSwitch = () => page.$(".settings-dialog-body [role=switch]");
+  const shownOn = () =>
+    page.evaluate(
+      () =>
+        document.querySelector(".settings-dialog-body [role=switch]").getAttribute("aria-checked") === "true",
+    );
+  return {
+    consentSwitch,
+    shownOn,
+    async open() {
+      await page.waitForSelector(".main-menu-button");
+      await (await page.$(".main-menu-button")).click();
+      await page.waitForSelector(".main-menu");
+      const { x, y } = await elementCentre(page, ".main-menu-item", "Settings");
+      await page.mouse.click(x, y);
+      await page.waitForSelector(".settings-dialog-body [role=switch]");
+    },
+    async close() {
+      await page.keyboard.press("Escape");
+      await waitFor(async () => (await page.$(".settings-dialog-body")) === null, {
+        what: "the dialog to close",
+      });
+    },
+  };
+}
+
+/**
+ * Proves that the page sent no report of `dropped`, an error whose refusal its consent test has
+ * logged: turns the switch on and sends a marker error down the same path. Reports leave in
+ * order, so once the marker is in, one of `dropped` would be too. Leaves the dialog closed and the
+ * consent stored as on.
+ */
+let markers = 0;
+async function assertPageSentNothingBefore(app, project, dropped) {
+  const settings = settingsOf(app.page);
+  await settings.open();
+  if (!(await settings.shownOn())) await (await settings.consentSwitch()).click();
+  await waitFor(settings.shownOn, { what: "the switch to show on" });
+  await waitFor(() => JSON.stringify(storedConsent(app.home)) === JSON.stringify({ value: true }), {
+    what: "the consent in the settings file",
+  });
+  await settings.close();
+  const marker = `marker ${++markers}`;
+  await throwInPage(app.page, marker);
+  await waitForUiEvent(project, marker);
+  const received = await envelopesOf(project);
+  const events = received.flatMap((envelope) => envelope.items.filter((item) => item.type === "event"));
+  assert.deepEqual(
+    events.map((item) => eventText(item.payload)).filter((text) => text.includes(dropped)),
+    [],
+  );
+  // A session record made before the consent has no error yet: the start's own.
+  const sessions = received.flatMap((envelope) => envelope.items.filter((item) => item.type === "session"));
+  assert.deepEqual(
+    sessions.filter((item) => item.payload.errors === 0),
+    [],
+    "no session record of the start",
+  );
+}
+
 describe("the host's panics", () => {
   for (const consent of [true, false]) {
     test(`a panic ${consent ? "with" : "without"} consent ${consent ? "arrives as one fatal event" : "sends nothing"}`, async () => {
@@ -69,11 +189,9 @@ describe("the host's panics", () => {
       const app = await launchWithStub(home, panicProjects);
       try {
         const message = `index out of range at ${home}/plans/secret.tvl (${consent})`;
-        // Later, so that this call has its answer before the main thread stops for the panic.
-        await app.page.evaluate((message) => {
-          setTimeout(() => void window.__TAVELIN__.invoke("test_panic", { message }), 100);
-        }, message);
-        const { code } = await app.exited;
+        // The process ends only after the service answered its report, or once the reporter
+        // decided to send none: its exit comes after anything it sent.
+        const { code } = await panicHost(app, message);
         assert.equal(code, 101);
         const log = readFileSync(join(logDir(home), "logs.log"), "utf8");
         assert.match(
@@ -83,8 +201,7 @@ describe("the host's panics", () => {
         const arrived = (await envelopesOf(panicProjects.host)).slice(before);
         if (!consent) {
           assert.match(log, /🔒 SENTRY - User has not consented: ignoring event/);
-          await sleep(500);
-          assert.deepEqual(await envelopesOf(panicProjects.host).then((all) => all.slice(before)), []);
+          assert.deepEqual(arrived, []);
           return;
         }
         assert.match(log, /✅ SENTRY - User has consented: sending event/);
@@ -120,53 +237,16 @@ describe("the interface's errors and the consent switch", () => {
   const housePath = join(home, "house.tvl");
   let app;
   let page;
-
-  const consentSwitch = () => page.$(".settings-dialog-body [role=switch]");
-  const switchShownOn = () =>
-    page.evaluate(
-      () =>
-        document.querySelector(".settings-dialog-body [role=switch]").getAttribute("aria-checked") === "true",
-    );
-
-  async function openSettings() {
-    await (await page.$(".main-menu-button")).click();
-    await page.waitForSelector(".main-menu");
-    const { x, y } = await elementCentre(page, ".main-menu-item", "Settings");
-    await page.mouse.click(x, y);
-    await page.waitForSelector(".settings-dialog-body [role=switch]");
-  }
+  let lines;
+  let settings;
 
   async function startWindow() {
     app = await launchWithStub(home, windowProjects);
     page = app.page;
     await attachTestHarness(page);
+    lines = consoleLines(page);
+    settings = settingsOf(page);
     await openDocument(page, housePath);
-  }
-
-  /** Throws an uncaught error from a timer of the page. */
-  const throwInPage = (message) =>
-    page.evaluate((message) => {
-      setTimeout(() => {
-        throw new Error(message);
-      });
-    }, message);
-
-  async function waitForUiEvent(marker) {
-    return waitFor(
-      async () => (await eventsOf(windowProjects.ui)).find((event) => eventText(event).includes(marker)),
-      {
-        what: `the event of "${marker}" at the stub`,
-      },
-    );
-  }
-
-  /** Waits long enough for a report that would be sent, then checks none names `marker`. */
-  async function assertNoUiEvent(marker) {
-    await sleep(2500);
-    assert.equal(
-      (await eventsOf(windowProjects.ui)).filter((event) => eventText(event).includes(marker)).length,
-      0,
-    );
   }
 
   before(async () => {
@@ -180,28 +260,34 @@ describe("the interface's errors and the consent switch", () => {
   });
 
   test("without consent an uncaught error sends nothing at all, not even a session", async () => {
-    await throwInPage("first error, without consent");
-    await sleep(2500);
-    assert.deepEqual(await envelopesOf(windowProjects.ui), []);
+    const from = lines.length;
+    await throwInPage(page, "first error, without consent");
+    assert.equal(await pageVerdict(lines, from), false);
+    await assertPageSentNothingBefore(app, windowProjects.ui, "first error");
+    // Turned off again for the next test's first flip.
+    await settings.open();
+    await (await settings.consentSwitch()).click();
+    await waitFor(async () => !(await settings.shownOn()), { what: "the switch to show off" });
+    await waitFor(() => JSON.stringify(storedConsent(home)) === JSON.stringify({ value: false }), {
+      what: "the refusal in the settings file",
+    });
+    await settings.close();
   });
 
   test("turning the switch on stores the consent and the next error arrives, without a restart", async () => {
-    await openSettings();
-    assert.equal(await switchShownOn(), false);
-    await (await consentSwitch()).click();
-    await waitFor(switchShownOn, { what: "the switch to show on" });
+    await settings.open();
+    assert.equal(await settings.shownOn(), false);
+    await (await settings.consentSwitch()).click();
+    await waitFor(settings.shownOn, { what: "the switch to show on" });
     await waitFor(() => JSON.stringify(storedConsent(home)) === JSON.stringify({ value: true }), {
       what: "the consent in the settings file",
       timeout: 2000,
     });
-    await page.keyboard.press("Escape");
-    await waitFor(async () => (await page.$(".settings-dialog-body")) === null, {
-      what: "the dialog to close",
-    });
+    await settings.close();
 
     await page.evaluate((path) => console.log("saving " + path), housePath);
-    await throwInPage(`second error, with consent, in ${housePath}`);
-    const event = await waitForUiEvent("second error");
+    await throwInPage(page, `second error, with consent, in ${housePath}`);
+    const event = await waitForUiEvent(windowProjects.ui, "second error");
     assert.equal(event.environment, "production");
     assert.match(event.release, /^[0-9a-f]{40}$/);
     assert.match(eventText(event), /second error, with consent, in <document>/);
@@ -211,31 +297,133 @@ describe("the interface's errors and the consent switch", () => {
   });
 
   test("turning it off drops the next error", async () => {
-    await openSettings();
-    assert.equal(await switchShownOn(), true);
-    await (await consentSwitch()).click();
-    await waitFor(async () => !(await switchShownOn()), { what: "the switch to show off" });
+    await settings.open();
+    assert.equal(await settings.shownOn(), true);
+    await (await settings.consentSwitch()).click();
+    await waitFor(async () => !(await settings.shownOn()), { what: "the switch to show off" });
     await waitFor(() => JSON.stringify(storedConsent(home)) === JSON.stringify({ value: false }), {
       what: "the refusal in the settings file",
       timeout: 2000,
     });
-    await throwInPage("third error, consent withdrawn");
-    await assertNoUiEvent("third error");
+    await settings.close();
+    const from = lines.length;
+    await throwInPage(page, "third error, consent withdrawn");
+    assert.equal(await pageVerdict(lines, from), false);
+    await assertPageSentNothingBefore(app, windowProjects.ui, "third error");
   });
 
   test("after a restart the switch shows the stored consent", async () => {
-    await (await consentSwitch()).click();
-    await waitFor(() => JSON.stringify(storedConsent(home)) === JSON.stringify({ value: true }), {
-      what: "the consent in the settings file",
-      timeout: 2000,
-    });
+    assert.deepEqual(storedConsent(home), { value: true });
     await app.stop();
     await startWindow();
-    await openSettings();
-    await waitFor(switchShownOn, { what: "the switch to show the stored consent" });
+    await settings.open();
+    await waitFor(settings.shownOn, { what: "the switch to show the stored consent" });
     await (await page.$(".files-dialog-close")).click();
     await waitFor(async () => (await page.$(".settings-dialog-body")) === null, {
       what: "the dialog to close",
+    });
+  });
+});
+
+describe("what reports carry", () => {
+  test("no item text, document name or folder name reaches the service from a click, typing, a page error or a panic", async () => {
+    const home = makeHome();
+    storeConsent(home, { value: true });
+    const folder = join(home, "Larkspur Orchard Vellichor");
+    mkdirSync(folder);
+    const documentPath = join(folder, "Wintermoot plan.tvl");
+    const itemText = "Call Quaggamire today";
+    writeDocument(documentPath, [[itemText, "root"]]);
+    const app = await launchWithStub(home, privacyProjects, [documentPath]);
+    try {
+      const { page } = app;
+      await page.waitForSelector(".columns-container .item");
+      await clickRow(page, itemText);
+      await page.keyboard.press("Enter");
+      await page.waitForFunction(() => document.activeElement?.classList.contains("editor"));
+      await page.keyboard.type(" Quaggamire again");
+      await page.evaluate((path) => console.log("working on", path), documentPath);
+      await throwInPage(page, `cannot save ${documentPath}`);
+      await waitForUiEvent(privacyProjects.ui, "cannot save");
+      const { code } = await panicHost(app, `cannot read ${documentPath}`);
+      assert.equal(code, 101);
+      const bodies = (await stub.received())
+        .filter(({ url }) =>
+          [privacyProjects.host, privacyProjects.ui].some((project) => url.startsWith(`/api/${project}/`)),
+        )
+        .map((request) => request.body);
+      assert.equal((await eventsOf(privacyProjects.host)).length, 1, "the panic arrived");
+      const events = await eventsOf(privacyProjects.ui);
+      const breadcrumbs = events.flatMap((event) => event.breadcrumbs ?? []);
+      assert.ok(
+        breadcrumbs.some((crumb) => crumb.category === "ui.click") &&
+          breadcrumbs.some((crumb) => crumb.category === "ui.input") &&
+          breadcrumbs.some((crumb) => crumb.category === "console" && crumb.message.startsWith("working on")),
+        `the click, the typing and the console line are among the breadcrumbs: ${JSON.stringify(breadcrumbs)}`,
+      );
+      for (const word of ["Quaggamire", "Wintermoot", "Larkspur", "Orchard", "Vellichor", home])
+        for (const body of bodies)
+          assert.ok(!body.toLowerCase().includes(word.toLowerCase()), `${word} in ${body}`);
+    } finally {
+      await app.stop();
+      app.cleanup();
+    }
+  });
+});
+
+describe("the switch and what is sent agree for each stored form of the consent", () => {
+  const forms = [
+    "absent",
+    "a wrapped true",
+    "a bare true",
+    "a wrapped text",
+    "a wrapped number",
+    "a wrapped false",
+  ];
+  forms.forEach((name, index) => {
+    const { stored, consent } = consentCases.find((entry) => entry.case === name);
+    const projects = formProjects(index);
+    test(`stored as ${JSON.stringify(stored) ?? "nothing"}: the switch shows ${consent ? "on" : "off"} and reports ${consent ? "arrive" : "do not"}`, async () => {
+      const home = makeHome();
+      storeConsent(home, stored);
+      const documentPath = join(home, "house.tvl");
+      writeDocument(documentPath, [["Home", "root"]]);
+      let app = await launchWithStub(home, projects, [documentPath]);
+      try {
+        const lines = consoleLines(app.page);
+        const settings = settingsOf(app.page);
+        await settings.open();
+        assert.equal(await settings.shownOn(), consent, "the switch's position");
+        await settings.close();
+
+        const from = lines.length;
+        await throwInPage(app.page, "page error of this form");
+        assert.equal(await pageVerdict(lines, from), consent, "the page's verdict");
+        if (consent) await waitForUiEvent(projects.ui, "page error of this form");
+        else {
+          await assertPageSentNothingBefore(app, projects.ui, "page error of this form");
+          // The switch stored its own form: the host's reading of this one needs a start of its own.
+          await app.stop();
+          storeConsent(home, stored);
+          app = await launchWithStub(home, projects, [documentPath]);
+        }
+
+        // The exit comes after anything the host sent.
+        const { code } = await panicHost(app, "host panic of this form");
+        assert.equal(code, 101);
+        const panics = (await eventsOf(projects.host)).filter((event) =>
+          eventText(event).includes("host panic"),
+        );
+        assert.equal(panics.length, consent ? 1 : 0, "the host's reports");
+        const log = readFileSync(join(logDir(home), "logs.log"), "utf8");
+        assert.match(
+          log,
+          consent ? /User has consented: sending event/ : /User has not consented: ignoring event/,
+        );
+      } finally {
+        await app.stop();
+        app.cleanup();
+      }
     });
   });
 });
