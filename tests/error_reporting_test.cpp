@@ -168,33 +168,33 @@ TEST(Dsn, TheAuthHeaderNamesTheKeyAndTheClient) {
 }
 
 struct ScrubCase {
-  const char* text;
-  const char* expected;
+  std::string text;
+  std::string expected;
 };
 
 class PersonalData : public testing::TestWithParam<ScrubCase> {};
 
-TEST_P(PersonalData, HidesTheHomeFolderAndDocumentPaths) {
+TEST_P(PersonalData, HidesTheHomeFolderAndDocumentPathsWhole) {
   EXPECT_EQ(without_personal_data(GetParam().text, "/tmp/hx/ada/"), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, PersonalData,
-    testing::Values(ScrubCase{"no path here", "no path here"}, ScrubCase{"/tmp/hx/ada/lib/x.so", "~/lib/x.so"},
-                    ScrubCase{"/tmp/hx/adam/lib/x.so", "/tmp/hx/adam/lib/x.so"}, ScrubCase{"at /tmp/hx/ada", "at ~"},
-                    ScrubCase{"/home/zoe/.local/bin/tavelin", "~/.local/bin/tavelin"},
-                    ScrubCase{"C:\\Users\\Zoe\\notes.txt", "~\\notes.txt"},
-                    ScrubCase{"cannot open /srv/lists/plan.tvl: gone", "cannot open <document>: gone"},
-                    ScrubCase{"saved \"file:///srv/a.TVL\"", "saved \"<document>\""},
-                    ScrubCase{"/tmp/hx/ada/My Lists/x.tvl", "<document>"},
-                    ScrubCase{"panic naming /tmp/hx/ada/Private Client Acme/secret plan.tvl now",
-                              "panic naming <document> now"},
-                    ScrubCase{"cannot open '/srv/Ada's Lists/plan (old).tvl': gone", "cannot open '<document>': gone"},
-                    ScrubCase{"copy /srv/a b/c.tvl to /srv/d e/f.TVL", "copy <document> to <document>"},
-                    ScrubCase{"C:\\Users\\Zoe\\Shared Lists\\work.tvl: busy", "<document>: busy"},
-                    ScrubCase{"at file:///srv/my lists/a.tvl", "at <document>"},
-                    ScrubCase{"in /srv/x y/notes\nthen plan.tvl", "in /srv/x y/notes\nthen <document>"},
-                    ScrubCase{"plan.tvlx stays", "plan.tvlx stays"}));
+INSTANTIATE_TEST_SUITE_P(Home, PersonalData,
+                         testing::Values(ScrubCase{"/tmp/hx/ada/lib/x.so", "~/lib/x.so"},
+                                         ScrubCase{"/tmp/hx/adam/lib/x.so", "/tmp/hx/adam/lib/x.so"},
+                                         ScrubCase{"at /tmp/hx/ada", "at ~"},
+                                         ScrubCase{"/tmp/hx/ada/My Lists/x.tvl", "<document>"},
+                                         ScrubCase{"panic naming /tmp/hx/ada/Private Client Acme/secret plan.tvl now",
+                                                   "panic naming <document> now"}));
+
+// The interface's tests read the same table: both layers scrub alike.
+std::vector<ScrubCase> shared_scrub_cases() {
+  std::vector<ScrubCase> cases;
+  for (const auto& entry : json::parse(read_file(fs::path(TAVELIN_TEST_FIXTURES) / "personal-data-cases.json")))
+    cases.push_back({entry.at("text"), entry.at("scrubbed")});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Shared, PersonalData, testing::ValuesIn(shared_scrub_cases()));
 
 // A panic's message may be one long line, and the thread that scrubs it may have a small stack.
 TEST(PersonalData, ScrubsALongLineWhole) {

@@ -152,6 +152,15 @@ describe("starting the reporter", () => {
       release: "ab".repeat(20),
       sendDefaultPii: false,
     });
+    const { beforeBreadcrumb } = sentryInit.mock.calls[0][0];
+    expect(beforeBreadcrumb({ category: "ui.click", message: 'div[title="Call Dr Smith"]' }, {})).toEqual({
+      category: "ui.click",
+      message: "<unknown>",
+    });
+    expect(beforeBreadcrumb({ category: "console", message: "saving /srv/a b/c.tvl" }, {})).toEqual({
+      category: "console",
+      message: "saving <document>",
+    });
     expect(log.mock.calls).toEqual(lines);
   });
 

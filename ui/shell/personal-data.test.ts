@@ -1,28 +1,22 @@
 // @vitest-environment jsdom
+import scrubCases from "../../tests/fixtures/personal-data-cases.json";
 import { removePersonalData, withoutPersonalBreadcrumbData, withoutPersonalData } from "./personal-data";
 
 describe("personal data in error reports", () => {
   const known = ["/srv/my lists/house.tvl", "C:\\Users\\Ada\\Shared Lists\\work.tvl"];
 
   it.each([
-    ["no path here", "no path here"],
     ["saving /srv/my lists/house.tvl failed", "saving <document> failed"],
     ["C:\\Users\\Ada\\Shared Lists\\work.tvl: busy", "<document>: busy"],
     ["opened /tmp/other.TVL", "opened <document>"],
-    ['"file:///home/ada/a.tvl"', '"<document>"'],
-    ["/home/ada/.config/x", "~/.config/x"],
-    ["C:\\Users\\Zoe\\AppData", "~\\AppData"],
-    ["/Users/zoe", "~"],
-    ["list.tvlx stays", "list.tvlx stays"],
-    ["panic naming /tmp/x/Private Client Acme/secret plan.tvl now", "panic naming <document> now"],
-    ["cannot open '/srv/Ada's Lists/plan (old).tvl': gone", "cannot open '<document>': gone"],
-    ["copy /srv/a b/c.tvl to /srv/d e/f.TVL", "copy <document> to <document>"],
-    ["C:\\Users\\Zoe\\Other Lists\\work.tvl: busy", "<document>: busy"],
     ["~/My Lists/plan.tvl", "<document>"],
-    ["at file:///srv/my lists/a.tvl", "at <document>"],
-    ["in /srv/x y/notes\nthen plan.tvl", "in /srv/x y/notes\nthen <document>"],
   ])("%j becomes %j", (text, expected) => {
     expect(withoutPersonalData(text, known)).toBe(expected);
+  });
+
+  // The host's tests read the same table: both layers scrub alike.
+  it.each(scrubCases)("$text becomes $scrubbed", ({ text, scrubbed }) => {
+    expect(withoutPersonalData(text, [])).toBe(scrubbed);
   });
 
   it("reaches every text of an event, keys included, and leaves other values", () => {
@@ -84,6 +78,52 @@ describe("breadcrumbs", () => {
     expect(
       withoutPersonalBreadcrumbData({ category: "ui.click", message: 'div[title="Call Dr Smith"]' }, {}, []),
     ).toEqual({ category: "ui.click", message: "<unknown>" });
+  });
+
+  it("keeps of a console line's arguments only texts, numbers and errors, without paths, and the kind of the rest", () => {
+    const operation = {
+      type: "update",
+      property: "text",
+      oldValue: "Call Dr Smith",
+      newValue: "Call Dr Jones",
+    };
+    expect(
+      withoutPersonalBreadcrumbData(
+        {
+          category: "console",
+          level: "error",
+          message: "Not in transaction [object Object]",
+          data: {
+            arguments: [
+              "Not in transaction",
+              operation,
+              [operation],
+              new Error("in /srv/a b/c.tvl"),
+              3,
+              null,
+            ],
+            logger: "console",
+          },
+        },
+        { input: ["Not in transaction", operation] },
+        [],
+      ),
+    ).toEqual({
+      category: "console",
+      level: "error",
+      message: "Not in transaction [object Object]",
+      data: {
+        arguments: [
+          "Not in transaction",
+          "[object Object]",
+          "[object Array]",
+          "Error: in <document>",
+          3,
+          null,
+        ],
+        logger: "console",
+      },
+    });
   });
 
   it("scrubs a console breadcrumb as an event's message, its arguments included", () => {
