@@ -342,6 +342,27 @@ describe("what reports carry", () => {
       await page.keyboard.press("Enter");
       await page.waitForFunction(() => document.activeElement?.classList.contains("editor"));
       await page.keyboard.type(" Quaggamire again");
+      // The page still shows the text as the row's tooltip, from no attribute of any element.
+      const { x, y } = await page.evaluate(() => {
+        const { left, top, height } = document.activeElement.getBoundingClientRect();
+        return { x: left + 4, y: top + height / 2 };
+      });
+      await page.mouse.move(x, y);
+      await page.waitForFunction(() =>
+        /^Call Quaggamire today\s+Quaggamire again$/.test(
+          document.querySelector(".text-tooltip")?.textContent,
+        ),
+      );
+      assert.deepEqual(
+        await page.evaluate(() =>
+          [...document.querySelectorAll("*")].flatMap((element) =>
+            [...element.attributes]
+              .filter((attribute) => attribute.value.includes("Quaggamire"))
+              .map((attribute) => attribute.name),
+          ),
+        ),
+        [],
+      );
       await page.evaluate((path) => console.log("working on", path), documentPath);
       await throwInPage(page, `cannot save ${documentPath}`);
       await waitForUiEvent(privacyProjects.ui, "cannot save");
