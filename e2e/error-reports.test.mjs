@@ -1,6 +1,8 @@
 // Error reports of both layers against a local stand-in of the service: the host's panics and the
-// page's uncaught errors arrive only while the user consents, and the consent switch in the
-// settings dialog changes that without a restart.
+// page's uncaught errors arrive only while the user consents, the consent switch in the settings
+// dialog changes that without a restart and shows what is sent for every stored form of the
+// consent, and no report names an item's text, a document or its folders. A report that must not
+// arrive is waited for with a marker sent after it down the same path, never with a pause.
 import { test, before, after, describe } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
