@@ -2,6 +2,7 @@ import { observer } from "mobx-react-lite";
 import { useRef, type ReactNode } from "react";
 import { CreateChildCommand } from "../commands/creation";
 import { OpenPrintDialogCommand } from "../commands/print";
+import { SelectCommand } from "../commands/selection";
 import { commandMap } from "../commands/trigger-table";
 import type { Column } from "../state/columns";
 import { ColumnRows } from "./ColumnRows";
@@ -35,6 +36,8 @@ export const ColumnView = observer(function ColumnView({ column, mainMenu }: Col
     store.commands.executeCommand(
       new CreateChildCommand(commandMap.CreateItemWithColumnMenu, { parentId: columnId }),
     );
+  const back = (parentId: string) =>
+    store.commands.executeCommand(new SelectCommand(commandMap.SelectWithLeftClick, { itemId: parentId }));
   const printButton = <IconButton icon="print" onClick={print} />;
   const framed = ui.contextMenu.columnId === columnId && ui.contextHoverType === "context-column";
 
@@ -45,6 +48,19 @@ export const ColumnView = observer(function ColumnView({ column, mainMenu }: Col
         <div className="column-header column-header-root">
           {mainMenu}
           <RootTitle />
+          {printButton}
+        </div>
+      ) : ui.maxDisplayedColumns === 1 ? (
+        // Alone in the window, the column stands in for the root column's header: the main menu,
+        // and a way back to the column before, whose row opened this one.
+        <div className="column-header column-header-root">
+          {mainMenu}
+          <span className="column-header-back">
+            <IconButton icon="angle-left" title="Back" onClick={() => back(parentItem.id)} />
+          </span>
+          <div className="column-header-title">
+            <span className="column-header-parent-text">{" " + parentItem.text}</span>
+          </div>
           {printButton}
         </div>
       ) : (
