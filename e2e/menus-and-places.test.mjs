@@ -199,12 +199,22 @@ for (const [width, shownAtIcing] of [
     await page.keyboard.press("Escape");
     await gone(".main-menu");
 
-    // Back to the root column, by its rows where it is drawn, else by the header's back button.
-    while (!(await drawnColumnNames()).includes("root")) {
-      const before = await drawnColumnNames();
-      await (await page.$(".column-header-back")).click();
-      await waitFor(async () => (await drawnColumnNames())[0] !== before[0], { what: "the column before" });
+    // The header's back button walks back past every column not drawn, down to the root column.
+    const seen = new Set(await drawnColumnNames());
+    for (
+      let back = await page.$(".column-header-back");
+      back !== null;
+      back = await page.$(".column-header-back")
+    ) {
+      const before = JSON.stringify(await drawnColumnNames());
+      await back.click();
+      await waitFor(async () => JSON.stringify(await drawnColumnNames()) !== before, {
+        what: "the column before",
+      });
+      for (const name of await drawnColumnNames()) seen.add(name);
     }
+    assert.deepEqual([...seen].sort(), ["Bakery", "Cake", "Groceries", "root"]);
+    assert.ok((await drawnColumnNames()).includes("root"));
     await clickRow(page, "Milk");
     assert.deepEqual(await windowState(page), {
       context: "selection",

@@ -187,18 +187,42 @@ describe("a column's header", () => {
   });
 
   it("holds the main menu and a way back when one place shows a column other than the root's", () => {
-    const { store, container } = setUp({ width: 650, selection: ["B2a1"], path: deepPath });
+    const { container } = setUp({ width: 650, selection: ["B2a1"], path: deepPath });
     expect(drawnColumns(container)).toEqual(["B2a"]);
     const lone = header(container, idOf("B2a"));
     expect(lone.firstElementChild!.textContent).toBe("menu");
     expect(lone.querySelector(".column-header-parent-text")!.textContent).toBe(" B2a");
-    // Each step back shows the column before, down to the root column, which has no back button.
-    for (const shown of ["B2", "B", "root"]) {
-      fireEvent.click(container.querySelector(".column-header-back button")!);
-      expect(drawnColumns(container)).toEqual([shown]);
+  });
+
+  // B2a1 is a row of B2a's column; each step back selects the parent of the column that offers it.
+  it.each<[number, string[][], string[]]>([
+    [650, [["B2a"], ["B2"], ["B"], ["root"]], ["B"]],
+    [
+      700,
+      [
+        ["root", "B2a"],
+        ["root", "B2"],
+        ["root", "B"],
+      ],
+      ["B2"],
+    ],
+    [
+      1050,
+      [
+        ["root", "B2", "B2a"],
+        ["root", "B", "B2"],
+      ],
+      ["B2"],
+    ],
+  ])("at %i px walks back to every column of the path after one not drawn", (width, steps, selection) => {
+    const { store, container } = setUp({ width, selection: ["B2a1"], path: deepPath });
+    for (const [at, drawn] of steps.entries()) {
+      if (at > 0) fireEvent.click(container.querySelector(".column-header-back button")!);
+      expect(drawnColumns(container)).toEqual(drawn);
     }
+    // Where every column before the shown ones is drawn, there is no way back to offer.
     expect(container.querySelector(".column-header-back")).toBeNull();
-    expect(namesOf(store.ui.selection)).toEqual(["B"]);
+    expect(namesOf(store.ui.selection)).toEqual(selection);
   });
 
   it("opens the print dialog with the column's children", () => {
