@@ -19,7 +19,9 @@ interface HeldInput {
 function meantForRows(event: Event): boolean {
   const target = event.target;
   if (!(target instanceof Element)) return target === document || target === window;
-  if (event instanceof MouseEvent) return target.closest(".column-content") !== null;
+  // The scroll bar works by pointer events, at any time.
+  if (event instanceof MouseEvent)
+    return target.closest(".column-content") !== null && target.closest(".scroll-bar") === null;
   return target === document.body || target.closest(".columns-container") !== null;
 }
 

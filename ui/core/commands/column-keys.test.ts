@@ -47,7 +47,7 @@ describe("commands among siblings whose keys are equal or not keys", () => {
   const commands = [
     ["Insert below B", ["B"], () => coreActions.CreateItemWithKeyboard(), ["A", "B", "", "C"]],
     [
-      "Ctrl+Enter in the root column",
+      "the column menu's Create new item",
       ["B"],
       () => coreActions.CreateItemWithColumnMenu({ parentId: "root" }),
       ["A", "B", "C", ""],
