@@ -46,7 +46,14 @@ before(async () => {
     JSON.stringify([{ id: addedItem, parent_id: "root", position: "a0", text: "Chosen" }]),
   );
   writeFileSync(brokenPath, brokenDocument);
-  writeFileSync(latin1Path, Buffer.from('[{"id":"a","text":"caf\xe9"}]', "latin1"));
+  writeFileSync(
+    latin1Path,
+    Buffer.concat([
+      Buffer.from(`[{"id":"${"f".repeat(24)}","parent_id":"root","position":"a0","text":"caf`),
+      Buffer.from([0xff]),
+      Buffer.from('"}]'),
+    ]),
+  );
   writeFileSync(cutPath, '[{"id": "a",');
   // New, then the open dialog, then a cancelled New.
   writeFileSync(answers, [newPath, dialogPath, ""].join("\n") + "\n");
@@ -207,11 +214,6 @@ const refusals = [
     path: missingPath,
     reason: "failed to read " + missingPath + ": No such file or directory",
   },
-  {
-    what: "text that is not UTF-8",
-    path: latin1Path,
-    reason: "failed to read " + latin1Path + ": the file is not UTF-8 text",
-  },
   { what: "broken JSON", path: cutPath, reason: "Unexpected end of JSON input" },
 ];
 for (const { what, path, reason } of refusals) {
@@ -246,15 +248,50 @@ for (const { what, path, reason } of refusals) {
       { what: "the toast" },
     );
     assert.equal(toasts.length, 1);
+    // The toast names the path once, though the host's reason names it too.
+    const shown = reason.replace("failed to read " + path + ": ", "");
     assert.ok(
       toasts[0].startsWith("The document could not be openedCould not open " + path + ": "),
       toasts[0],
     );
-    assert.ok(toasts[0].includes(reason), toasts[0]);
+    assert.ok(toasts[0].includes(shown), toasts[0]);
+    assert.equal(toasts[0].split(path).length, 2, toasts[0]);
     assert.ok(await app.page.evaluate(() => document.querySelector(".columns-container .item") !== null));
     assert.deepEqual(existsSync(path) ? readFileSync(path) : null, before);
   });
 }
+
+test("a document with a byte that is not UTF-8 opens with U+FFFD in its place, and a toast says so", async () => {
+  const before = readFileSync(latin1Path);
+  await execute("OpenFileCommand", { path: latin1Path });
+  await waitFor(async () => (await pageState()).currentFile === latin1Path, { what: "the document" });
+  assert.deepEqual(
+    JSON.parse((await pageState()).text).map((record) => record.text),
+    ["caf\ufffd"],
+  );
+  const notices = await waitFor(
+    async () => {
+      const shown = await app.page.evaluate(() =>
+        [...document.querySelectorAll(".toast[role=status]")].map((toast) => toast.textContent),
+      );
+      return shown.length > 0 && shown;
+    },
+    { what: "the toast" },
+  );
+  assert.deepEqual(notices, [
+    "Some of the document could not be read" +
+      latin1Path +
+      " held bytes that are not UTF-8 text; they show as \ufffd, and the next save writes that in their place.",
+  ]);
+  // Opening writes nothing.
+  assert.deepEqual(readFileSync(latin1Path), before);
+  // Another document takes the notice away.
+  await execute("OpenFileCommand", { path: dialogPath });
+  await waitFor(
+    () => app.page.evaluate(() => document.querySelectorAll(".toast[role=status]").length === 0),
+    { what: "the notice to go" },
+  );
+});
 
 test("the address of a document's text serves it once, to the page", async () => {
   const servedPath = join(home, "served.tvl");

@@ -244,11 +244,11 @@ test("a right press opens the interface's own menu at the pointer, never the web
   ]);
   assert.deepEqual(await page.evaluate(() => window.__contextMenuEvents), [true]);
   assert.deepEqual(popupWindows(display), []);
-  // The right press leaves the selection as it was.
+  // A right press outside the selection makes the pressed row the selection, which the menu acts on.
   assert.deepEqual(await windowState(page), {
     context: "contextmenu",
-    selection: ["Bills"],
-    path: ["Bills"],
+    selection: ["Groceries and milk"],
+    path: ["Groceries and milk"],
     editing: null,
   });
 });
@@ -256,17 +256,18 @@ test("a right press opens the interface's own menu at the pointer, never the web
 test("the menu's Delete marks the selection while hovered and moves it to the trash on disk", async () => {
   const entry = await elementCentre(page, ".context-menu .context-menu-label", "Delete");
   await page.mouse.move(entry.x, entry.y);
-  await waitFor(async () => (await rootRows()).includes("Bills:context-selection"), {
+  await waitFor(async () => (await rootRows()).includes("Groceries and milk:context-selection"), {
     what: "the selected row to be marked",
   });
-  assert.ok((await rootRows()).includes("Groceries and milk:none"), "the pressed row is not marked");
+  assert.ok((await rootRows()).includes("Bills:none"), "the row selected before is not marked");
   await page.mouse.click(entry.x, entry.y);
   await waitFor(() => page.evaluate(() => document.querySelector(".context-menu") === null), {
     what: "the menu to close",
   });
-  await waitForDisk(() => onDisk("Bills").trashed, "show Bills in the trash");
-  assert.equal(onDisk("Bills").parent_id, "trash");
-  assert.ok(!(await rootRows()).some((row) => row.startsWith("Bills:")));
+  await waitForDisk(() => onDisk("Groceries and milk").trashed, "show Groceries and milk in the trash");
+  assert.equal(onDisk("Groceries and milk").parent_id, "trash");
+  assert.ok(!(await rootRows()).some((row) => row.startsWith("Groceries and milk:")));
+  assert.equal(onDisk("Bills").trashed ?? false, false);
 });
 
 test("the Create submenu's Create below adds an item after the pressed row and edits it", async () => {

@@ -302,7 +302,7 @@ async function connectorBetween(from, to) {
   };
 }
 
-test("a nested path's columns: floor(width / 350) places, at least one, the deeper path cut at the right, moved right to the selected row's column", async () => {
+test("a nested path's columns: floor(width / 350) places, at least one, the deeper path cut at the right, the root column kept, moved right to the selected row's column", async () => {
   await attachTestHarness(app.page);
   await openDocument(app.page, documentPath);
   for (const row of ["Home", "Kitchen", "Sink"]) await clickRow(app.page, row);
@@ -313,11 +313,11 @@ test("a nested path's columns: floor(width / 350) places, at least one, the deep
   ];
   // The columns drawn and the open rows joined at each width; a connector to a row that is not
   // drawn is not drawn either. The selected Sink is a row of Kitchen's column: under three places
-  // the places move right until that column is drawn.
+  // the root column keeps the first place and the others move right until that column is drawn.
   const widths = [
     ["maximized", [root, homeColumn, kitchenColumn, sinkColumn], bothLinks],
     [1050, [root, homeColumn, kitchenColumn], bothLinks],
-    [1049, [homeColumn, kitchenColumn], [["Kitchen", "Sink"]]],
+    [1049, [root, kitchenColumn], []],
     [699, [kitchenColumn], []],
   ];
   for (const [width, shown, links] of widths) {

@@ -13,41 +13,44 @@
 namespace tv {
 namespace {
 
-TEST(ReadUtf8File, GivesTheBytesAsTheyAreAndRefusesWhatIsNotUtf8) {
+// U+FFFD in UTF-8.
+#define REPLACED "\xEF\xBF\xBD"
+
+TEST(ReadUtf8File, GivesUtf8AsItIsAndReplacesEachSequenceThatIsNot) {
   const struct {
     const char* what;
     std::string bytes;
-    std::optional<std::string> text;  // nothing: refused as not UTF-8
+    std::string text;
+    bool replaced;
   } cases[] = {
-      {"empty", "", ""},
+      {"empty", "", "", false},
       {"plain", "[{\"text\":\"caf\xC3\xA9 \xE2\x9C\x93 \xF0\x9F\x8D\x8E\"}]",
-       "[{\"text\":\"caf\xC3\xA9 \xE2\x9C\x93 \xF0\x9F\x8D\x8E\"}]"},
-      {"byte order mark", "\xEF\xBB\xBF[]", "\xEF\xBB\xBF[]"},
-      {"NUL and a noncharacter", std::string("[\0\xEF\xBF\xBF]", 5), std::string("[\0\xEF\xBF\xBF]", 5)},
-      {"Latin-1", "caf\xE9", std::nullopt},
-      {"overlong slash", "\xC0\xAF", std::nullopt},
-      {"surrogate", "\xED\xA0\x80", std::nullopt},
-      {"past U+10FFFF", "\xF4\x90\x80\x80", std::nullopt},
-      {"cut off at the end", "[\xE2\x9C", std::nullopt},
-      {"stray continuation byte", "\x80[]", std::nullopt},
+       "[{\"text\":\"caf\xC3\xA9 \xE2\x9C\x93 \xF0\x9F\x8D\x8E\"}]", false},
+      {"byte order mark", "\xEF\xBB\xBF[]", "\xEF\xBB\xBF[]", false},
+      {"NUL and a noncharacter", std::string("[\0\xEF\xBF\xBF]", 5), std::string("[\0\xEF\xBF\xBF]", 5), false},
+      {"a replacement character of its own", "[\"" REPLACED "\"]", "[\"" REPLACED "\"]", false},
+      {"Latin-1", "caf\xE9", "caf" REPLACED, true},
+      {"an FF byte", "[\"\xFF\"]", "[\"" REPLACED "\"]", true},
+      {"overlong slash", "\xC0\xAF", REPLACED REPLACED, true},
+      {"surrogate", "\xED\xA0\x80", REPLACED REPLACED REPLACED, true},
+      {"past U+10FFFF", "\xF4\x90\x80\x80", REPLACED REPLACED REPLACED REPLACED, true},
+      {"cut off at the end", "[\xE2\x9C", "[" REPLACED, true},
+      {"stray continuation byte", "\x80[]", REPLACED "[]", true},
       // Past the first eight bytes, where whole words of ASCII are skipped.
       {"valid after a long ASCII run", "0123456789abcdef\xE2\x9C\x93 0123456789",
-       "0123456789abcdef\xE2\x9C\x93 0123456789"},
-      {"Latin-1 after a long ASCII run", "[\"0123456789abcdef caf\xE9\"]", std::nullopt},
-      {"cut off after a long ASCII run", "0123456789abcdef\xE2\x9C", std::nullopt},
+       "0123456789abcdef\xE2\x9C\x93 0123456789", false},
+      {"Latin-1 after a long ASCII run", "[\"0123456789abcdef caf\xE9\"]", "[\"0123456789abcdef caf" REPLACED "\"]",
+       true},
+      {"cut off after a long ASCII run", "0123456789abcdef\xE2\x9C", "0123456789abcdef" REPLACED, true},
   };
   TempFolder folder;
   for (const auto& c : cases) {
     const std::string path = (folder.path() / "doc.tvl").string();
     write_file(path, c.bytes);
     const auto read = read_utf8_file(path);
-    if (c.text) {
-      ASSERT_TRUE(read.ok()) << c.what << ": " << read.error();
-      EXPECT_EQ(read.value().toStdString(), *c.text) << c.what;
-    } else {
-      ASSERT_FALSE(read.ok()) << c.what;
-      EXPECT_EQ(read.error(), "failed to read " + path + ": the file is not UTF-8 text") << c.what;
-    }
+    ASSERT_TRUE(read.ok()) << c.what << ": " << read.error();
+    EXPECT_EQ(read.value().bytes.toStdString(), c.text) << c.what;
+    EXPECT_EQ(read.value().replaced, c.replaced) << c.what;
   }
 }
 
@@ -106,7 +109,7 @@ TEST(DocumentTextStore, GivesAReadAheadOnceAndOnlyForItsPath) {
   const std::string other = (folder.path() / "other.tvl").string();
   const auto read = [](DocumentTextStore& store, const std::string& path) {
     const auto text = store.read(path);
-    return text.ok() ? text.value().toStdString() : text.error();
+    return text.ok() ? text.value().bytes.toStdString() : text.error();
   };
   DocumentTextStore store;
 
@@ -156,11 +159,23 @@ TEST(OpenDocumentText, ReadsUnderTheReadPermissionAndAnswersTheAddressOfTheKeptT
   ASSERT_TRUE(read && read->ok());
   EXPECT_EQ(read->value(), "[{\"id\":\"a\"}]");
 
+  // A file that is not UTF-8 opens with its bytes replaced, and its address says so.
+  const Answer replaced = ask(router, {{"path", broken}});
+  ASSERT_TRUE(replaced.ok()) << replaced.error();
+  const std::string marked = replaced.value().get<std::string>();
+  ASSERT_TRUE(marked.ends_with(replaced_bytes_mark)) << marked;
+  const std::string token =
+      marked.substr(document_text_path.size(), marked.size() - document_text_path.size() - replaced_bytes_mark.size());
+  EXPECT_EQ(texts->take(token), QByteArray("caf" REPLACED));
+  read.reset();
+  router.handle(CommandRequest{"plugin:fs|read_text_file", {{"path", broken}}}, [&read](const Answer& a) { read = a; });
+  ASSERT_TRUE(read && read->ok());
+  EXPECT_EQ(read->value(), "caf" REPLACED);
+
   const struct {
     nlohmann::json args;
     std::string error;
   } refusals[] = {
-      {{{"path", broken}}, "failed to read " + broken + ": the file is not UTF-8 text"},
       {{{"path", 7}},
        "invalid args `path` for command `open_document_text`: invalid type: integer `7`, expected a string"},
   };

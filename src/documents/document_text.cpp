@@ -27,17 +27,18 @@ std::string random_token() {
 
 }  // namespace
 
-Expected<QByteArray> read_utf8_file(const std::string& path) {
-  using Result = Expected<QByteArray>;
+Expected<Utf8File> read_utf8_file(const std::string& path) {
+  using Result = Expected<Utf8File>;
   QFile file(QString::fromStdString(path));
   if (!file.open(QIODevice::ReadOnly))
     return Result::failure("failed to read " + path + ": " + file.errorString().toStdString());
-  const QByteArray bytes = file.readAll();
+  QByteArray bytes = file.readAll();
   if (file.error() != QFileDevice::NoError)
     return Result::failure("failed to read " + path + ": " + file.errorString().toStdString());
-  if (!is_utf8(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))))
-    return Result::failure("failed to read " + path + ": the file is not UTF-8 text");
-  return bytes;
+  const std::string_view read(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+  if (is_utf8(read)) return Utf8File{std::move(bytes), false};
+  // One stray byte must not make a document unopenable; the page says what was replaced.
+  return Utf8File{QByteArray::fromStdString(utf8_lossy(read)), true};
 }
 
 DocumentTextStore::DocumentTextStore(std::chrono::steady_clock::duration lifetime, Clock now)
@@ -70,8 +71,8 @@ void DocumentTextStore::read_ahead(const std::string& path) {
   ahead_.emplace(path, std::move(reading));
 }
 
-Expected<QByteArray> DocumentTextStore::read(const std::string& path) {
-  std::optional<std::shared_future<Expected<QByteArray>>> reading;
+Expected<Utf8File> DocumentTextStore::read(const std::string& path) {
+  std::optional<std::shared_future<Expected<Utf8File>>> reading;
   {
     std::lock_guard lock(mutex_);
     if (ahead_ && ahead_->first == path) reading = std::move(ahead_->second);
@@ -90,7 +91,10 @@ void install_document_open(CommandRouter& router, const Permissions& permissions
     if (!path) return Answer::failure(path.error());
     auto text = texts->read(path.value());
     if (!text) return Answer::failure(text.error());
-    return nlohmann::json(std::string(document_text_path) + texts->keep(std::move(text.value())));
+    const bool replaced = text.value().replaced;
+    std::string address = std::string(document_text_path) + texts->keep(std::move(text.value().bytes));
+    if (replaced) address += replaced_bytes_mark;
+    return nlohmann::json(std::move(address));
   });
 }
 

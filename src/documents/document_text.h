@@ -18,9 +18,16 @@
 
 namespace tv {
 
-// A text file's bytes as they are, byte order mark included, checked to be UTF-8. A failure reads
+// A text file's bytes, byte order mark included, as UTF-8: each sequence that is not UTF-8 is
+// replaced by one U+FFFD, and `replaced` says that one was.
+struct Utf8File {
+  QByteArray bytes;
+  bool replaced = false;
+};
+
+// The file at `path` as UTF-8; a file that is UTF-8 comes as it is. A failure reads
 // "failed to read <path>: <reason>".
-Expected<QByteArray> read_utf8_file(const std::string& path);
+Expected<Utf8File> read_utf8_file(const std::string& path);
 
 // Document texts read for the page, each kept under a one-time token until the page fetches it
 // from the program's own scheme, so that the text never travels inside a bridge message. A text
@@ -44,7 +51,7 @@ class DocumentTextStore {
   void read_ahead(const std::string& path);
   // The file's bytes as `read_utf8_file` gives them. A read begun ahead of the same path is waited
   // for and used up; any other is dropped, so no read ahead is given twice or to another path.
-  Expected<QByteArray> read(const std::string& path);
+  Expected<Utf8File> read(const std::string& path);
 
  private:
   struct Kept {
@@ -57,14 +64,17 @@ class DocumentTextStore {
   std::mutex mutex_;
   std::optional<Kept> kept_;
   // The path read ahead, and its read.
-  std::optional<std::pair<std::string, std::shared_future<Expected<QByteArray>>>> ahead_;
+  std::optional<std::pair<std::string, std::shared_future<Expected<Utf8File>>>> ahead_;
 };
 
 // The path of the page's own scheme under which a kept text is fetched: this prefix, then the token.
 inline constexpr std::string_view document_text_path = "/document-text/";
+// Ends the address of a text whose file held bytes that are not UTF-8. A fragment, so that the
+// fetch of the address is the same either way.
+inline constexpr std::string_view replaced_bytes_mark = "#replaced-bytes";
 
-// `open_document_text` {path}: reads and checks the file on a worker as `plugin:fs|read_text_file`
-// does, under the same permission, keeps its text and answers the page's address to fetch it from.
+// `open_document_text` {path}: reads the file on a worker as `plugin:fs|read_text_file` does,
+// under the same permission, keeps its text and answers the page's address to fetch it from.
 void install_document_open(CommandRouter& router, const Permissions& permissions,
                            std::shared_ptr<DocumentTextStore> texts);
 

@@ -13,7 +13,7 @@ Answer read_text_file(const CommandRequest& request) {
   if (!path) return Answer::failure(path.error());
   auto bytes = read_utf8_file(path.value());
   if (!bytes) return Answer::failure(bytes.error());
-  std::string text = bytes.value().toStdString();
+  std::string text = bytes.value().bytes.toStdString();
   // A byte order mark is no part of the text.
   if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
   return nlohmann::json(std::move(text));

@@ -329,9 +329,9 @@ function arrivingText() {
   let end: () => void = () => {};
   let fail: (reason: unknown) => void = () => {};
   const text: DocumentPieces = (reader) =>
-    new Promise<void>((resolve, reject) => {
+    new Promise((resolve, reject) => {
       onPiece = reader;
-      end = resolve;
+      end = () => resolve({ replacedBytes: false });
       fail = reject;
     });
   return {

@@ -86,8 +86,9 @@ export class OpenFileCommand extends AsyncCommand<OpenFileParams> {
       if (!path) return;
       let records;
       let loaded;
+      let replacedBytes;
       try {
-        ({ records, loaded } = await readRecords(store, path, text ?? readDocumentFile(path)));
+        ({ records, loaded, replacedBytes } = await readRecords(store, path, text ?? readDocumentFile(path)));
       } catch (error) {
         await whenIdle(store, () => {
           if (store.file.loadingFile !== null) emptyDocument(store, false);
@@ -110,6 +111,7 @@ export class OpenFileCommand extends AsyncCommand<OpenFileParams> {
           store.file.currentFile = path;
           store.file.lastUpdateDate = null;
           store.file.openFailure = null;
+          store.file.replacedBytesFile = replacedBytes ? path : null;
         });
       });
       // The host learns the records now, so that the first save carries only its change.
@@ -128,13 +130,13 @@ export class OpenFileCommand extends AsyncCommand<OpenFileParams> {
  * they are in the pool already. Into a view that shows no document, they go as they are read, so
  * that the first rows show while the rest comes: once the first are in, the rest of the text is
  * read a slice per task of the lowest priority, after those that draw the view, even when all of
- * it has come.
+ * it has come. `replacedBytes` when the file held bytes that are not UTF-8.
  */
 async function readRecords(
   store: DocumentStore,
   path: string,
   text: DocumentPieces,
-): Promise<{ records: ItemData[]; loaded: boolean }> {
+): Promise<{ records: ItemData[]; loaded: boolean; replacedBytes: boolean }> {
   const intoEmptyView = store.file.currentFile === null && store.pool.items.length === 0;
   let shown = false;
   const showLoading = (records: readonly ItemData[]) => {
@@ -145,8 +147,9 @@ async function readRecords(
   };
   const reader = new DocumentTextReader(intoEmptyView ? showLoading : undefined);
   const held = new HeldText(reader, () => shown);
+  let end;
   try {
-    await text((piece) => held.add(piece));
+    end = await text((piece) => held.add(piece));
   } catch (error) {
     // Nothing of a text that stopped coming goes into the view any more.
     held.drop();
@@ -154,7 +157,7 @@ async function readRecords(
   }
   await held.readAll();
   const records = reader.finish();
-  return { records, loaded: shown && reader.handedAll };
+  return { records, loaded: shown && reader.handedAll, replacedBytes: end.replacedBytes };
 }
 
 // One "file" transaction empties the pool and closes the document, so that the save its commit

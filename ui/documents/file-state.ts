@@ -20,6 +20,8 @@ export class FileState {
   saveError: string | null = null;
   /** The latest open that failed and why; null once an open succeeds. */
   openFailure: OpenFailure | null = null;
+  /** The path of the document last opened when its file held bytes that are not UTF-8; else null. */
+  replacedBytesFile: string | null = null;
 
   constructor(store: DocumentStore) {
     this.store = store;
@@ -29,6 +31,7 @@ export class FileState {
       lastUpdateDate: observableRef,
       saveError: observableRef,
       openFailure: observableRef,
+      replacedBytesFile: observableRef,
     });
   }
 }

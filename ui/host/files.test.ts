@@ -45,8 +45,19 @@ describe("readDocumentFile", () => {
     );
   });
 
+  it.each([
+    ["a file that is UTF-8", "", false],
+    ["a file that held bytes that are not", "#replaced-bytes", true],
+  ])("tells whether the host replaced bytes: %s", async (_what, mark, replacedBytes) => {
+    const text = '[{"text":"caf\ufffd"}]';
+    hostAnswering(async () => documentTextAddress(text) + mark);
+    let read = "";
+    const end = await readDocumentFile(path)((piece) => (read += piece));
+    expect([read, end]).toEqual([text, { replacedBytes }]);
+  });
+
   it("passes the host's refusal on as it is", async () => {
-    const refusal = "failed to read " + path + ": the file is not UTF-8 text";
+    const refusal = "failed to read " + path + ": No such file or directory";
     hostAnswering(() => Promise.reject(refusal));
     await expect(wholeText(readDocumentFile(path))).rejects.toBe(refusal);
   });

@@ -24,12 +24,22 @@ export function showOpenDialog(options: DialogOptions = {}): Promise<string | nu
   return invoke<string | null>("plugin:dialog|open", { ...options, multiple: false, directory: false });
 }
 
+/** What the host tells of a document file's text once it is whole. */
+export interface DocumentTextEnd {
+  /** The file held bytes that are not UTF-8: each sequence of them reads as U+FFFD. */
+  readonly replacedBytes: boolean;
+}
+
 /**
  * A document file's text on its way: called with a reader of its pieces, it hands each piece on
  * as it arrives and settles once the text is whole. The text is UTF-8, a leading byte order mark
  * left out.
  */
-export type DocumentPieces = (onPiece: (piece: string) => void) => Promise<void>;
+export type DocumentPieces = (onPiece: (piece: string) => void) => Promise<DocumentTextEnd>;
+
+// Ends the address of a text whose file held bytes that are not UTF-8; a fragment, which no
+// fetch sends.
+const replacedBytesMark = "#replaced-bytes";
 
 /**
  * The text of a document file. The host reads and checks the file on a worker and keeps its bytes
@@ -50,7 +60,9 @@ export function documentPieces(
   fetched?: Promise<TextPieces>,
 ): DocumentPieces {
   return async (onPiece) => {
-    const kept = await address;
+    const answered = await address;
+    const replacedBytes = answered.endsWith(replacedBytesMark);
+    const kept = replacedBytes ? answered.slice(0, -replacedBytesMark.length) : answered;
     try {
       await (await (fetched ?? fetchHostText(kept))).read(onPiece);
     } catch (error) {
@@ -58,6 +70,7 @@ export function documentPieces(
         "failed to read " + path + ": its text could not be fetched from the host (" + String(error) + ")"
       );
     }
+    return { replacedBytes };
   };
 }
 

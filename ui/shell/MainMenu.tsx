@@ -187,7 +187,9 @@ export function MainMenu() {
       </button>
       {open && (
         <FloatingPortal>
-          <FloatingFocusManager context={context} modal={false}>
+          {/* Focus handed back to the button would keep the arrow keys there, which reopen the
+              menu; left on the page, they reach the rows again. */}
+          <FloatingFocusManager context={context} modal={false} returnFocus={false}>
             <div
               ref={refs.setFloating}
               className="main-menu"

@@ -167,3 +167,74 @@ describe("the interface's views at start", () => {
     );
   });
 });
+
+describe("what an open tells in the window", () => {
+  const path = "/home/me/lists/home.tvl";
+  afterEach(() =>
+    runInAction(() => {
+      store.file.openFailure = null;
+      store.file.replacedBytesFile = null;
+    }),
+  );
+  const document = JSON.stringify([
+    { id: "a".repeat(24), parent_id: "root", position: "a0", text: "caf\ufffd" },
+  ]);
+  it.each<[string, () => Promise<string>, { role: string; text: string }[]]>([
+    [
+      "a failed read names the path once",
+      () => Promise.reject("failed to read " + path + ": No such file or directory"),
+      [
+        {
+          role: "alert",
+          text: "The document could not be openedCould not open " + path + ": No such file or directory",
+        },
+      ],
+    ],
+    [
+      "a failed check gives its reason",
+      async () => documentTextAddress("[{}]"),
+      [
+        {
+          role: "alert",
+          text: expect.stringMatching(
+            "^The document could not be openedCould not open " + path + ": The encoded value",
+          ),
+        },
+      ],
+    ],
+    [
+      "a file that held bytes that are not UTF-8 opens, and says so",
+      async () => documentTextAddress(document) + "#replaced-bytes",
+      [
+        {
+          role: "status",
+          text:
+            "Some of the document could not be read" +
+            path +
+            " held bytes that are not UTF-8 text; they show as \ufffd, and the next save writes that in their place.",
+        },
+      ],
+    ],
+    ["a file that is UTF-8 opens without a word", async () => documentTextAddress(document), []],
+  ])("%s", async (_, answer, toasts) => {
+    vi.spyOn(console, "log").mockImplementation(() => {});
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    installFakeHost({ ...appAnswers, open_document_text: answer });
+    renderMainView();
+    await act(settle);
+    await act(async () => {
+      store.commands.executeCommand(new OpenFileCommand(commandMap.OpenRecentFileWithCli, { path }));
+      await settle();
+    });
+    await vi.waitFor(() =>
+      expect(store.file.currentFile === path || store.file.openFailure !== null).toBe(true),
+    );
+    await act(settle);
+    expect(
+      [...window.document.querySelectorAll(".toast")].map((toast) => ({
+        role: toast.getAttribute("role"),
+        text: toast.textContent,
+      })),
+    ).toEqual(toasts);
+  });
+});

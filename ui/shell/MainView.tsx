@@ -14,6 +14,7 @@ import { useDocumentKeyBindings } from "../documents/document-key-bindings";
 import { FilesDialog } from "../documents/FilesDialog";
 import { PrintDialog } from "../printing/PrintDialog";
 import { useCloseWhenSaved } from "../documents/close-window";
+import { useInputHeldWhileLoading } from "../documents/use-input-while-loading";
 import { useStartupFile } from "../documents/use-startup-file";
 import { runsInHost } from "../host/bridge";
 import { showWindow } from "../host/window";
@@ -48,6 +49,7 @@ export const MainView = observer(function MainView() {
   useDuplicateModifierPoll();
   useContextMenuOpener();
   useContainerSize(outermost);
+  useInputHeldWhileLoading();
   // The start-up document opens once the handlers above are in place.
   useStartupFile();
   useCloseWhenSaved();

@@ -19,10 +19,27 @@ function saveProblem(store: RootStore): ToastOptions | null {
 function openProblem(store: RootStore): ToastOptions | null {
   const failure = store.file.openFailure;
   if (failure === null) return null;
+  // The host's read failures name the path themselves; the toast names it once.
+  const named = "failed to read " + failure.path + ": ";
+  const reason = failure.reason.startsWith(named) ? failure.reason.slice(named.length) : failure.reason;
   return {
     title: "The document could not be opened",
-    description: "Could not open " + failure.path + ": " + failure.reason,
+    description: "Could not open " + failure.path + ": " + reason,
     kind: "error",
+    duration: 0,
+  };
+}
+
+/** The lasting toast for an open document whose file held bytes that are not UTF-8, or none. */
+function replacedBytesNotice(store: RootStore): ToastOptions | null {
+  const { currentFile, replacedBytesFile } = store.file;
+  if (currentFile === null || replacedBytesFile !== currentFile) return null;
+  return {
+    title: "Some of the document could not be read",
+    description:
+      currentFile +
+      " held bytes that are not UTF-8 text; they show as \ufffd, and the next save writes that in their place.",
+    kind: "warning",
     duration: 0,
   };
 }
@@ -45,7 +62,10 @@ function toastSlot(toaster: Toaster, read: () => ToastOptions | null): () => voi
   };
 }
 
-/** Tells the user in the window when a save or an open of a document fails, until the next result. */
+/**
+ * Tells the user in the window when a save or an open of a document fails, until the next result,
+ * and when the open document's file held bytes that had to be replaced.
+ */
 export function useFileProblemToasts(): void {
   const store = useRootStore();
   const toaster = useToaster();
@@ -53,6 +73,7 @@ export function useFileProblemToasts(): void {
     const slots = [
       toastSlot(toaster, () => saveProblem(store)),
       toastSlot(toaster, () => openProblem(store)),
+      toastSlot(toaster, () => replacedBytesNotice(store)),
     ];
     return () => slots.forEach((dispose) => dispose());
   }, [store, toaster]);

@@ -79,7 +79,12 @@ describe("parseCheckList", () => {
     ],
     ["texts trimmed", "- [ ]   spaced out  ", ['[ ] "spaced out"']],
     ["the mark and two blanks give an empty text", "- [x]  ", ['[x] ""']],
-    ["the mark and one blank only is not a line", "- [ ] \n- [ ] b", ['[ ] "b"']],
+    [
+      "the mark followed by one blank, or by nothing, gives an empty text that keeps its children",
+      "- [ ] \n  - [ ] child\n- [x]\n  - [X]\t\n- [ ] b",
+      ['[ ] ""', '  [ ] "child"', '[x] ""', '  [x] ""', '[ ] "b"'],
+    ],
+    ["the mark followed by text without a blank is not a line", "- [ ]b\n- [x]\tb\n- [ ] \u2028", []],
     [
       "foreign lines skipped without breaking the nesting",
       "- [ ] a\n\n  -[ ] no blank\n  - [ ]no blank\n  * [ ] star\n  - [] empty\n  - plain\n   \n  - [ ] b",
@@ -93,16 +98,35 @@ describe("parseCheckList", () => {
     expect(outline(parseCheckList(text))).toEqual(expected);
   });
 
-  it("gives back the tree it was written from, empty-text items apart", () => {
+  it("gives back the tree it was written from, empty-text items included", () => {
     const store = fixture();
     const items = [a, b, c].map((id) => store.pool.getItemById(id)!);
-    // The empty item's line is skipped; "line two" is not a check-list line.
+    // "line two" is not a check-list line.
     expect(outline(parseCheckList(checkListText(items, store)))).toEqual([
       '[x] "Groceries"',
       '  [ ] "Fruit"',
       '    [x] "Apples"',
       '  [ ] "Bread"',
+      '[ ] ""',
       '[ ] "line one"',
+    ]);
+  });
+
+  it("keeps the children of an empty-text item under it, where they were written", () => {
+    const store = createStore();
+    const [folder, empty, under, after] = ["g", "h", "i", "j"].map((letter) => testId(letter));
+    addItems(
+      store,
+      { id: folder, parent_id: "root", position: "a0", text: "Groceries" },
+      { id: empty, parent_id: folder, position: "a0", text: "" },
+      { id: under, parent_id: empty, position: "a0", text: "Cake", finished: true },
+      { id: after, parent_id: folder, position: "a1", text: "Bread" },
+    );
+    expect(outline(parseCheckList(checkListText([store.pool.getItemById(folder)!], store)))).toEqual([
+      '[ ] "Groceries"',
+      '  [ ] ""',
+      '    [x] "Cake"',
+      '  [ ] "Bread"',
     ]);
   });
 

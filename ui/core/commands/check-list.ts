@@ -34,7 +34,9 @@ export function checkListText(items: readonly Item[], store: PoolHolder): string
   return lines.join("\n");
 }
 
-const CHECK_LIST_LINE = /^(\s*)- \[(x| )\] (.+)$/i;
+// The mark may end the line, or be followed by blanks only: that is an item with empty text,
+// as the writer writes one.
+const CHECK_LIST_LINE = /^(\s*)- \[(x| )\](?: (.*)|[^\S\r\n\u2028\u2029]*)$/i;
 
 /** The top-level items of any text; lines that are not check-list lines are skipped. */
 export function parseCheckList(text: string): ParsedItem[] {
@@ -46,7 +48,7 @@ export function parseCheckList(text: string): ParsedItem[] {
     if (match === null) continue;
     lines.push({
       depth: match[1].length / 2,
-      item: { text: match[3].trim(), finished: match[2] !== " ", children: [] },
+      item: { text: (match[3] ?? "").trim(), finished: match[2] !== " ", children: [] },
     });
   }
   return nestParsedLines(lines);

@@ -242,6 +242,33 @@ describe("PasteCommand", () => {
     expect(clipboard).toBe(bText);
   });
 
+  it("pastes a copied folder holding an empty-text item as the same tree", async () => {
+    const store = createStore();
+    const items = buildTree(store, { G: { E: { E1: {}, E2: {} }, F: {} }, H: {} });
+    store.transactions.transaction(() => items.E.updateText(""), commandMap.ChangeTextWithKeyboard);
+    let clipboard = "";
+    clipboardHost({ read: async () => clipboard, write: async (text) => void (clipboard = text) });
+    arrange(store, { selection: ["G"] });
+    await run(store, copy());
+    await run(store, paste());
+    /** The subtree as [text, children], so that the whole shape is compared. */
+    const shape = (id: string): unknown[] =>
+      store.pool.getItemsByParentId(id).map((item) => [item.text, shape(item.id)]);
+    const [original, pasted, last] = store.pool.getItemsByParentId("root");
+    expect([original.text, pasted.text, last.text]).toEqual(["G", "G", "H"]);
+    expect(shape(pasted.id)).toEqual(shape(original.id));
+    expect(shape(pasted.id)).toEqual([
+      [
+        "",
+        [
+          ["E1", []],
+          ["E2", []],
+        ],
+      ],
+      ["F", []],
+    ]);
+  });
+
   it("replaces a lone surrogate, so that the document still saves", async () => {
     const store = fixture();
     const host = clipboardHost({ read: async () => "- [ ] broken \ud83d here" });

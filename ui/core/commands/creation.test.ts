@@ -189,7 +189,7 @@ describe("creating an item", () => {
     expect(selectionAndPath(store)).toEqual({ selection: [], path: [] });
   });
 
-  it("refuses a key it cannot place and leaves the document untouched", () => {
+  it("creates below a row that shares its key with the next, in one undo step", () => {
     const store = createStore();
     const items = buildTree(store, tree);
     store.transactions.transaction(
@@ -197,9 +197,10 @@ describe("creating an item", () => {
       commandMap.MoveSelectionUpWithKeyboard,
     );
     arrange(store, { selection: ["A"] });
-    expect(() => store.commands.executeCommand(insert())).toThrow("a0 >= a0");
+    store.commands.executeCommand(insert());
     vi.runAllTimers();
-    expect([store.pool.items.length, store.transactions.undoStack.length]).toEqual([5, 1]);
+    expect(childNames(store, "root")).toEqual(["A", "", "B", "C"]);
+    expect([store.pool.items.length, store.transactions.undoStack.length]).toEqual([6, 2]);
   });
 
   it("does not start editing an item undone before the timer fired", () => {

@@ -186,18 +186,6 @@ describe("moving the selection by dragging", () => {
     );
   });
 
-  it("fails without a change when neighbouring keys are equal", () => {
-    const { store, items } = dragOver({ selection: ["A"], hovered: "C", kind: "before" });
-    store.transactions.transaction(
-      () => items.C.updateField("position", "a1"),
-      commandMap.CreateItemWithKeyboard,
-    );
-    const before = store.pool.poolToJSON();
-    expect(() => store.commands.executeCommand(move())).toThrow("a1 >= a1");
-    expect(store.pool.poolToJSON()).toBe(before);
-    expect(store.transactions.transactionType).toBe("none");
-  });
-
   it("needs a running drag", () => {
     const { store } = dragOver({ selection: ["A"], hovered: "T", kind: "after" });
     runInAction(() => (store.ui.dragging = pressedRow("A")));
@@ -290,5 +278,44 @@ describe("ending a drag", () => {
       0,
       "selection",
     ]);
+  });
+});
+
+describe("dropping among siblings whose keys are equal or not keys", () => {
+  // F's children F1, F2, F3 get the keys given; the root's rows keep theirs.
+  it.each<[string, readonly string[], Drag, string, string[]]>([
+    [
+      "before a row sharing its key",
+      ["a0", "a0", "a0"],
+      { selection: ["A"], hovered: "F2", kind: "before" },
+      "F",
+      ["F1", "A", "F2", "F3"],
+    ],
+    [
+      "after a row of malformed keys",
+      ["!!", "zzzzzz", "a1"],
+      { selection: ["A"], hovered: "F3", kind: "after" },
+      "F",
+      ["F1", "F3", "A", "F2"],
+    ],
+    [
+      "into a folder whose children share a key",
+      ["a0", "a0", "a0"],
+      { selection: ["A"], hovered: "F", kind: "in" },
+      "F",
+      ["F1", "F2", "F3", "A"],
+    ],
+  ])("%s lands in the order the rows show, in one undo step", (_, keys, drag, parent, order) => {
+    const { store, items } = dragOver({ ...drag, path: ["F"] });
+    store.transactions.transaction(
+      () => ["F1", "F2", "F3"].forEach((name, at) => items[name].updatePosition(keys[at])),
+      commandMap.MoveSelectionDownWithKeyboard,
+    );
+    const before = childNames(store, parent);
+    store.commands.executeCommand(move());
+    expect(childNames(store, parent)).toEqual(order);
+    new UndoCommand(commandMap.UndoWithKeyboard).execute(store);
+    expect(childNames(store, parent)).toEqual(before);
+    expect(positionsOf(store, before)).toEqual(before.map((name) => keys[["F1", "F2", "F3"].indexOf(name)]));
   });
 });

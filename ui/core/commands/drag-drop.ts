@@ -1,7 +1,7 @@
 import type { Item, ItemData } from "../model/item";
 import { generateKeys, generateKeysAfter } from "../model/position-keys";
 import { contextIsOneOf, selectedItemsByPosition } from "./anchor";
-import { keysAbove, keysBelow } from "./column-keys";
+import { keysAbove, keysBelow, mendKeys } from "./column-keys";
 import { Command } from "./command";
 import { planCopy } from "./duplication";
 import type { CoreStore } from "./core-store";
@@ -33,6 +33,7 @@ export function dropPlacement(store: CoreStore): DropPlacement | undefined {
   switch (ui.hoveredKind) {
     case "in": {
       const children = store.pool.getItemsByParentId(hovered.id);
+      mendKeys(children);
       const last = children[children.length - 1];
       const keys = last === undefined ? generateKeys(count) : generateKeysAfter(last.position, count);
       return { parentId: hovered.id, items, keys };

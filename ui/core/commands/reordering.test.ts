@@ -76,14 +76,16 @@ describe("moving the selection", () => {
     expect(store.transactions.undoStack).toHaveLength(0);
   });
 
-  it("refuses neighbours with equal keys before moving anything", () => {
+  it("moves between neighbours with equal keys, renumbering them in the same undo step", () => {
     const { store, items } = storeWith(["C"], ["C"]);
     store.transactions.transaction(
       () => items.B.updatePosition("a0"),
       commandMap.MoveSelectionUpWithKeyboard,
     );
     const before = records(store);
-    expect(() => store.commands.executeCommand(up())).toThrow("a0 >= a0");
+    store.commands.executeCommand(up());
+    expect(childNames(store, "root")).toEqual(["A", "C", "B", "D", "E", "F"]);
+    store.transactions.undo();
     expect(records(store)).toEqual(before);
   });
 });

@@ -1,7 +1,6 @@
-import { generateKeysAfter, generateKeysBefore } from "../model/position-keys";
 import type { Column } from "../state/columns";
 import { anchorColumn, contextIsOneOf, selectedItemsByPosition } from "./anchor";
-import { keysAbove, keysBelow } from "./column-keys";
+import { keysAbove, keysAtColumnEnd, keysAtColumnStart, keysBelow } from "./column-keys";
 import { Command } from "./command";
 import type { CoreStore } from "./core-store";
 
@@ -52,15 +51,13 @@ export class MoveSelectionDownCommand extends MoveSelectionCommand {
 /** At the top of the column, also when the top row is selected. */
 export class MoveSelectionFirstCommand extends MoveSelectionCommand {
   protected keysFor(column: Column, _selection: readonly string[], count: number): string[] | undefined {
-    const top = column.getFirstItem();
-    return top === undefined ? undefined : generateKeysBefore(top.item.position, count);
+    return column.getFirstItem() === undefined ? undefined : keysAtColumnStart(column, count);
   }
 }
 
 /** At the bottom of the column, also when the bottom row is selected. */
 export class MoveSelectionLastCommand extends MoveSelectionCommand {
   protected keysFor(column: Column, _selection: readonly string[], count: number): string[] | undefined {
-    const bottom = column.getLastItem();
-    return bottom === undefined ? undefined : generateKeysAfter(bottom.item.position, count);
+    return column.getLastItem() === undefined ? undefined : keysAtColumnEnd(column, count);
   }
 }

@@ -19,12 +19,41 @@ const rightPress = (target: Element, at = { clientX: 120, clientY: 140 }) =>
 afterEach(cleanup);
 
 describe("the context-menu opener", () => {
-  it.each<[string, () => Element, string | null]>([
-    ["a row's body opens the item menu", () => rowPart("B", "editor"), "B"],
-    ["a row's side margin opens the column menu", () => rowPart("B", "item-container"), null],
-    ["the rows area below the rows opens the column menu", () => columnPart("root", "column-content"), null],
-  ])("a right press on %s", (_, target, item) => {
-    const store = page({ selection: ["A"], path: ["A"] });
+  it.each<[string, () => Element, string | null, Arrangement, string[], string[]]>([
+    [
+      "the body of a row outside the selection opens the item menu on it alone",
+      () => rowPart("B", "editor"),
+      "B",
+      { selection: ["A"], path: ["A"] },
+      ["B"],
+      ["B"],
+    ],
+    [
+      "the body of a selected row keeps the selection",
+      () => rowPart("B", "editor"),
+      "B",
+      { selection: ["A", "B"], path: ["A"] },
+      ["A", "B"],
+      ["A"],
+    ],
+    [
+      "a row's side margin opens the column menu",
+      () => rowPart("B", "item-container"),
+      null,
+      { selection: ["A"], path: ["A"] },
+      ["A"],
+      ["A"],
+    ],
+    [
+      "the rows area below the rows opens the column menu",
+      () => columnPart("root", "column-content"),
+      null,
+      { selection: ["A"], path: ["A"] },
+      ["A"],
+      ["A"],
+    ],
+  ])("a right press on %s", (_, target, item, arrangement, selection, path) => {
+    const store = page(arrangement);
     rightPress(target());
     expect(store.ui.contextMenu).toEqual({
       isOpen: true,
@@ -33,7 +62,11 @@ describe("the context-menu opener", () => {
       x: 120,
       y: 140,
     });
-    expect([store.ui.context, namesOf(store.ui.selection)]).toEqual(["contextmenu", ["A"]]);
+    expect([store.ui.context, namesOf(store.ui.selection), namesOf(store.ui.path)]).toEqual([
+      "contextmenu",
+      selection,
+      path,
+    ]);
   });
 
   it("opens no menu on the rows of a document still being read", () => {
@@ -58,7 +91,7 @@ describe("the context-menu opener", () => {
   it("moves an open menu to another column and row", () => {
     const store = page({ selection: ["F"], path: ["F"] });
     drawColumns(store);
-    rightPress(rowPart("A", "item"));
+    rightPress(rowPart("F", "item"));
     rightPress(rowPart("F1", "item"), { clientX: 500, clientY: 90 });
     expect(store.ui.contextMenu).toEqual({
       isOpen: true,
@@ -67,6 +100,7 @@ describe("the context-menu opener", () => {
       x: 500,
       y: 90,
     });
+    expect(namesOf(store.ui.selection)).toEqual(["F1"]);
   });
 
   it.each([0, 1, 2])(

@@ -1,3 +1,5 @@
+import { runInAction } from "mobx";
+import { selectAndOpen } from "../commands/anchor";
 import type { CoreStore } from "../commands/core-store";
 import { useStore } from "../commands/store-context";
 import { markedId, marks } from "./elementMarks";
@@ -30,7 +32,13 @@ function handlePress(store: CoreStore, event: MouseEvent): void {
   // The menu takes the focus from the editor; committed then, in the context "contextmenu",
   // the typed text would be refused and lost.
   if (ui.editingItemId) commitPendingText(ui.editingItemId);
-  ui.updateContextMenu({ isOpen: true, columnId, itemId, x: event.clientX, y: event.clientY });
+  runInAction(() => {
+    // As in a file manager, a press outside the selection makes the pressed row the selection, so
+    // that every entry of the menu acts on the row pressed. While an item is edited the selection
+    // is the edited item, and stays.
+    if (itemId !== null && !ui.editingItemId && !ui.selection.includes(itemId)) selectAndOpen(store, itemId);
+    ui.updateContextMenu({ isOpen: true, columnId, itemId, x: event.clientX, y: event.clientY });
+  });
 }
 
 /**

@@ -100,12 +100,16 @@ describe("a left press on a row", () => {
 });
 
 describe("other presses", () => {
-  it.each([1, 2])("button %i does nothing here, and leaves an open menu open", (button) => {
+  // The right press is the context-menu opener's: it makes the pressed row the selection.
+  it.each([
+    [1, ["A"]],
+    [2, ["C"]],
+  ])("button %i does nothing here, and leaves an open menu open", (button, selection) => {
     const store = page({ selection: ["A"], path: ["A"] });
     openMenu(store);
     mouse("mousedown", rowPart("C", "item"), { button });
     expect([namesOf(store.ui.selection), store.ui.dragging, store.ui.contextMenu.isOpen]).toEqual([
-      ["A"],
+      selection,
       null,
       true,
     ]);

@@ -125,23 +125,14 @@ describe("dropping", () => {
     expect(namesOf(store.ui.path)).toEqual(["F"]);
   });
 
-  it("ends the drag and leaves the document unchanged when no key fits between equal neighbours", () => {
+  it("drops between neighbours that share a key, and ends the drag", () => {
     const store = page();
     store.transactions.transaction(
       () => store.pool.getItemById(idOf("C"))!.updateField("position", "a1"),
       store.triggers.CreateItemWithKeyboard,
     );
-    const before = store.pool.poolToJSON();
-    const errors: unknown[] = [];
-    const onError = (event: ErrorEvent) => {
-      errors.push(event.error);
-      event.preventDefault();
-    };
-    window.addEventListener("error", onError);
-    onTestFinished(() => window.removeEventListener("error", onError));
     dragAndDrop("A", "C", "before");
-    expect(errors.map(String)).toEqual(["Error: a1 >= a1"]);
-    expect(store.pool.poolToJSON()).toBe(before);
+    expect(childNames(store, "root")).toEqual(["B", "A", "C", "D", "F", "T"]);
     expect([store.ui.dragging, store.transactions.transactionType]).toEqual([null, "none"]);
   });
 });

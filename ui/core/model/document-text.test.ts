@@ -222,7 +222,11 @@ const refusedTexts: [string, string, string | RegExp][] = [
     '[{"path":"/0/createdAt","value":"nope",',
   ],
   ["an impossible date", `[{${minimal(a)},"createdAt":"2025-13-01"}]`, '"value":"2025-13-01",'],
-  ["a date beyond the year 9999", `[{${minimal(a)},"updatedAt":8.64e15}]`, '"value":8640000000000000,'],
+  [
+    "a date past the last instant",
+    `[{${minimal(a)},"updatedAt":8640000000000001}]`,
+    '"value":8640000000000001,',
+  ],
   ["a date that is a boolean", `[{${minimal(a)},"trashedAt":true}]`, '[{"path":"/0/trashedAt","value":true,'],
   ["a date that is a sentence", `[{${minimal(a)},"trashedAt":"Task 12"}]`, '"value":"Task 12",'],
   [

@@ -229,7 +229,8 @@ function holdsIndexLikeKey(value: unknown): boolean {
 }
 
 // ISO 8601 dates and date-times, with or without a zone; other texts are no dates.
-const dateText = /^\d{4}-\d{2}-\d{2}(?:[T ]\d{2}:\d{2}(?::\d{2}(?:\.\d+)?)?(?:Z|[+-]\d{2}:?\d{2})?)?$/i;
+const dateText =
+  /^(?:\d{4}|[+-]\d{6})-\d{2}-\d{2}(?:[T ]\d{2}:\d{2}(?::\d{2}(?:\.\d+)?)?(?:Z|[+-]\d{2}:?\d{2})?)?$/i;
 
 // Turns a record's date texts (and numbers, as milliseconds since 1970) into dates, in place:
 // the parsed record is the reader's own, and writing a key it holds keeps every key in its place.

@@ -4,6 +4,8 @@ import {
   generateKeysAfter,
   generateKeysBefore,
   generateKeysBetween,
+  isPositionKey,
+  keysAreInOrder,
   sortByPosition,
 } from "./position-keys";
 
@@ -86,6 +88,40 @@ describe("generating position keys", () => {
     let key = start;
     for (let i = 0; i < expected.length; i++) keys.push((key = next(key)));
     expect(keys).toEqual(expected);
+  });
+});
+
+describe("telling keys from other position texts", () => {
+  // Each text that is not a key is one the generator refuses as a bound.
+  it.each([
+    ["a0", true],
+    ["a0V", true],
+    ["Zz", true],
+    ["Yzz", true],
+    ["b00", true],
+    ["z" + "z".repeat(26), true],
+    [smallest + "1", true],
+    ["", false],
+    ["!!", false],
+    ["a", false],
+    ["zzzzzz", false],
+    ["a10", false],
+    [smallest, false],
+    ["a!", false],
+    ["0a", false],
+  ])("%j is a key: %s", (text, expected) => {
+    expect(isPositionKey(text)).toBe(expected);
+    if (!expected && text !== "a!") expect(() => generateKeysAfter(text, 1)).toThrow();
+  });
+
+  it.each([
+    [[], true],
+    [["a0", "a1", "a1V"], true],
+    [["a0", "a0"], false],
+    [["a1", "a0"], false],
+    [["a0", "!!"], false],
+  ])("the siblings %j are in order: %s", (keys, expected) => {
+    expect(keysAreInOrder(keys.map((position) => ({ position })))).toBe(expected);
   });
 });
 

@@ -24,6 +24,32 @@ export function generateKeysBetween(lower: string, upper: string, n: number): st
   return generateNKeysBetween(lower, upper, n);
 }
 
+const DIGITS = "0-9A-Za-z";
+const KEY_FORM = new RegExp(`^([a-zA-Z])([${DIGITS}]*)$`);
+const SMALLEST_INTEGER = "A" + "0".repeat(26);
+
+/**
+ * Whether a text is a key that keys can be made next to: a head letter, as many digits as the
+ * head asks for, and a fraction that does not end with "0". A document edited by hand may hold
+ * any text as a position.
+ */
+export function isPositionKey(text: string): boolean {
+  const match = KEY_FORM.exec(text);
+  if (match === null) return false;
+  const head = match[1];
+  const integerLength = head >= "a" ? head.charCodeAt(0) - 95 : 92 - head.charCodeAt(0);
+  if (text.length < integerLength || text === SMALLEST_INTEGER) return false;
+  return text.length === integerLength || !text.endsWith("0");
+}
+
+/** Whether keys can be made between each pair of neighbours: all valid keys, strictly ascending. */
+export function keysAreInOrder(records: readonly Positioned[]): boolean {
+  return records.every(
+    (record, at) =>
+      isPositionKey(record.position) && (at === 0 || records[at - 1].position < record.position),
+  );
+}
+
 export interface Positioned {
   readonly position: string;
 }

@@ -1,4 +1,6 @@
 import { FormatRegistry } from "@sinclair/typebox";
+import { addItems, createStore } from "../testing/store";
+import { DocumentTextReader, readDocumentText } from "./document-text";
 import { createId } from "./ids";
 import { tryCatch, tryCatchAsync } from "./result-pair";
 import {
@@ -165,5 +167,28 @@ describe("result pairs", () => {
       new Error("no"),
       undefined,
     ]);
+  });
+});
+
+describe("dates outside the years 0000 to 9999", () => {
+  const cases = [
+    ["the year 10000", Date.UTC(10000, 0, 1), "+010000-01-01T00:00:00.000Z"],
+    ["the last instant a date holds", 8.64e15, "+275760-09-13T00:00:00.000Z"],
+    ["the year before 0000", Date.UTC(-1, 11, 31, 23, 59, 59, 999), "-000001-12-31T23:59:59.999Z"],
+    ["the first instant a date holds", -8.64e15, "-271821-04-20T00:00:00.000Z"],
+    ["the last instant of 9999", Date.UTC(9999, 11, 31, 23, 59, 59, 999), "9999-12-31T23:59:59.999Z"],
+  ] as const;
+
+  it.each(cases)("are written in the expanded form and read back: %s", (_, time, text) => {
+    const store = createStore();
+    addItems(store, { id, parent_id: "root", position: "a0", text: "far", finishedAt: new Date(time) });
+    const written = store.pool.poolToJSON();
+    expect(JSON.parse(written)[0].finishedAt).toBe(text);
+    expect(store.pool.recordTexts(store.pool.items)).toEqual([written.slice(1, -1)]);
+    // Read whole, and piece by piece as a document arrives.
+    expect(readDocumentText(written)[0].finishedAt).toEqual(new Date(time));
+    const reader = new DocumentTextReader();
+    reader.add(written);
+    expect(reader.finish()[0].finishedAt).toEqual(new Date(time));
   });
 });

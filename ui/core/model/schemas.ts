@@ -12,8 +12,9 @@ export const TextSchema = Type.String();
 export const FinishedSchema = Type.Boolean();
 export const TrashedSchema = Type.Boolean();
 
-// The document writes a date as a 24-character text, so only years 0000 to 9999 fit.
-const documentDates = { minimumTimestamp: -62167219200000, maximumTimestamp: 253402300799999 };
+// Every instant a date can hold: a year outside 0000 to 9999 is written, and read, in ISO 8601's
+// expanded form ("+010000-01-01T00:00:00.000Z"), which has room for all of them.
+const documentDates = { minimumTimestamp: -8.64e15, maximumTimestamp: 8.64e15 };
 
 /** The date is valid and can be written in the document's date form. */
 export function isDocumentDate(date: Date): boolean {

@@ -43,10 +43,11 @@ export class Columns {
   }
 
   /**
-   * The columns drawn in the window's places, left to right: from the root column on, as many
-   * as there are places, so that a deeper path is cut at the right. When the column of the
-   * edited item, or else of the selection's anchor, lies past the last place, the places move
-   * right just as far as it takes to draw it: what the keys act on is always on screen.
+   * The columns drawn in the window's places, left to right. With two places or more the root
+   * column, which holds the main menu, keeps the first; the others show the path's columns from
+   * its start, cut at the right, unless the column of the edited item, or else of the
+   * selection's anchor, lies further: then they end with that column, so that what the keys act
+   * on is always on screen. A single place shows that column alone.
    */
   get displayedColumns(): Column[] {
     const all = this.allColumns;
@@ -54,8 +55,10 @@ export class Columns {
     const places = ui.maxDisplayedColumns;
     const focused = ui.editingItemId || ui.selection[0];
     const column = focused === undefined ? undefined : this.getColumnByChildId(focused);
-    const first = column === undefined ? 0 : Math.max(0, all.indexOf(column) - places + 1);
-    return all.slice(first, first + places);
+    const at = column === undefined ? 0 : all.indexOf(column);
+    if (places === 1) return [all[at]];
+    const first = Math.max(1, at - places + 2);
+    return [all[0], ...all.slice(first, first + places - 1)];
   }
 
   /** Only the root column and the path's columns are found. */
@@ -218,7 +221,8 @@ export class ColumnItem {
         if (type === "context-indicator-after" && target) return "context-indicator-after";
         if (type === "context-selection" && selected) return "context-selection";
         if (type === "context-selection-mouseposition" && target) return "context-selection";
-        return "none";
+        // Until an entry is hovered, the menu acts on the selection, which keeps its mark.
+        return type === null && selected ? "selected" : "none";
       }
       case "drag":
         // The drop test runs for the hovered row only.

@@ -2,6 +2,7 @@ import { observer } from "mobx-react-lite";
 import { useRef, type ReactNode } from "react";
 import { CreateChildCommand } from "../commands/creation";
 import { OpenPrintDialogCommand } from "../commands/print";
+import { SelectCommand } from "../commands/selection";
 import { commandMap } from "../commands/trigger-table";
 import type { Column } from "../state/columns";
 import { ColumnRows } from "./ColumnRows";
@@ -16,10 +17,16 @@ export interface ColumnViewProps {
   column: Column | undefined;
   /** The main menu, drawn first in the root column's header. */
   mainMenu?: ReactNode;
+  /** The column listed before this one is not drawn. */
+  afterHidden?: boolean;
 }
 
 /** One column: its header, and its rows or the button that creates its first item. */
-export const ColumnView = observer(function ColumnView({ column, mainMenu }: ColumnViewProps) {
+export const ColumnView = observer(function ColumnView({
+  column,
+  mainMenu,
+  afterHidden = false,
+}: ColumnViewProps) {
   const store = useStore();
   const { ui } = store;
   const viewport = useRef<HTMLDivElement>(null);
@@ -35,8 +42,11 @@ export const ColumnView = observer(function ColumnView({ column, mainMenu }: Col
     store.commands.executeCommand(
       new CreateChildCommand(commandMap.CreateItemWithColumnMenu, { parentId: columnId }),
     );
+  const back = (parentId: string) =>
+    store.commands.executeCommand(new SelectCommand(commandMap.SelectWithLeftClick, { itemId: parentId }));
   const printButton = <IconButton icon="print" onClick={print} />;
   const framed = ui.contextMenu.columnId === columnId && ui.contextHoverType === "context-column";
+  const alone = ui.maxDisplayedColumns === 1;
 
   return (
     <div className="column" data-id={columnId}>
@@ -48,7 +58,15 @@ export const ColumnView = observer(function ColumnView({ column, mainMenu }: Col
           {printButton}
         </div>
       ) : (
-        <div className="column-header column-header-child">
+        // Alone in the window, the column stands in for the root column's header and holds the
+        // main menu; after a column that is not drawn, it offers the way back to it.
+        <div className={alone ? "column-header column-header-root" : "column-header column-header-child"}>
+          {alone && mainMenu}
+          {afterHidden && (
+            <span className="column-header-back">
+              <IconButton icon="angle-left" title="Back" onClick={() => back(parentItem.id)} />
+            </span>
+          )}
           <div className="column-header-title">
             <span className="column-header-parent-text">{" " + parentItem.text}</span>
           </div>

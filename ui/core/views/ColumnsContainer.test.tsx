@@ -48,32 +48,36 @@ describe("the columns container", () => {
   // B2a1 is a row of the column of B2a, the fourth of five.
   it.each<[string, number, Arrangement, string[]]>([
     ["the selection, one place", 650, { selection: ["B2a1"], path: deepPath }, ["B2a"]],
-    ["the selection, two places", 700, { selection: ["B2a1"], path: deepPath }, ["B2", "B2a"]],
-    ["the selection, three places", 1050, { selection: ["B2a1"], path: deepPath }, ["B", "B2", "B2a"]],
+    ["the selection, two places", 700, { selection: ["B2a1"], path: deepPath }, ["root", "B2a"]],
+    ["the selection, three places", 1050, { selection: ["B2a1"], path: deepPath }, ["root", "B2", "B2a"]],
     ["the selection, four places", 1400, { selection: ["B2a1"], path: deepPath }, ["root", "B", "B2", "B2a"]],
     [
       "the edited row before the anchor",
       700,
       { selection: ["B"], path: deepPath, editing: "B2a1" },
-      ["B2", "B2a"],
+      ["root", "B2a"],
     ],
     ["a selection within the places", 700, { selection: ["B1"], path: deepPath }, ["root", "B"]],
     ["nothing selected", 650, { path: deepPath }, ["root"]],
-  ])("moves the places right to draw the column of %s", (_, width, arrangement, drawn) => {
-    const { container } = setUp({ width, ...arrangement });
-    expect(drawnColumns(container)).toEqual(drawn);
-    // The borders follow the columns drawn, as from the root column.
-    expect(places(container).map((place) => place.style.borderLeft)).toEqual(
-      drawn.map((_, at) => (at === 0 ? "" : "1px solid var(--color-app-border)")),
-    );
-  });
+  ])(
+    "keeps the root column first and moves the other places right to draw the column of %s",
+    (_, width, arrangement, drawn) => {
+      const { container } = setUp({ width, ...arrangement });
+      expect(drawnColumns(container)).toEqual(drawn);
+      // The borders follow the columns drawn, as from the root column.
+      expect(places(container).map((place) => place.style.borderLeft)).toEqual(
+        drawn.map((_, at) => (at === 0 ? "" : "1px solid var(--color-app-border)")),
+      );
+    },
+  );
 
   it("keeps a column's elements, and the focus in them, when the places move", () => {
     const { store, container } = setUp({ width: 1050, selection: ["B2"], path: ["B", "B2", "B2a"] });
-    const row = container.querySelector<HTMLElement>(`.item-container[data-id="${idOf("B2")}"] .editor`)!;
+    // B2's column moves from the third place to the second.
+    const row = container.querySelector<HTMLElement>(`.item-container[data-id="${idOf("B2a")}"] .editor`)!;
     row.focus();
     act(() => runInAction(() => store.ui.selection.replace([idOf("B2a1")])));
-    expect(drawnColumns(container)).toEqual(["B", "B2", "B2a"]);
+    expect(drawnColumns(container)).toEqual(["root", "B2", "B2a"]);
     expect(document.activeElement).toBe(row);
   });
 
@@ -180,6 +184,45 @@ describe("a column's header", () => {
     const child = header(container, idOf("B"));
     expect(child.querySelector(".column-header-parent-text")!.textContent).toBe(shown);
     expect(child.textContent).not.toContain("menu");
+  });
+
+  it("holds the main menu and a way back when one place shows a column other than the root's", () => {
+    const { container } = setUp({ width: 650, selection: ["B2a1"], path: deepPath });
+    expect(drawnColumns(container)).toEqual(["B2a"]);
+    const lone = header(container, idOf("B2a"));
+    expect(lone.firstElementChild!.textContent).toBe("menu");
+    expect(lone.querySelector(".column-header-parent-text")!.textContent).toBe(" B2a");
+  });
+
+  // B2a1 is a row of B2a's column; each step back selects the parent of the column that offers it.
+  it.each<[number, string[][], string[]]>([
+    [650, [["B2a"], ["B2"], ["B"], ["root"]], ["B"]],
+    [
+      700,
+      [
+        ["root", "B2a"],
+        ["root", "B2"],
+        ["root", "B"],
+      ],
+      ["B2"],
+    ],
+    [
+      1050,
+      [
+        ["root", "B2", "B2a"],
+        ["root", "B", "B2"],
+      ],
+      ["B2"],
+    ],
+  ])("at %i px walks back to every column of the path after one not drawn", (width, steps, selection) => {
+    const { store, container } = setUp({ width, selection: ["B2a1"], path: deepPath });
+    for (const [at, drawn] of steps.entries()) {
+      if (at > 0) fireEvent.click(container.querySelector(".column-header-back button")!);
+      expect(drawnColumns(container)).toEqual(drawn);
+    }
+    // Where every column before the shown ones is drawn, there is no way back to offer.
+    expect(container.querySelector(".column-header-back")).toBeNull();
+    expect(namesOf(store.ui.selection)).toEqual(selection);
   });
 
   it("opens the print dialog with the column's children", () => {

@@ -18,6 +18,7 @@ export interface ColumnsContainerProps {
 export const ColumnsContainer = observer(function ColumnsContainer({ mainMenu }: ColumnsContainerProps) {
   const { ui, columns } = useStore();
   const shown = columns.displayedColumns;
+  const all = columns.allColumns;
   const places: ReactNode[] = [];
   for (let at = 0; at < ui.maxDisplayedColumns; at++) {
     const column = shown[at];
@@ -35,7 +36,13 @@ export const ColumnsContainer = observer(function ColumnsContainer({ mainMenu }:
               }
         }
       >
-        {column && <ColumnView column={column} mainMenu={mainMenu} />}
+        {column && (
+          <ColumnView
+            column={column}
+            mainMenu={mainMenu}
+            afterHidden={column !== all[0] && !shown.includes(all[all.indexOf(column) - 1])}
+          />
+        )}
       </div>,
     );
   }

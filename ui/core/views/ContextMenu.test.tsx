@@ -191,7 +191,8 @@ describe("the item menu", () => {
     ["Move up", "Move", ["context-selection", null], ["A:context-selection", "B:context-selection"]],
   ])("hovering %s marks what it acts on, until the pointer leaves", (label, submenu, marked, rows) => {
     const { store } = itemMenu({ selection: ["A", "B"], path: ["A"] }, "C");
-    expect(markedRows(store)).toEqual([]);
+    // Before an entry is hovered the selection keeps its look.
+    expect(markedRows(store)).toEqual(["A:selected", "B:selected"]);
     if (submenu !== undefined) openSubmenu(submenu);
     fireEvent.mouseEnter(entry(label));
     expect(hover(store)).toEqual(marked);
@@ -326,7 +327,7 @@ describe("opening and closing", () => {
     fireEvent.mouseDown(entry("Move up"));
     expect([store.ui.contextMenu.isOpen, ...hover(store)]).toEqual([false, null, null]);
     open();
-    expect([document.querySelector(".context-submenu"), markedRows(store)]).toEqual([null, []]);
+    expect([document.querySelector(".context-submenu"), markedRows(store)]).toEqual([null, ["B:selected"]]);
   });
 
   it("closes as usual when a submenu entry's command finds nothing to do, which it reports", () => {

@@ -71,7 +71,9 @@ function OpenModal({ onClose, icon, title, description, className, children }: O
   return (
     <FloatingPortal>
       <FloatingOverlay className="files-dialog-backdrop" lockScroll>
-        <FloatingFocusManager context={context}>
+        {/* The keys go back to the page, not to the control that opened the dialog, so that the
+            rows take them at once. */}
+        <FloatingFocusManager context={context} returnFocus={false}>
           <div
             ref={dialogRef}
             className={className ? `files-dialog ${className}` : "files-dialog"}

@@ -144,12 +144,12 @@ describe("path connectors", () => {
     ]);
   });
 
-  it("follows the places when they move right to the anchor's column: the connectors between the columns shown", () => {
+  it("follows the places when they move right to the anchor's column: a curve whose row left them goes", () => {
     const { store, container } = setUp({ selection: ["A1"], path: ["A", "A1", "A1a"] }, 700);
+    expect(curves(container)).toHaveLength(1);
+    // The root column stays; A's column, holding the row A1 where both curves start or end, leaves.
     act(() => runInAction(() => store.ui.selection.replace([idOf("A1a")])));
-    expect(curves(container)).toEqual([
-      { d: "M 669 82 C 699.5 82, 699.5 82, 730 82", stroke: `url(#gradient-${idOf("A1")}-${idOf("A1a")})` },
-    ]);
+    expect(curves(container)).toEqual([]);
   });
 
   it("draws nothing for a path of one item, during a drag or while the context menu is open", () => {

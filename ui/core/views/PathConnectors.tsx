@@ -37,14 +37,14 @@ export const PathConnectors = observer(function PathConnectors({ enabled = false
   const { ui } = store;
   if (!enabled || ui.context === "drag" || ui.context === "contextmenu") return null;
   // Rows move sideways when the column places move.
-  const firstShown = store.columns.displayedColumns[0]?.columnId;
+  const shown = store.columns.displayedColumns.map((column) => column.columnId).join(",");
   return (
     <>
       {connectorPairs(ui.path, ui.selection).map((pair, at) => (
         <PathConnector
           key={`${pair.startId}-${pair.endId}-${at}`}
           {...pair}
-          rowsKey={`${firstShown}:${rowIndex(store, pair.startId)}:${rowIndex(store, pair.endId)}`}
+          rowsKey={`${shown}:${rowIndex(store, pair.startId)}:${rowIndex(store, pair.endId)}`}
         />
       ))}
     </>

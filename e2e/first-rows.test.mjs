@@ -1,0 +1,93 @@
+// The first rows of a document show while the rest of its text comes: a click and a key given on
+// them then, with the real mouse and keys, take effect once the document is open.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { generateNKeysBetween } from "fractional-indexing";
+import { attachTestHarness, launch, makeHome, waitFor, waitForEqual } from "./harness.mjs";
+import { readDocument, rowBox, windowState } from "./document-window.mjs";
+
+const home = makeHome();
+const path = join(home, "long.tvl");
+const count = 2000;
+
+let app;
+let page;
+
+before(async () => {
+  app = await launch({ home });
+  page = app.page;
+  await attachTestHarness(page);
+});
+
+after(async () => {
+  await app?.stop();
+  app?.cleanup();
+});
+
+test("a click and Space on the first rows while the rest of the text comes select and finish the row", async () => {
+  const keys = generateNKeysBetween(null, null, count);
+  const records = keys.map((position, at) => ({
+    // "Task 1" and "Task 10" would share the id `itemId` makes.
+    id: "t" + String(at).padStart(23, "0"),
+    parent_id: "root",
+    position,
+    text: `Task ${at}`,
+  }));
+  const text = JSON.stringify(records);
+  writeFileSync(path, text);
+  // The text as the host hands it on, held back after its first records until the test lets it go.
+  const firstPart = JSON.stringify(records.slice(0, 40)).slice(0, -1) + ",";
+  await page.evaluate(
+    (path, firstPart) => {
+      const { store, commandMap, OpenFileCommand } = window.__TAVELIN_TEST__;
+      let onPiece;
+      let end;
+      const text = (reader) =>
+        new Promise((resolve) => {
+          onPiece = reader;
+          end = () => resolve({ replacedBytes: false });
+          reader(firstPart);
+        });
+      window.__arriving = { send: (piece) => onPiece(piece), end: () => end() };
+      store.commands.executeCommand(new OpenFileCommand(commandMap.OpenRecentFileWithCli, { path, text }));
+    },
+    path,
+    firstPart,
+  );
+  await waitFor(() => page.evaluate(() => document.querySelector(".columns-container .item") !== null), {
+    what: "the first rows",
+  });
+  assert.equal((await windowState(page)).context, "dialog");
+
+  const first = await rowBox(page, "Task 0");
+  await page.mouse.click(first.x, first.y);
+  await page.keyboard.press("Space");
+  assert.equal(await page.evaluate(() => window.__TAVELIN_TEST__.store.file.currentFile), null);
+
+  await page.evaluate((rest) => {
+    window.__arriving.send(rest);
+    window.__arriving.end();
+  }, text.slice(firstPart.length));
+  await waitFor(
+    () => page.evaluate((path) => window.__TAVELIN_TEST__.store.file.currentFile === path, path),
+    {
+      what: "the document to be open",
+    },
+  );
+  await waitForEqual(() => windowState(page), {
+    context: "selection",
+    selection: ["Task 0"],
+    path: ["Task 0"],
+    editing: null,
+  });
+  await waitForEqual(
+    () =>
+      readDocument(path)
+        .filter((record) => record.finished)
+        .map((record) => record.text),
+    ["Task 0"],
+    { what: "Task 0 finished in the file" },
+  );
+});
