@@ -70,26 +70,24 @@ export class CutCommand extends AsyncCommand {
     );
   }
 
+  /**
+   * Removes each item after its descendants, children in pool order (the records' order, not
+   * their positions), and takes them off the path. The children are listed once for the cut.
+   */
   removeItemsRecursively(items: readonly Item[], store: CoreStore): void {
-    for (const item of items) this.removeItemAndChildren(item.id, store);
-  }
-
-  /** Removes the item after its descendants, children in pool order, and takes it off the path. */
-  removeItemAndChildren(id: string, store: CoreStore): void {
     const { pool } = store;
-    // Children in pool order: the records' order in the pool, not their positions.
     const childrenOf = new Map<string, Item[]>();
     for (const item of pool.items) {
       const siblings = childrenOf.get(item.parent_id);
       if (siblings === undefined) childrenOf.set(item.parent_id, [item]);
       else siblings.push(item);
     }
-    const first = pool.getItemById(id);
-    if (first === undefined) return;
-    walkDepthFirst<Item>([first], (item) => childrenOf.get(item.id) ?? [], {
+    walkDepthFirst<Item>(items, (item) => childrenOf.get(item.id) ?? [], {
       leave: (item) => {
+        // A selected row inside another selected row's subtree is gone by its own turn.
+        if (item.poolRank < 0) return;
         store.ui.path.remove(item.id);
-        pool.removeItemById(item.id);
+        pool.removeItemByItem(item);
       },
     });
   }

@@ -265,8 +265,11 @@ export class Pool {
     const added = change.type === "splice" ? change.added : [change.newValue];
     const removed = change.type === "splice" ? change.removed : [change.oldValue];
     for (const item of removed) this.unindex(item);
-    const appended = change.type === "splice" && change.index + change.addedCount === this.items.length;
-    if (appended) for (const item of added) this.index(item);
+    // A removal anywhere, or an addition at the end, leaves the other ranks ascending in list order.
+    const inOrder =
+      added.length === 0 ||
+      (change.type === "splice" && change.index + change.addedCount === this.items.length);
+    if (inOrder) for (const item of added) this.index(item);
     else this.reindexAll();
     if (!this.recordsOperations) return;
     const operations: Operation[] = [];
