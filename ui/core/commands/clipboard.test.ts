@@ -1,4 +1,4 @@
-import { runInAction } from "mobx";
+import { observe, runInAction } from "mobx";
 import { setHostTransport } from "../../host/bridge";
 import { HostRecords } from "../../documents/testing/fake-host";
 import { createStore, deferred, documentPath, settle } from "../testing/store";
@@ -259,6 +259,36 @@ describe("PasteCommand", () => {
     expect(host.saves).toHaveLength(1);
     store.transactions.undo();
     expect(store.pool.items).toHaveLength(6);
+  });
+
+  it("adds a long paste a slice per task, between which the page runs, as one undo step and one save", async () => {
+    const store = fixture();
+    const lines = Array.from({ length: 1201 }, (_, at) => "- [ ] line " + at);
+    const host = clipboardHost({ read: async () => lines.join("\n") });
+    arrange(store, { selection: ["C"] });
+    const slices: number[] = [];
+    const seenBetween: number[] = [];
+    const stop = observe(store.pool.items, (change) => {
+      if (change.type !== "splice") return;
+      slices.push(change.addedCount);
+      // Queued now, so it runs in the first task after this slice's.
+      setTimeout(() => seenBetween.push(store.pool.items.length));
+    });
+    store.commands.executeCommand(paste());
+    for (let turn = 0; turn < 12; turn++) await settle();
+    stop();
+    expect(slices).toEqual([500, 500, 201]);
+    expect(seenBetween).toEqual([506, 1006, 1207]);
+    expect(childNames(store, "root")).toEqual(["A", "B", "C", ...lines.map((line) => line.slice(6))]);
+    const stamps = new Set(store.pool.items.slice(6).map((item) => item.createdAt!.getTime()));
+    expect(stamps.size).toBe(1);
+    expect(store.transactions.undoStack).toHaveLength(1);
+    expect(host.saves).toHaveLength(1);
+    expect(host.saves[0]).toBe(store.pool.poolToJSON());
+    store.transactions.undo();
+    expect(store.pool.items).toHaveLength(6);
+    for (let turn = 0; turn < 8; turn++) await settle();
+    expect(host.saves.at(-1)).toBe(store.pool.poolToJSON());
   });
 
   it("pastes back what a cut took, as the same tree", async () => {

@@ -10,6 +10,7 @@ import { checkListText, parseCheckList, type ParsedItem } from "./check-list";
 import { freshKeys, keysAfterLastOf, keysAtColumnEnd } from "./column-keys";
 import { AsyncCommand, type CommandParams } from "./command";
 import type { CoreStore } from "./core-store";
+import { addItemsInSlices } from "./slices";
 
 /**
  * The check-list text of the items as the clipboard can carry it: a lone surrogate (possible in a
@@ -125,14 +126,15 @@ export class PasteCommand extends AsyncCommand<PasteParams> {
       store.transactions.cancelCurrentTransactionFromExecution();
       return;
     }
-    await loggedAs(failure, () =>
-      runInAction(() => {
+    await loggedAs(failure, () => {
+      const records = runInAction(() => {
         const parsed = parseCheckList(text);
-        if (parsed.length === 0) return;
+        if (parsed.length === 0) return [];
         const context = this.getInsertionContext(store);
-        if (context !== undefined) this.insertParsedItems(parsed, context, store);
-      }),
-    );
+        return context === undefined ? [] : this.recordsToPaste(parsed, context, store);
+      });
+      return addItemsInSlices(store.pool, records);
+    });
   }
 
   getInsertionContext(store: CoreStore): InsertionContext | undefined {
@@ -150,12 +152,12 @@ export class PasteCommand extends AsyncCommand<PasteParams> {
     return { targetColumn, referenceItem, parentId: referenceItem.parent_id, useColumnInsertion: false };
   }
 
-  insertParsedItems(parsed: readonly ParsedItem[], context: InsertionContext, store: CoreStore): void {
+  /** The records of the pasted items; every one is planned, keys included, before any is added. */
+  recordsToPaste(parsed: readonly ParsedItem[], context: InsertionContext, store: CoreStore): ItemData[] {
     const keys = context.useColumnInsertion
       ? keysAtColumnEnd(context.targetColumn, parsed.length)
       : keysAfterLastOf(context.targetColumn, store.ui.selection.slice(), parsed.length);
-    // Every record is planned first, then the pool takes them all in one change.
-    store.pool.addItems(planParsedItems(parsed, context.parentId, keys));
+    return planParsedItems(parsed, context.parentId, keys);
   }
 }
 

@@ -70,8 +70,7 @@ export class Pool {
   }
 
   /** Appends new items in one change of the list, all stamped with the same time. */
-  addItems(data: readonly ItemData[]): Item[] {
-    const stamp = new Date();
+  addItems(data: readonly ItemData[], stamp = new Date()): Item[] {
     const added = data.map((one) => {
       const record = copyRecord(one);
       record.createdAt = stamp;
