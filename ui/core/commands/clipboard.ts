@@ -10,7 +10,7 @@ import { checkListText, parseCheckList, type ParsedItem } from "./check-list";
 import { freshKeys, keysAfterLastOf, keysAtColumnEnd } from "./column-keys";
 import { AsyncCommand, type CommandParams } from "./command";
 import type { CoreStore } from "./core-store";
-import { addItemsInSlices } from "./slices";
+import { addItemsInSlices, nextTask, recordsPerSlice } from "./slices";
 
 /**
  * The check-list text of the items as the clipboard can carry it: a lone surrogate (possible in a
@@ -126,14 +126,17 @@ export class PasteCommand extends AsyncCommand<PasteParams> {
       store.transactions.cancelCurrentTransactionFromExecution();
       return;
     }
-    await loggedAs(failure, () => {
-      const records = runInAction(() => {
-        const parsed = parseCheckList(text);
-        if (parsed.length === 0) return [];
-        const context = this.getInsertionContext(store);
-        return context === undefined ? [] : this.recordsToPaste(parsed, context, store);
-      });
-      return addItemsInSlices(store.pool, records);
+    await loggedAs(failure, async () => {
+      // The place is taken as the text comes: a click while a long text is read changes nothing.
+      const context = this.getInsertionContext(store);
+      const selection = store.ui.selection.slice();
+      const parsed = parseCheckList(text);
+      if (parsed.length === 0 || context === undefined) return;
+      // Reading a long text, planning its items and each slice of them are a task each.
+      if (parsed.length > recordsPerSlice) await nextTask();
+      const records = runInAction(() => this.recordsToPaste(parsed, context, selection));
+      if (records.length > recordsPerSlice) await nextTask();
+      await addItemsInSlices(store.pool, records);
     });
   }
 
@@ -153,10 +156,14 @@ export class PasteCommand extends AsyncCommand<PasteParams> {
   }
 
   /** The records of the pasted items; every one is planned, keys included, before any is added. */
-  recordsToPaste(parsed: readonly ParsedItem[], context: InsertionContext, store: CoreStore): ItemData[] {
+  recordsToPaste(
+    parsed: readonly ParsedItem[],
+    context: InsertionContext,
+    selection: readonly string[],
+  ): ItemData[] {
     const keys = context.useColumnInsertion
       ? keysAtColumnEnd(context.targetColumn, parsed.length)
-      : keysAfterLastOf(context.targetColumn, store.ui.selection.slice(), parsed.length);
+      : keysAfterLastOf(context.targetColumn, selection, parsed.length);
     return planParsedItems(parsed, context.parentId, keys);
   }
 }

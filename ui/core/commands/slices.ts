@@ -6,7 +6,7 @@ import type { Pool } from "../model/pool";
 export const recordsPerSlice = 500;
 
 /** Resolves in a task of its own, after the keys and frames due before it. */
-function nextTask(): Promise<void> {
+export function nextTask(): Promise<void> {
   return new Promise((resolve) => setTimeout(resolve, 0));
 }
 
