@@ -3,7 +3,13 @@ import { runInAction } from "mobx";
 import { CutCommand, PasteCommand } from "../core/commands/clipboard";
 import { commandMap } from "../core/commands/trigger-table";
 import type { Item } from "../core/model/item";
-import { compareByPosition, generateKeys, generateKeysAfter } from "../core/model/position-keys";
+import {
+  compareByPosition,
+  generateKeys,
+  generateKeysAfter,
+  generateKeysBefore,
+  generateKeysBetween,
+} from "../core/model/position-keys";
 import { BodyCommand, createStore, documentPath, settle, testId } from "../core/testing/store";
 import { buildTree } from "../core/testing/tree";
 import { setHostTransport } from "../host/bridge";
@@ -16,7 +22,7 @@ import { FakeHost } from "./testing/fake-host";
 
 // `pick` and `other` choose among the items in the pool (trashed ones included).
 type Step =
-  | { kind: "insert"; under: number; count: number }
+  | { kind: "insert"; under: number; after: number; count: number }
   | { kind: "remove"; pick: number }
   | { kind: "move"; pick: number; under: number }
   | { kind: "edit"; pick: number }
@@ -27,7 +33,12 @@ type Step =
   | { kind: "redo" };
 
 const step: fc.Arbitrary<Step> = fc.oneof(
-  fc.record({ kind: fc.constant("insert" as const), under: fc.nat(), count: fc.integer({ min: 1, max: 3 }) }),
+  fc.record({
+    kind: fc.constant("insert" as const),
+    under: fc.nat(),
+    after: fc.nat(),
+    count: fc.integer({ min: 1, max: 12 }),
+  }),
   fc.record({ kind: fc.constant("remove" as const), pick: fc.nat() }),
   fc.record({ kind: fc.constant("move" as const), pick: fc.nat(), under: fc.nat() }),
   fc.record({ kind: fc.constant("edit" as const), pick: fc.nat() }),
@@ -63,8 +74,18 @@ function run(store: RootStore, s: Step): void {
   else if (s.kind === "insert") {
     const parent = at(s.under)?.id ?? "root";
     commit(store, () => {
-      const last = store.pool.getItemsByParentId(parent).at(-1);
-      const keys = last ? generateKeysAfter(last.position, s.count) : generateKeys(s.count);
+      // Among the siblings, so that the new ones fall between those sorted already.
+      const siblings = store.pool.getItemsByParentId(parent);
+      const at = s.after % (siblings.length + 1);
+      const [lower, upper] = [siblings[at - 1]?.position, siblings[at]?.position];
+      const keys =
+        lower === undefined
+          ? upper === undefined
+            ? generateKeys(s.count)
+            : generateKeysBefore(upper, s.count)
+          : upper === undefined || upper <= lower
+            ? generateKeysAfter(lower, s.count)
+            : generateKeysBetween(lower, upper, s.count);
       store.pool.addItems(
         keys.map((position) => ({ id: testId("n", ++counter), parent_id: parent, position })),
       );
