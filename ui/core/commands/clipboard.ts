@@ -73,17 +73,13 @@ export class CutCommand extends AsyncCommand {
 
   /**
    * Removes each item after its descendants, children in pool order (the records' order, not
-   * their positions), and takes them off the path. The children are listed once for the cut.
+   * their positions), and takes them off the path. Only the cut subtrees are walked.
    */
   removeItemsRecursively(items: readonly Item[], store: CoreStore): void {
     const { pool } = store;
-    const childrenOf = new Map<string, Item[]>();
-    for (const item of pool.items) {
-      const siblings = childrenOf.get(item.parent_id);
-      if (siblings === undefined) childrenOf.set(item.parent_id, [item]);
-      else siblings.push(item);
-    }
-    walkDepthFirst<Item>(items, (item) => childrenOf.get(item.id) ?? [], {
+    const childrenOf = (item: Item) =>
+      [...pool.getItemsByParentIdInAnyOrder(item.id)].sort((x, y) => x.poolRank - y.poolRank);
+    walkDepthFirst<Item>(items, childrenOf, {
       leave: (item) => {
         // A selected row inside another selected row's subtree is gone by its own turn.
         if (item.poolRank < 0) return;
@@ -132,9 +128,12 @@ export class PasteCommand extends AsyncCommand<PasteParams> {
       const selection = store.ui.selection.slice();
       const parsed = parseCheckList(text);
       if (parsed.length === 0 || context === undefined) return;
-      // Reading a long text, planning its items and each slice of them are a task each.
-      if (parsed.length > recordsPerSlice) await nextTask();
-      const records = runInAction(() => this.recordsToPaste(parsed, context, selection));
+      // Reading a long text, its keys, planning its items and each slice of them are a task each.
+      const long = parsed.length > recordsPerSlice;
+      if (long) await nextTask();
+      const keys = runInAction(() => this.keysToPaste(parsed.length, context, selection));
+      if (long) await nextTask();
+      const records = planParsedItems(parsed, context.parentId, keys);
       if (records.length > recordsPerSlice) await nextTask();
       await addItemsInSlices(store.pool, records);
     });
@@ -155,16 +154,11 @@ export class PasteCommand extends AsyncCommand<PasteParams> {
     return { targetColumn, referenceItem, parentId: referenceItem.parent_id, useColumnInsertion: false };
   }
 
-  /** The records of the pasted items; every one is planned, keys included, before any is added. */
-  recordsToPaste(
-    parsed: readonly ParsedItem[],
-    context: InsertionContext,
-    selection: readonly string[],
-  ): ItemData[] {
-    const keys = context.useColumnInsertion
-      ? keysAtColumnEnd(context.targetColumn, parsed.length)
-      : keysAfterLastOf(context.targetColumn, selection, parsed.length);
-    return planParsedItems(parsed, context.parentId, keys);
+  /** The keys of the pasted top-level items; all are planned before any item is added. */
+  keysToPaste(count: number, context: InsertionContext, selection: readonly string[]): string[] {
+    return context.useColumnInsertion
+      ? keysAtColumnEnd(context.targetColumn, count)
+      : keysAfterLastOf(context.targetColumn, selection, count);
   }
 }
 
