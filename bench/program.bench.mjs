@@ -536,6 +536,8 @@ async function main() {
   writeFileSync(join(outDir, `latest-${fileLabel}.json`), JSON.stringify(report, null, 2));
   writeFileSync(join(outDir, "latest.json"), JSON.stringify(report, null, 2));
   console.log(`\nwritten to ${file}`);
+  xInput.stop();
+  await framebuffer.stop();
   process.exit(0);
 }
 

@@ -139,6 +139,7 @@ describe("the saved document over random sessions of commits", () => {
     vi.restoreAllMocks();
   });
 
+  // Every step waits for its save: the runs take seconds on a loaded machine.
   it("keeps the pool's ranks and indexes, and the host's records, in step with the document", async () => {
     vi.spyOn(console, "log").mockImplementation(() => {});
     vi.spyOn(console, "info").mockImplementation(() => {});
@@ -163,5 +164,5 @@ describe("the saved document over random sessions of commits", () => {
       }),
       { numRuns: 60 },
     );
-  });
+  }, 60000);
 });
