@@ -1,6 +1,6 @@
 // Runs in the measured page as it is created: notes when rows are first in the page and the
-// frame after that has run, and every long task, for the benchmark to read; and takes the
-// program's store, where there is one.
+// frame after that has run, and every long task, for the benchmark to read; hides the text caret;
+// and takes the program's store, where there is one.
 (function () {
   "use strict";
   const probe = { rowsPainted: null, longTasks: [] };
@@ -20,6 +20,12 @@
     requestAnimationFrame(() => setTimeout(() => (probe.rowsPainted = Date.now()), 0));
   });
   observer.observe(document, { childList: true, subtree: true });
+  // The text caret blinks: its turns would count as changes of the screen.
+  document.addEventListener("DOMContentLoaded", () => {
+    const style = document.createElement("style");
+    style.textContent = "* { caret-color: transparent !important; }";
+    document.head.appendChild(style);
+  });
   // The program's test build hands its store to this hook, as it does to the whole-program tests:
   // the benchmark tells by it when the document is open, which can be after its first rows show.
   window.__TAVELIN_TEST_HARNESS__ = function (api) {

@@ -1,6 +1,8 @@
 // The benchmark: starts the program's test build and a bare Qt WebEngine window under Xvfb with
-// generated documents, drives the program with real input (DevTools key and mouse events) and
-// prints one table of medians; the table and every run's numbers go to build/bench/.
+// generated documents, drives them with real X input (xdotool) and measures each input twice: in
+// the page, to the first frame after it changed that no long task follows, and at the X server, to
+// the first change of the framebuffer. It prints one table of medians; the table and every run's
+// numbers go to build/bench/.
 //
 // BENCH_SIZES (default "1000,10000,100000") and BENCH_RUNS (default 3) choose the work.
 // BENCH_PROGRAM names another build of the program's test build to measure (default this tree's),
@@ -19,6 +21,7 @@ import {
   waitForDevTools,
 } from "../e2e/harness.mjs";
 import { watchPage } from "./page-watch.mjs";
+import { startScreen, startXInput, watchFramebuffer } from "./screen.mjs";
 import { checkListLines, writeBenchDocument } from "./documents.mjs";
 import { summaryTable } from "./table.mjs";
 
@@ -36,6 +39,11 @@ const saveTimeout = 300000;
 const openTimeout = 600000;
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// The display, its framebuffer watch and the X input, made once in main().
+let screen;
+let framebuffer;
+let xInput;
 
 // Proportional set size of the process and all its descendants, in MB.
 function memoryOfTree(rootPid) {
@@ -121,14 +129,14 @@ function startSeen() {
 // Starts a program and measures process start to rows painted and to the document open, as the
 // page's probe saw them, and the longest tasks on the page and on the host's GUI thread until
 // both; the benchmark attaches to the page only then.
-async function start(program, args, pagePrefix) {
+async function start(program, args, pagePrefix, env = {}) {
   const home = makeHome();
   const stallLog = join(home, "gui-stalls.jsonl");
   const app = await startProgram({
     program,
     args,
     home,
-    env: { TAVELIN_TEST_PAGE_SCRIPT: probePath, TAVELIN_TEST_GUI_STALL_LOG: stallLog },
+    env: { TAVELIN_TEST_PAGE_SCRIPT: probePath, TAVELIN_TEST_GUI_STALL_LOG: stallLog, ...env },
   });
   const stop = async () => {
     await app.stop();
@@ -141,7 +149,11 @@ async function start(program, args, pagePrefix) {
     });
     await attachDevTools(app, { pagePrefix, timeout: openTimeout });
     await sleep(1500);
+    // X input goes to the focused window.
+    const window = await xInput.windowOf(app.child.pid);
+    await xInput.send(`windowactivate --sync ${window}`);
     return {
+      window,
       page: app.page,
       child: app.child,
       stop,
@@ -163,54 +175,93 @@ const fileStamp = (path) => {
   return `${stat.ino}:${stat.mtimeNs}:${stat.size}`;
 };
 
-// Presses a key (modifiers held) and measures key to next frame in the page, key to file written
-// and the longest task in between, on the page and on the host's GUI thread. `painted`, when
-// given, is a page function that answers whether the key's result is on screen; the frame is then
-// the first one showing it.
-async function measureKey(app, documentPath, code, { modifiers = [], painted = null, written = true } = {}) {
+// The page's side of a measured input, run in the page before it: from the input event (`type`,
+// for a key event its `code`) to the first frame painted once the page has changed for it, and
+// shows its result where `painted` (a page function) is given, that no long task follows within
+// 100 ms: a frame with one behind it leaves the page unanswering.
+function armInputWatch(type, code, painted, timeout) {
+  const shows = painted === null ? () => true : new Function("return (" + painted + ")()");
+  const followedWithin = 100;
+  window.__benchFrame = new Promise((resolve) => {
+    const onInput = (event) => {
+      if (code !== null && event.code !== code) return;
+      window.removeEventListener(type, onInput, true);
+      const pressed = event.timeStamp;
+      let changed = false;
+      const changes = new MutationObserver(() => (changed = true));
+      changes.observe(document, { subtree: true, childList: true, attributes: true, characterData: true });
+      const frames = [];
+      const done = (at) => {
+        changes.disconnect();
+        resolve({ frame: at === null ? null : at - pressed, pressed });
+      };
+      // A long task is reported after it ends: a frame is judged once that time has passed.
+      const judged = () => {
+        const { longTasks } = window.__BENCH__;
+        for (const at of frames) {
+          if (performance.now() < at + followedWithin + 50) return false;
+          const followed = longTasks.some(
+            (task) => task.start + task.duration > at && task.start <= at + followedWithin,
+          );
+          if (!followed) {
+            done(at);
+            return true;
+          }
+        }
+        return false;
+      };
+      const frame = () =>
+        requestAnimationFrame(() => {
+          const showing = changed && shows();
+          setTimeout(() => {
+            if (showing) frames.push(performance.now());
+            if (judged()) return;
+            if (performance.now() - pressed > timeout) done(null);
+            else frame();
+          }, 0);
+        });
+      frame();
+    };
+    window.addEventListener(type, onInput, true);
+  });
+}
+
+// Gives an input through the X server (an xdotool command) and measures it in the page (input to
+// frame, see armInputWatch) and at the X server (input to the framebuffer's first change), and
+// input to file written, and the longest task in between, on the page and on the host's GUI
+// thread. `event` and `code` name the input's event in the page.
+async function measureInput(
+  app,
+  documentPath,
+  input,
+  { event = "keydown", code = null, painted = null, written = true },
+) {
   const { page } = app;
-  await page.evaluate(
-    (code, painted) => {
-      const shows = painted === null ? () => true : new Function("return (" + painted + ")()");
-      window.__benchFrame = new Promise((resolve) => {
-        const onKey = (event) => {
-          if (event.code !== code) return;
-          window.removeEventListener("keydown", onKey, true);
-          const pressed = event.timeStamp;
-          const frame = () =>
-            requestAnimationFrame(() =>
-              setTimeout(
-                () => (shows() ? resolve({ frame: performance.now() - pressed, pressed }) : frame()),
-                0,
-              ),
-            );
-          frame();
-        };
-        window.addEventListener("keydown", onKey, true);
-      });
-    },
-    code,
-    painted,
-  );
-  const before = fileStamp(documentPath);
-  for (const modifier of modifiers) await page.keyboard.down(modifier);
-  const pressedAt = Date.now();
-  await page.keyboard.press(code);
-  for (const modifier of [...modifiers].reverse()) await page.keyboard.up(modifier);
+  await page.evaluate(armInputWatch, event, code, painted, saveTimeout);
+  const before = written ? fileStamp(documentPath) : null;
+  let sentAt = null;
+  const sent = deferred();
+  const pixels = framebuffer.inputToPixels(async () => {
+    sentAt = await xInput.send(input);
+    sent.resolve();
+    return sentAt;
+  });
   let fileWritten = null;
   if (written) {
+    await sent.promise;
     try {
       await waitFor(() => fileStamp(documentPath) !== before, {
         timeout: saveTimeout,
         interval: 2,
         what: "the save",
       });
-      fileWritten = Date.now() - pressedAt;
+      fileWritten = Date.now() - sentAt;
     } catch {
-      // Left empty in the table: the key wrote nothing.
+      // Left empty in the table: the input wrote nothing.
     }
   }
   const { frame, pressed } = await page.evaluate(() => window.__benchFrame);
+  const toPixels = await pixels;
   await sleep(300);
   const longestTask = await page.evaluate(
     (pressed) =>
@@ -220,13 +271,85 @@ async function measureKey(app, documentPath, code, { modifiers = [], painted = n
       ),
     pressed,
   );
-  return { frame, fileWritten, longestTask, guiLongestTask: longestGuiStall(app.stallLog, pressedAt) };
+  return {
+    frame,
+    pixels: toPixels,
+    fileWritten,
+    longestTask,
+    guiLongestTask: longestGuiStall(app.stallLog, sentAt),
+  };
+}
+
+function deferred() {
+  let resolve;
+  const promise = new Promise((settle) => (resolve = settle));
+  return { promise, resolve };
+}
+
+// Types the letters one key at a time, each measured; answers the frames' and the pixels' p50 and
+// p95 and the longest tasks.
+async function measureTyping(app, documentPath) {
+  const typing = [];
+  for (const key of typedKeys) {
+    typing.push(
+      await measureInput(app, documentPath, `key --delay 0 ${key}`, {
+        code: `Key${key.toUpperCase()}`,
+        written: false,
+      }),
+    );
+    await sleep(30);
+  }
+  const frames = typing.map((t) => t.frame);
+  const pixels = typing.map((t) => t.pixels).filter((value) => value !== null);
+  return {
+    typingP50: quantile(frames, 0.5),
+    typingP95: quantile(frames, 0.95),
+    typingPixelsP50: pixels.length > 0 ? quantile(pixels, 0.5) : null,
+    typingPixelsP95: pixels.length > 0 ? quantile(pixels, 0.95) : null,
+    typingLongestTask: Math.max(...typing.map((t) => t.longestTask)),
+    typingGuiLongestTask: largest(typing.map((t) => t.guiLongestTask)),
+  };
+}
+
+// Moves the X pointer to a point of the page, given in its CSS pixels; the window's origin is
+// found once per window from where a first move lands.
+const pageOrigins = new Map();
+async function pointerTo(app, x, y) {
+  let origin = pageOrigins.get(app.window);
+  if (origin === undefined) {
+    await app.page.evaluate(() => {
+      window.__benchPointer = new Promise((resolve) =>
+        window.addEventListener("mousemove", (event) => resolve([event.clientX, event.clientY]), {
+          once: true,
+          capture: true,
+        }),
+      );
+    });
+    await xInput.send(`mousemove --window ${app.window} 200 200`);
+    const [clientX, clientY] = await app.page.evaluate(() => window.__benchPointer);
+    origin = [200 - clientX, 200 - clientY];
+    pageOrigins.set(app.window, origin);
+  }
+  await xInput.send(
+    `mousemove --window ${app.window} ${Math.round(x + origin[0])} ${Math.round(y + origin[1])}`,
+  );
 }
 
 const quantile = (values, q) => {
   const sorted = [...values].sort((x, y) => x - y);
   return sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
 };
+
+// The rows of a column, by its parent's id, as the page draws them: their ids and boxes.
+function columnRows(columnId) {
+  return [...document.querySelectorAll(`.column[data-id="${columnId}"] .item`)].map((row) => {
+    const box = row.getBoundingClientRect();
+    return { id: row.dataset.id, x: box.x + box.width / 2, y: box.y, height: box.height };
+  });
+}
+
+// A page function: whether no drawn row has this id.
+const rowGone = (id) => `() => document.querySelector('.columns-container .item[data-id="${id}"]') === null`;
 
 async function programRun(documentPath) {
   const app = await start(programPath, [documentPath], "tavelin://localhost/");
@@ -239,39 +362,54 @@ async function programRun(documentPath) {
       openGuiLongestTask: app.openGuiLongestTask,
       memory: app.memory,
     };
+    // The first row is the big folder, a tenth of the document: it opens in the second column.
     const firstRow = await page.$(".columns-container .column .item");
+    const bigFolder = await firstRow.evaluate((row) => row.dataset.id);
     await firstRow.click();
     await sleep(300);
     await page.keyboard.press("Enter");
     await sleep(300);
-    const typing = [];
-    for (const key of typedKeys) {
-      typing.push(await measureKey(app, documentPath, `Key${key.toUpperCase()}`, { written: false }));
-      await sleep(30);
-    }
-    result.typingP50 = quantile(
-      typing.map((t) => t.frame),
-      0.5,
-    );
-    result.typingP95 = quantile(
-      typing.map((t) => t.frame),
-      0.95,
-    );
-    result.typingLongestTask = Math.max(...typing.map((t) => t.longestTask));
-    result.typingGuiLongestTask = largest(typing.map((t) => t.guiLongestTask));
-    result.escape = await measureKey(app, documentPath, "Escape");
-    result.insert = await measureKey(app, documentPath, "Insert");
+    Object.assign(result, await measureTyping(app, documentPath));
+    result.escape = await measureInput(app, documentPath, "key --delay 0 Escape", { code: "Escape" });
+    result.insert = await measureInput(app, documentPath, "key --delay 0 Insert", { code: "Insert" });
     await page.keyboard.press("Escape");
     await sleep(500);
-    result.delete = await measureKey(app, documentPath, "Delete");
-    result.undo = await measureKey(app, documentPath, "KeyZ", { modifiers: ["Control"] });
-    result.redo = await measureKey(app, documentPath, "KeyY", { modifiers: ["Control"] });
+    result.delete = await measureInput(app, documentPath, "key --delay 0 Delete", { code: "Delete" });
+    result.undo = await measureInput(app, documentPath, "key --delay 0 ctrl+z", { code: "KeyZ" });
+    result.redo = await measureInput(app, documentPath, "key --delay 0 ctrl+y", { code: "KeyY" });
+
+    // A row from the middle of the big folder's first screen is cut.
+    await firstRow.click();
+    await sleep(300);
+    const rows = await page.evaluate(columnRows, bigFolder);
+    const cutRow = rows[4];
+    await page.mouse.click(cutRow.x, cutRow.y + cutRow.height / 2);
+    await sleep(300);
+    result.cut = await measureInput(app, documentPath, "key --delay 0 ctrl+x", {
+      code: "KeyX",
+      painted: rowGone(cutRow.id),
+    });
+
+    // The second row is dragged below the sixth with the X pointer; the release is measured.
+    const [, from, , , , , to] = await page.evaluate(columnRows, bigFolder);
+    await pointerTo(app, from.x, from.y + from.height / 2);
+    await xInput.send("mousedown 1");
+    const steps = 12;
+    for (let step = 1; step <= steps; step++) {
+      const y =
+        from.y + from.height / 2 + ((to.y + to.height * 0.9 - from.y - from.height / 2) * step) / steps;
+      await pointerTo(app, from.x, y);
+      await sleep(16);
+    }
+    await sleep(200);
+    result.drag = await measureInput(app, documentPath, "mouseup 1", { event: "mouseup" });
+
     await page.evaluate(
       (text) => window.__TAVELIN__.invoke("plugin:clipboard-manager|write_text", { text }),
       checkListLines(pasteCount),
     );
-    result.paste = await measureKey(app, documentPath, "KeyV", {
-      modifiers: ["Control"],
+    result.paste = await measureInput(app, documentPath, "key --delay 0 ctrl+v", {
+      code: "KeyV",
       painted: String(() =>
         [...document.querySelectorAll(".columns-container .item")].some((row) =>
           row.textContent.includes("Pasted task"),
@@ -285,10 +423,30 @@ async function programRun(documentPath) {
   }
 }
 
+// The bare engine, with the same composition in software as the program sets for itself without
+// a GPU: its start, and typing into its editable row measured as the program's.
 async function bareRun() {
-  const app = await start(barePath, [barePage], "file://");
-  await app.stop();
-  return { startToRows: app.startToRows, memory: app.memory };
+  const app = await start(barePath, [barePage], "file://", { QT_QUICK_BACKEND: "software" });
+  try {
+    await app.page.evaluate(() => {
+      const row = document.querySelector(".bench-row");
+      row.focus();
+      getSelection().selectAllChildren(row);
+      getSelection().collapseToEnd();
+    });
+    await sleep(300);
+    const typing = await measureTyping(app, null);
+    return {
+      startToRows: app.startToRows,
+      memory: app.memory,
+      typingP50: typing.typingP50,
+      typingP95: typing.typingP95,
+      typingPixelsP50: typing.typingPixelsP50,
+      typingPixelsP95: typing.typingPixelsP95,
+    };
+  } finally {
+    await app.stop();
+  }
 }
 
 const median = (values) => {
@@ -301,6 +459,8 @@ const median = (values) => {
 
 const path = (object, keys) => keys.split(".").reduce((value, key) => value?.[key], object);
 
+const commitKinds = ["escape", "insert", "delete", "undo", "redo", "cut", "drag"];
+
 const rows = [
   ["open: start to rows painted (ms)", "program.startToRows"],
   ["open: bare engine (ms)", "bare.startToRows"],
@@ -310,15 +470,23 @@ const rows = [
   ["open: longest GUI-thread task (ms)", "program.openGuiLongestTask"],
   ["typing: key to frame p50 (ms)", "program.typingP50"],
   ["typing: key to frame p95 (ms)", "program.typingP95"],
+  ["typing: key to pixels p50 (ms)", "program.typingPixelsP50"],
+  ["typing: key to pixels p95 (ms)", "program.typingPixelsP95"],
+  ["typing, bare engine: key to frame p50 (ms)", "bare.typingP50"],
+  ["typing, bare engine: key to frame p95 (ms)", "bare.typingP95"],
+  ["typing, bare engine: key to pixels p50 (ms)", "bare.typingPixelsP50"],
+  ["typing, bare engine: key to pixels p95 (ms)", "bare.typingPixelsP95"],
   ["typing: longest task (ms)", "program.typingLongestTask"],
   ["typing: longest GUI-thread task (ms)", "program.typingGuiLongestTask"],
-  ...["escape", "insert", "delete", "undo", "redo"].flatMap((kind) => [
-    [`${kind}: key to frame (ms)`, `program.${kind}.frame`],
-    [`${kind}: key to file written (ms)`, `program.${kind}.fileWritten`],
+  ...commitKinds.flatMap((kind) => [
+    [`${kind}: input to frame (ms)`, `program.${kind}.frame`],
+    [`${kind}: input to pixels (ms)`, `program.${kind}.pixels`],
+    [`${kind}: input to file written (ms)`, `program.${kind}.fileWritten`],
     [`${kind}: longest task (ms)`, `program.${kind}.longestTask`],
     [`${kind}: longest GUI-thread task (ms)`, `program.${kind}.guiLongestTask`],
   ]),
   [`paste ${pasteCount} lines: key to rows painted (ms)`, "program.paste.frame"],
+  [`paste: key to pixels (ms)`, "program.paste.pixels"],
   [`paste: key to file written (ms)`, "program.paste.fileWritten"],
   [`paste: longest task (ms)`, "program.paste.longestTask"],
   [`paste: longest GUI-thread task (ms)`, "program.paste.guiLongestTask"],
@@ -329,6 +497,11 @@ const rows = [
 
 async function main() {
   if (!existsSync(programPath)) throw new Error(`no program at ${programPath}`);
+  screen = await startScreen();
+  // The harness starts the programs on this display.
+  process.env.TAVELIN_E2E_DISPLAY = screen.display;
+  framebuffer = watchFramebuffer(screen.framebuffer);
+  xInput = startXInput(screen.display);
   const commit = sourceCommit(programPath);
   const program = { label: process.env.BENCH_LABEL || commit || "program", path: programPath, commit };
   mkdirSync(outDir, { recursive: true });
@@ -363,6 +536,8 @@ async function main() {
   writeFileSync(join(outDir, `latest-${fileLabel}.json`), JSON.stringify(report, null, 2));
   writeFileSync(join(outDir, "latest.json"), JSON.stringify(report, null, 2));
   console.log(`\nwritten to ${file}`);
+  xInput.stop();
+  await framebuffer.stop();
   process.exit(0);
 }
 

@@ -33,6 +33,14 @@ const timers = (page) => page.evaluate(() => new Promise((done) => setTimeout(do
 const editable = (page) =>
   page.$$eval(".editor", (editors) => editors.map((element) => element.isContentEditable));
 
+/** The ids of the rows whose text is editable. */
+const editableIds = (page) =>
+  page.$$eval(".editor", (editors) =>
+    editors
+      .filter((element) => element.isContentEditable)
+      .map((element) => element.closest("[data-id]").dataset.id),
+  );
+
 async function press(page, key, modifiers = []) {
   for (const modifier of modifiers) await page.keyboard.down(modifier);
   await page.keyboard.press(key);
@@ -90,7 +98,7 @@ describe("entering the editing", () => {
     ],
   ];
   for (const [way, enter, itemId, offset] of ways) {
-    test(`by ${way}: focus in the row, caret at the end, every row editable`, async () => {
+    test(`by ${way}: focus in the row, caret at the end, only that row editable`, async () => {
       const page = await open(rows, { selection: [B] });
       assert.deepEqual(await editable(page), [false, false]);
       await enter(page);
@@ -99,7 +107,7 @@ describe("entering the editing", () => {
       const edited = itemId ?? items.find((item) => item.id !== A && item.id !== B).id;
       assert.equal(editingItemId, edited);
       assert.deepEqual(await caret(page), { itemId: edited, offset });
-      assert.ok((await editable(page)).every(Boolean));
+      assert.deepEqual(await editableIds(page), [edited]);
       await page.close();
     });
   }
@@ -169,24 +177,38 @@ describe("leaving the editing and storing the text", () => {
     await page.close();
   });
 
-  test("a press into another row's text moves the editing there, caret where pressed", async () => {
-    const page = await open(
-      [
-        { id: A, text: "alpha" },
-        { id: B, text: "beta gamma" },
-      ],
-      { selection: [A] },
-    );
-    await press(page, "Enter");
-    await page.keyboard.type("!");
-    const box = await (await editor(page, B)).boundingBox();
-    await page.mouse.click(box.x + 1, box.y + box.height / 2);
-    await frames(page);
-    assert.equal((await state(page)).editingItemId, B);
-    assert.deepEqual(await caret(page), { itemId: B, offset: 0 });
-    assert.equal(await textOf(page, A), "alpha!");
-    await page.close();
-  });
+  for (const offset of [0, 5, 7]) {
+    test(`a press into another row's text moves the editing there, caret where pressed (${offset} in)`, async () => {
+      const page = await open(
+        [
+          { id: A, text: "alpha" },
+          { id: B, text: "beta gamma" },
+        ],
+        { selection: [A] },
+      );
+      await press(page, "Enter");
+      await page.keyboard.type("!");
+      // Just right of the left edge of the character at `offset`, in the row's text as drawn.
+      const point = await page.$eval(
+        `[data-id="${B}"] .editor`,
+        (element, offset) => {
+          const range = document.createRange();
+          range.setStart(element.firstChild, offset);
+          range.setEnd(element.firstChild, offset + 1);
+          const box = range.getBoundingClientRect();
+          return { x: box.left + 1, y: box.top + box.height / 2 };
+        },
+        offset,
+      );
+      await page.mouse.click(point.x, point.y);
+      await frames(page);
+      assert.equal((await state(page)).editingItemId, B);
+      assert.deepEqual(await caret(page), { itemId: B, offset });
+      assert.deepEqual(await editableIds(page), [B]);
+      assert.equal(await textOf(page, A), "alpha!");
+      await page.close();
+    });
+  }
 });
 
 describe("the arrows at the first and last line", () => {

@@ -1,7 +1,7 @@
-import { runInAction } from "mobx";
+import { observe, runInAction } from "mobx";
 import { setHostTransport } from "../../host/bridge";
 import { HostRecords } from "../../documents/testing/fake-host";
-import { createStore, deferred, settle } from "../testing/store";
+import { createStore, deferred, documentPath, settle } from "../testing/store";
 import { arrange, buildTree, childNames, idOf, idsOf, selectionAndPath } from "../testing/tree";
 import { CopyCommand, CutCommand, PasteCommand } from "./clipboard";
 import type { RootStore } from "../../shell/root-store";
@@ -25,10 +25,11 @@ interface HostOptions {
   write?: (text: string) => Promise<void>;
 }
 
-/** A host whose clipboard answers as told; records clipboard writes and saves. */
+/** A host whose clipboard answers as told; records clipboard writes, save messages and saves. */
 function clipboardHost({ read = async () => "", write = async () => {} }: HostOptions = {}) {
   const writes: string[] = [];
   const saves: string[] = [];
+  const messages: Record<string, unknown>[] = [];
   const records = new HostRecords();
   setHostTransport({
     platform: "linux",
@@ -39,6 +40,7 @@ function clipboardHost({ read = async () => "", write = async () => {} }: HostOp
       }
       if (name === "plugin:clipboard-manager|read_text") return read();
       if (name === "save_document_changes") {
+        messages.push(args!);
         const text = records.apply(args!);
         if (text !== null) saves.push(text);
         return;
@@ -47,7 +49,7 @@ function clipboardHost({ read = async () => "", write = async () => {} }: HostOp
     },
     listen: async () => () => {},
   });
-  return { writes, saves };
+  return { writes, saves, messages };
 }
 
 const itemIds = (store: RootStore) => store.pool.items.map((item) => item.id);
@@ -147,6 +149,39 @@ describe("CutCommand", () => {
     expect(selectionAndPath(store)).toEqual({ selection: selectionAfter, path: pathAfter });
   });
 
+  it("saves a cut of one middle row among many as that row's rank alone", async () => {
+    const store = createStore();
+    const host = clipboardHost();
+    const rows: Record<string, Record<string, never>> = {};
+    for (let at = 0; at < 2000; at++) rows["R" + at] = {};
+    buildTree(store, rows);
+    for (let turn = 0; turn < 8; turn++) await settle();
+    expect(host.messages).toHaveLength(4);
+    const { poolRank } = store.pool.getItemById(idOf("R1000"))!;
+    arrange(store, { selection: ["R1000"] });
+    await run(store, cut());
+    expect(host.messages.slice(4)).toEqual([
+      { filePath: documentPath, reset: false, removed: [poolRank], changed: [], write: true },
+    ]);
+    expect(host.saves.at(-1)).toBe(store.pool.poolToJSON());
+    expect(store.pool.getItemById(idOf("R1001"))!.poolRank).toBe(poolRank + 1);
+  });
+
+  it("cuts rows nested in one another, and rows sharing a subtree, once each", async () => {
+    const store = fixture();
+    const host = clipboardHost();
+    arrange(store, { selection: ["B1a", "B", "B1"], path: ["B", "B1"] });
+    await run(store, cut());
+    expect(itemIds(store)).toEqual(idsOf(["A", "C"]));
+    expect(store.transactions.undoStack).toHaveLength(1);
+    expect(host.saves.at(-1)).toBe(store.pool.poolToJSON());
+    store.transactions.undo();
+    expect(childNames(store, "B")).toEqual(["B1", "B2"]);
+    expect(childNames(store, "B1")).toEqual(["B1a"]);
+    for (let turn = 0; turn < 8; turn++) await settle();
+    expect(host.saves.at(-1)).toBe(store.pool.poolToJSON());
+  });
+
   it("removes nothing when the clipboard refuses the text", async () => {
     const store = fixture();
     const host = clipboardHost({ write: () => Promise.reject("clipboard busy") });
@@ -224,6 +259,36 @@ describe("PasteCommand", () => {
     expect(host.saves).toHaveLength(1);
     store.transactions.undo();
     expect(store.pool.items).toHaveLength(6);
+  });
+
+  it("adds a long paste a slice per task, between which the page runs, as one undo step and one save", async () => {
+    const store = fixture();
+    const lines = Array.from({ length: 1201 }, (_, at) => "- [ ] line " + at);
+    const host = clipboardHost({ read: async () => lines.join("\n") });
+    arrange(store, { selection: ["C"] });
+    const slices: number[] = [];
+    const seenBetween: number[] = [];
+    const stop = observe(store.pool.items, (change) => {
+      if (change.type !== "splice") return;
+      slices.push(change.addedCount);
+      // Queued now, so it runs in the first task after this slice's.
+      setTimeout(() => seenBetween.push(store.pool.items.length));
+    });
+    store.commands.executeCommand(paste());
+    for (let turn = 0; turn < 12; turn++) await settle();
+    stop();
+    expect(slices).toEqual([500, 500, 201]);
+    expect(seenBetween).toEqual([506, 1006, 1207]);
+    expect(childNames(store, "root")).toEqual(["A", "B", "C", ...lines.map((line) => line.slice(6))]);
+    const stamps = new Set(store.pool.items.slice(6).map((item) => item.createdAt!.getTime()));
+    expect(stamps.size).toBe(1);
+    expect(store.transactions.undoStack).toHaveLength(1);
+    expect(host.saves).toHaveLength(1);
+    expect(host.saves[0]).toBe(store.pool.poolToJSON());
+    store.transactions.undo();
+    expect(store.pool.items).toHaveLength(6);
+    for (let turn = 0; turn < 8; turn++) await settle();
+    expect(host.saves.at(-1)).toBe(store.pool.poolToJSON());
   });
 
   it("pastes back what a cut took, as the same tree", async () => {

@@ -10,6 +10,7 @@ import { checkListText, parseCheckList, type ParsedItem } from "./check-list";
 import { freshKeys, keysAfterLastOf, keysAtColumnEnd } from "./column-keys";
 import { AsyncCommand, type CommandParams } from "./command";
 import type { CoreStore } from "./core-store";
+import { addItemsInSlices, nextTask, recordsPerSlice } from "./slices";
 
 /**
  * The check-list text of the items as the clipboard can carry it: a lone surrogate (possible in a
@@ -70,26 +71,20 @@ export class CutCommand extends AsyncCommand {
     );
   }
 
+  /**
+   * Removes each item after its descendants, children in pool order (the records' order, not
+   * their positions), and takes them off the path. Only the cut subtrees are walked.
+   */
   removeItemsRecursively(items: readonly Item[], store: CoreStore): void {
-    for (const item of items) this.removeItemAndChildren(item.id, store);
-  }
-
-  /** Removes the item after its descendants, children in pool order, and takes it off the path. */
-  removeItemAndChildren(id: string, store: CoreStore): void {
     const { pool } = store;
-    // Children in pool order: the records' order in the pool, not their positions.
-    const childrenOf = new Map<string, Item[]>();
-    for (const item of pool.items) {
-      const siblings = childrenOf.get(item.parent_id);
-      if (siblings === undefined) childrenOf.set(item.parent_id, [item]);
-      else siblings.push(item);
-    }
-    const first = pool.getItemById(id);
-    if (first === undefined) return;
-    walkDepthFirst<Item>([first], (item) => childrenOf.get(item.id) ?? [], {
+    const childrenOf = (item: Item) =>
+      [...pool.getItemsByParentIdInAnyOrder(item.id)].sort((x, y) => x.poolRank - y.poolRank);
+    walkDepthFirst<Item>(items, childrenOf, {
       leave: (item) => {
+        // A selected row inside another selected row's subtree is gone by its own turn.
+        if (item.poolRank < 0) return;
         store.ui.path.remove(item.id);
-        pool.removeItemById(item.id);
+        pool.removeItemByItem(item);
       },
     });
   }
@@ -127,14 +122,21 @@ export class PasteCommand extends AsyncCommand<PasteParams> {
       store.transactions.cancelCurrentTransactionFromExecution();
       return;
     }
-    await loggedAs(failure, () =>
-      runInAction(() => {
-        const parsed = parseCheckList(text);
-        if (parsed.length === 0) return;
-        const context = this.getInsertionContext(store);
-        if (context !== undefined) this.insertParsedItems(parsed, context, store);
-      }),
-    );
+    await loggedAs(failure, async () => {
+      // The place is taken as the text comes: a click while a long text is read changes nothing.
+      const context = this.getInsertionContext(store);
+      const selection = store.ui.selection.slice();
+      const parsed = parseCheckList(text);
+      if (parsed.length === 0 || context === undefined) return;
+      // Reading a long text, its keys, planning its items and each slice of them are a task each.
+      const long = parsed.length > recordsPerSlice;
+      if (long) await nextTask();
+      const keys = runInAction(() => this.keysToPaste(parsed.length, context, selection));
+      if (long) await nextTask();
+      const records = planParsedItems(parsed, context.parentId, keys);
+      if (records.length > recordsPerSlice) await nextTask();
+      await addItemsInSlices(store.pool, records);
+    });
   }
 
   getInsertionContext(store: CoreStore): InsertionContext | undefined {
@@ -152,12 +154,11 @@ export class PasteCommand extends AsyncCommand<PasteParams> {
     return { targetColumn, referenceItem, parentId: referenceItem.parent_id, useColumnInsertion: false };
   }
 
-  insertParsedItems(parsed: readonly ParsedItem[], context: InsertionContext, store: CoreStore): void {
-    const keys = context.useColumnInsertion
-      ? keysAtColumnEnd(context.targetColumn, parsed.length)
-      : keysAfterLastOf(context.targetColumn, store.ui.selection.slice(), parsed.length);
-    // Every record is planned first, then the pool takes them all in one change.
-    store.pool.addItems(planParsedItems(parsed, context.parentId, keys));
+  /** The keys of the pasted top-level items; all are planned before any item is added. */
+  keysToPaste(count: number, context: InsertionContext, selection: readonly string[]): string[] {
+    return context.useColumnInsertion
+      ? keysAtColumnEnd(context.targetColumn, count)
+      : keysAfterLastOf(context.targetColumn, selection, count);
   }
 }
 

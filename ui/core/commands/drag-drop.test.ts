@@ -1,6 +1,6 @@
 import { runInAction } from "mobx";
 import type { HoveredKind } from "../state/interaction-state";
-import { createStore } from "../testing/store";
+import { createStore, settle } from "../testing/store";
 import { arrange, buildTree, childNames, idOf, namesOf, pressedRow, type Arrangement } from "../testing/tree";
 import {
   CancelDragCommand,
@@ -195,7 +195,7 @@ describe("moving the selection by dragging", () => {
 });
 
 describe("duplicating the selection by dragging", () => {
-  it("copies a folder with its subtree; only the copied folder gets a key in the gap", () => {
+  it("copies a folder with its subtree; only the copied folder gets a key in the gap", async () => {
     const { store, items } = dragOver({ selection: ["F"], path: ["F"], hovered: "T", kind: "after" });
     store.transactions.transaction(() => {
       items.F1.updateField("position", "Zz");
@@ -205,6 +205,7 @@ describe("duplicating the selection by dragging", () => {
     store.transactions.clearStacks();
     const count = store.pool.items.length;
     store.commands.executeCommand(duplicate());
+    await settle();
     const copies = store.pool.items.slice(count);
     expect(copies.map((copy) => [copy.text, copy.position])).toEqual([
       ["F", "a6"],
@@ -220,7 +221,7 @@ describe("duplicating the selection by dragging", () => {
     expect(store.transactions.undoStack).toHaveLength(1);
   });
 
-  it("keeps the finished state and stamps the copies as new", () => {
+  it("keeps the finished state and stamps the copies as new", async () => {
     vi.useFakeTimers({ toFake: ["Date"] });
     try {
       const { store, items } = dragOver({ selection: ["B", "A"], hovered: "F", kind: "in" });
@@ -228,6 +229,7 @@ describe("duplicating the selection by dragging", () => {
       const finishedAt = items.A.finishedAt!;
       vi.setSystemTime(finishedAt.getTime() + 60_000);
       store.commands.executeCommand(duplicate());
+      await settle();
       const [a, b] = store.pool.getItemsByParentId(idOf("F")).slice(3);
       expect([a.text, a.finished, a.finishedAt?.getTime(), b.text, b.finished]).toEqual([
         "A",

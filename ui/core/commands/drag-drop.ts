@@ -2,9 +2,10 @@ import type { Item, ItemData } from "../model/item";
 import { generateKeys, generateKeysAfter } from "../model/position-keys";
 import { contextIsOneOf, selectedItemsByPosition } from "./anchor";
 import { keysAbove, keysBelow, mendKeys } from "./column-keys";
-import { Command } from "./command";
+import { AsyncCommand, Command } from "./command";
 import { planCopy } from "./duplication";
 import type { CoreStore } from "./core-store";
+import { addItemsInSlices } from "./slices";
 
 // The end of a drag: the selected items dropped before, after or into the hovered row, moved
 // or copied, and the drag record cleared.
@@ -82,26 +83,24 @@ export class MoveSelectionWithDragCommand extends DropSelectionCommand {
   }
 }
 
-/** Copies the selected items, with their subtrees, to the drop place. Selection and path stay. */
-export class DuplicateSelectionWithDragCommand extends DropSelectionCommand {
-  protected drop(store: CoreStore, { parentId, items, keys }: DropPlacement): void {
-    items.forEach((item, at) => duplicateItemAndChildren(item, parentId, keys[at], store));
-  }
-}
-
 /**
- * Adds a copy of `source` under `parentId` at `position`, then copies of all its descendants,
- * which keep the keys of the items they copy.
+ * Copies the selected items, with their subtrees, to the drop place; the copies of descendants
+ * keep the keys of the items they copy. Selection and path stay.
  */
-export function duplicateItemAndChildren(
-  source: Item,
-  parentId: string,
-  position: string,
-  store: CoreStore,
-): void {
-  const copies: ItemData[] = [];
-  planCopy(store.pool, source, parentId, position, "kept", copies);
-  store.pool.addItems(copies);
+export class DuplicateSelectionWithDragCommand extends AsyncCommand {
+  canExecute(store: CoreStore): boolean {
+    return store.ui.context === "drag";
+  }
+
+  async execute(store: CoreStore): Promise<void> {
+    const placement = dropPlacement(store);
+    if (placement === undefined) return;
+    const { parentId, items, keys } = placement;
+    // The whole copy is planned at the drop, before the first item is added.
+    const copies: ItemData[] = [];
+    items.forEach((item, at) => planCopy(store.pool, item, parentId, keys[at], "kept", copies));
+    await addItemsInSlices(store.pool, copies);
+  }
 }
 
 /** Ends a drag, or forgets a pressed row that never became one. */

@@ -1,4 +1,5 @@
-import { createStore } from "../testing/store";
+import { observe } from "mobx";
+import { createStore, settle } from "../testing/store";
 import { arrange, buildTree, childNames, idOf, idsOf, type Arrangement } from "../testing/tree";
 import { DuplicateSelectionCommand } from "./duplication";
 import { UndoCommand } from "./history";
@@ -34,10 +35,11 @@ describe("duplicating the selection", () => {
       ["F1", "F2", "F2", "F3"],
       { F2: "a1V" },
     ],
-  ])("%s places the copies below the lowest selected row", (_, start, column, rows, keys) => {
+  ])("%s places the copies below the lowest selected row", async (_, start, column, rows, keys) => {
     const { store } = storeWith(start);
     const count = store.pool.items.length;
     store.commands.executeCommand(ctrlD());
+    await settle();
     expect(childNames(store, column)).toEqual(rows);
     const copies = store.pool.items
       .slice(count)
@@ -51,7 +53,7 @@ describe("duplicating the selection", () => {
     expect(store.transactions.undoStack).toHaveLength(1);
   });
 
-  it("copies a folder's subtree depth first, with fresh keys, ids and stamps, without trashed children", () => {
+  it("copies a folder's subtree depth first, with fresh keys, ids and stamps, without trashed children", async () => {
     const { store, items } = storeWith({ selection: ["F"], path: ["F"] });
     const finishedAt = new Date("2024-05-06T07:08:09.010Z");
     store.transactions.transaction(() => {
@@ -68,6 +70,7 @@ describe("duplicating the selection", () => {
     vi.useFakeTimers({ toFake: ["Date"], now: copiedAt });
     store.commands.executeCommand(ctrlD());
     vi.useRealTimers();
+    await settle();
 
     const copies = store.pool.items.slice(count);
     const parentName = (id: string) => copies.find((copy) => copy.id === id)?.text + "'";
@@ -98,10 +101,44 @@ describe("duplicating the selection", () => {
     expect(store.pool.items.length).toBe(count);
   });
 
-  it("copies nothing for a selection whose column is not shown, and says so", () => {
+  it("copies nothing for a selection whose column is not shown, and says so", async () => {
     const { store } = storeWith({ selection: ["F1"], path: [] });
-    expect(() => store.commands.executeCommand(ctrlD())).toThrow(
-      new Error("No operations to commit, trigger: DuplicateSelectionWithKeyboard"),
+    const error = vi.spyOn(console, "error").mockImplementation(() => {});
+    store.commands.executeCommand(ctrlD());
+    await settle();
+    expect(error.mock.calls).toEqual([
+      [
+        "Erreur lors de l'exécution de la commande asynchrone en transaction:",
+        new Error("No operations to commit, trigger: DuplicateSelectionWithKeyboard"),
+      ],
+    ]);
+    expect(store.transactions.transactionType).toBe("none");
+    error.mockRestore();
+  });
+
+  it("adds a large copy a slice per task, as one undo step", async () => {
+    const { store } = storeWith({ selection: ["F"], path: ["F"] });
+    const many: Record<string, Record<string, never>> = {};
+    for (let at = 0; at < 1200; at++) many["M" + at] = {};
+    store.transactions.transaction(() => {
+      for (const name of Object.keys(many))
+        store.pool.addItem({ id: idOf(name), parent_id: idOf("F3"), position: "a" + name, text: name });
+    }, commandMap.CreateItemWithKeyboard);
+    const count = store.pool.items.length;
+    const slices: number[] = [];
+    const stop = observe(
+      store.pool.items,
+      (change) => void (change.type === "splice" && slices.push(change.addedCount)),
     );
+    store.commands.executeCommand(ctrlD());
+    expect(slices).toEqual([500]);
+    for (let turn = 0; turn < 6; turn++) await settle();
+    stop();
+    expect(slices).toEqual([500, 500, 205]);
+    expect(store.pool.items.length).toBe(count + 1205);
+    const undoSteps = store.transactions.undoStack.length;
+    store.commands.executeCommand(new UndoCommand(commandMap.UndoWithKeyboard));
+    expect(store.pool.items.length).toBe(count);
+    expect(store.transactions.undoStack).toHaveLength(undoSteps - 1);
   });
 });

@@ -4,19 +4,20 @@ import type { Item, ItemData } from "../model/item";
 import type { Pool } from "../model/pool";
 import { anchorColumn, contextIsOneOf, selectedItemsByPosition } from "./anchor";
 import { freshKeys, keysAfterLastOf } from "./column-keys";
-import { Command } from "./command";
+import { AsyncCommand } from "./command";
 import type { CoreStore } from "./core-store";
+import { addItemsInSlices } from "./slices";
 
 /**
  * Copies the selected items with their subtrees, as one block right below the lowest
  * selected row. The sources stay selected; the copies get fresh ids and stamps.
  */
-export class DuplicateSelectionCommand extends Command {
+export class DuplicateSelectionCommand extends AsyncCommand {
   canExecute(store: CoreStore): boolean {
     return contextIsOneOf(store, ["selection", "edition", "contextmenu"]);
   }
 
-  execute(store: CoreStore): void {
+  async execute(store: CoreStore): Promise<void> {
     const { pool } = store;
     const selection = store.ui.selection.slice();
     const column = anchorColumn(store);
@@ -26,7 +27,7 @@ export class DuplicateSelectionCommand extends Command {
     // The whole copy, keys included, is planned before the first item is added.
     const copies: ItemData[] = [];
     sources.forEach((source, at) => planCopy(pool, source, source.parent_id, keys[at], "fresh", copies));
-    pool.addItems(copies);
+    await addItemsInSlices(pool, copies);
   }
 }
 

@@ -27,6 +27,8 @@ export interface ChangeEditCaretParams extends CommandParams {
 export interface ChangeEditCaretWithMouseParams extends CommandParams {
   /** The row pressed. */
   readonly itemId: string;
+  /** Where it was pressed, in the page's pixels: the caret goes there. */
+  readonly point?: { readonly x: number; readonly y: number };
 }
 
 function isEditing(store: CoreStore): boolean {
@@ -127,8 +129,8 @@ export class ChangeEditCaretCommand extends Command<ChangeEditCaretWithMousePara
   }
 
   execute(store: CoreStore): void {
-    const { itemId } = this.params!;
+    const { itemId, point } = this.params!;
     moveEditingTo(store, itemId);
-    uiEvents.emit("startEditing", { itemId, trigger: "CHANGE_ITEM_CARET" });
+    uiEvents.emit("startEditing", { itemId, trigger: "CHANGE_ITEM_CARET", point });
   }
 }

@@ -7,6 +7,8 @@ export interface UiEvents {
     readonly itemId: string;
     readonly trigger: EditingTrigger;
     readonly caretPosition?: number;
+    /** Where the press that moved the editing here was, in the page's pixels. */
+    readonly point?: { readonly x: number; readonly y: number };
   };
   endEditing: { readonly itemId: string };
 }

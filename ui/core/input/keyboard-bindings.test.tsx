@@ -317,7 +317,7 @@ describe("useKeyboardBindings", () => {
     expect(store.ui.editingItemId).toBe(store.ui.selection[0]);
   });
 
-  it("in the editor, creates a child of the edited item and duplicates it at every repeat", () => {
+  it("in the editor, creates a child of the edited item and duplicates it at every repeat", async () => {
     mount();
     loaded.arrange(store, { selection: ["A"], path: ["A"], editing: "A" });
     const editor = document.body.appendChild(editorElement());
@@ -328,6 +328,8 @@ describe("useKeyboardBindings", () => {
     loaded.arrange(store, { selection: ["A"], path: ["A"], editing: "A" });
     const duplicate = pressOn(editor, "ctrl+d");
     pressOn(editor, "ctrl+d", true);
+    // A copy commits once its last slice is in; the repeat's copy waits for that.
+    await act(() => vi.runAllTimersAsync());
     expect(loaded.childNames(store, "root")).toEqual(["A", "A", "A", "B", "C"]);
     expect([undo.defaultPrevented, duplicate.defaultPrevented]).toEqual([false, true]);
   });

@@ -56,7 +56,10 @@ function handlePress(store: CoreStore, event: MouseEvent): void {
       // Later window listeners cancel the press's default action, which places the caret.
       event.stopImmediatePropagation();
       if (itemId !== ui.editingItemId) {
-        commands.executeCommand(new ChangeEditCaretCommand(commandMap.ChangeEditCaretWithMouse, params));
+        const point = { x: event.clientX, y: event.clientY };
+        commands.executeCommand(
+          new ChangeEditCaretCommand(commandMap.ChangeEditCaretWithMouse, { ...params, point }),
+        );
       }
     });
   }

@@ -38,7 +38,10 @@ export class Pool {
    */
   private readonly byId = new Map<string, Item | Item[]>();
   private readonly byParent = new Map<string, Set<Item>>();
-  /** Each parent's children as `getItemsByParentId` orders them, until one comes, goes or moves. */
+  /**
+   * Each parent's children as `getItemsByParentId` orders them, once asked for: a child that
+   * comes, goes or moves is put in or taken out in place, so a big column is not sorted again.
+   */
   private readonly sortedChildren = new Map<string, Item[]>();
   /** The next pooled item's rank (`Item.poolRank`); ranks only grow, so they compare like indexes. */
   private nextRank = 0;
@@ -70,8 +73,7 @@ export class Pool {
   }
 
   /** Appends new items in one change of the list, all stamped with the same time. */
-  addItems(data: readonly ItemData[]): Item[] {
-    const stamp = new Date();
+  addItems(data: readonly ItemData[], stamp = new Date()): Item[] {
     const added = data.map((one) => {
       const record = copyRecord(one);
       record.createdAt = stamp;
@@ -240,8 +242,13 @@ export class Pool {
     } else if (field === "parent_id") {
       this.dropFromParentIndex(item, oldValue as string);
       this.addToParentIndex(item);
+      this.placeInSortedChildren([item]);
     } else if (field === "position") {
-      this.sortedChildren.delete(item.parent_id);
+      const sorted = this.sortedChildren.get(item.parent_id);
+      if (sorted !== undefined) {
+        takeFromSorted(sorted, item, oldValue as string);
+        placeInSorted(sorted, [item]);
+      }
       this.parentSignals.reportChanged(item.parent_id);
     }
   }
@@ -265,9 +272,14 @@ export class Pool {
     const added = change.type === "splice" ? change.added : [change.newValue];
     const removed = change.type === "splice" ? change.removed : [change.oldValue];
     for (const item of removed) this.unindex(item);
-    const appended = change.type === "splice" && change.index + change.addedCount === this.items.length;
-    if (appended) for (const item of added) this.index(item);
-    else this.reindexAll();
+    // A removal anywhere, or an addition at the end, leaves the other ranks ascending in list order.
+    const inOrder =
+      added.length === 0 ||
+      (change.type === "splice" && change.index + change.addedCount === this.items.length);
+    if (inOrder) {
+      for (const item of added) this.index(item);
+      this.placeInSortedChildren(added);
+    } else this.reindexAll();
     if (!this.recordsOperations) return;
     const operations: Operation[] = [];
     for (const item of added) operations.push({ type: "add", itemId: item.id, itemData: item.toPlain() });
@@ -286,15 +298,32 @@ export class Pool {
   private unindex(item: Item): void {
     const rank = item.poolRank;
     if (rank < 0) return;
-    item.poolRank = -1;
     this.changedItems.delete(item);
     this.removedRanks.push(rank);
     this.dropFromIdIndex(item, item.id);
+    // Its rank still places it among its siblings' sorted list.
     this.dropFromParentIndex(item, item.parent_id);
+    item.poolRank = -1;
+  }
+
+  /** Puts newly indexed items into their parents' sorted lists where those are kept. */
+  private placeInSortedChildren(items: readonly Item[]): void {
+    if (this.sortedChildren.size === 0) return;
+    const byParent = new Map<Item[], Item[]>();
+    for (const item of items) {
+      const sorted = this.sortedChildren.get(item.parent_id);
+      if (sorted === undefined) continue;
+      const placed = byParent.get(sorted);
+      if (placed === undefined) byParent.set(sorted, [item]);
+      else placed.push(item);
+    }
+    for (const [sorted, placed] of byParent) placeInSorted(sorted, placed);
   }
 
   // Only for an insertion inside the list, which the pool's own operations never make.
   private reindexAll(): void {
+    // Every rank changes, so every sorted list would be made anew.
+    this.sortedChildren.clear();
     // The items still indexed are those of the list that were in it before, in rank order.
     for (const item of this.items) this.unindex(item);
     for (const item of this.items) this.index(item);
@@ -330,19 +359,65 @@ export class Pool {
     this.idSignals.reportChanged(id);
   }
 
+  /** Adds the item to its parent's members; its parent's sorted list is the caller's. */
   private addToParentIndex(item: Item): void {
     let members = this.byParent.get(item.parent_id);
     if (members === undefined) this.byParent.set(item.parent_id, (members = new Set()));
     members.add(item);
-    this.sortedChildren.delete(item.parent_id);
     this.parentSignals.reportChanged(item.parent_id);
   }
 
   private dropFromParentIndex(item: Item, parentId: string): void {
     const members = this.byParent.get(parentId);
     if (members === undefined || !members.delete(item)) return;
-    if (members.size === 0) this.byParent.delete(parentId);
-    this.sortedChildren.delete(parentId);
+    if (members.size === 0) {
+      this.byParent.delete(parentId);
+      this.sortedChildren.delete(parentId);
+    } else {
+      const sorted = this.sortedChildren.get(parentId);
+      if (sorted !== undefined) takeFromSorted(sorted, item, item.position);
+    }
     this.parentSignals.reportChanged(parentId);
   }
+}
+
+/** The sorted lists' order: by position, equal keys in pool order (by rank). */
+function compareChildren(x: Item, y: Item): number {
+  return compareByPosition(x, y) || x.poolRank - y.poolRank;
+}
+
+/** Where an item of this position and rank is, or would go, in a sorted list. */
+function sortedIndex(sorted: readonly Item[], position: string, rank: number): number {
+  let low = 0;
+  let high = sorted.length;
+  while (low < high) {
+    const middle = (low + high) >>> 1;
+    const other = sorted[middle];
+    if (other.position < position || (other.position === position && other.poolRank < rank)) low = middle + 1;
+    else high = middle;
+  }
+  return low;
+}
+
+/** Takes the item out of a sorted list in which it stands at `position`. */
+function takeFromSorted(sorted: Item[], item: Item, position: string): void {
+  let at = sortedIndex(sorted, position, item.poolRank);
+  if (sorted[at] !== item) at = sorted.indexOf(item);
+  if (at >= 0) sorted.splice(at, 1);
+}
+
+/** Puts items into a sorted list: one by one in place, many by one merge. */
+function placeInSorted(sorted: Item[], items: readonly Item[]): void {
+  if (items.length <= 8) {
+    for (const item of items) sorted.splice(sortedIndex(sorted, item.position, item.poolRank), 0, item);
+    return;
+  }
+  const added = [...items].sort(compareChildren);
+  const kept = sorted.splice(0, sorted.length);
+  let at = 0;
+  for (const item of added) {
+    while (at < kept.length && compareChildren(kept[at], item) <= 0) sorted.push(kept[at++]);
+    sorted.push(item);
+  }
+  while (at < kept.length) sorted.push(kept[at++]);
 }

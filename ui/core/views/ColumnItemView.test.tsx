@@ -85,26 +85,31 @@ describe("an item row", () => {
     return written;
   }
 
-  it("makes every drawn row's text editable exactly while an item is edited", () => {
+  it("makes only the edited row's text editable, writing the attribute of the rows that change alone", () => {
     const written = watchWritesInPage();
     const { store, container } = setUp({ selection: ["B"], path: ["B"] });
+    // Rows A, B, C, then B1, B2, B3. New rows are made with the attribute, before they are in the page.
     expect(editableOf(container)).toEqual(Array(6).fill("false"));
-    // New rows are made with the attribute, before they are in the page.
     expect(written).toEqual([]);
     act(() => arrange(store, { selection: ["B2"], path: ["B"], editing: "B2" }));
-    expect(editableOf(container)).toEqual(Array(6).fill("true"));
-    act(() => arrange(store, { selection: ["B2"], path: ["B"] }));
+    expect(editableOf(container)).toEqual(["false", "false", "false", "false", "true", "false"]);
+    expect(written).toEqual(["true"]);
+    act(() => arrange(store, { selection: ["A"], path: ["B"], editing: "A" }));
+    expect(editableOf(container)).toEqual(["true", "false", "false", "false", "false", "false"]);
+    expect([...written].sort()).toEqual(["false", "true", "true"]);
+    act(() => arrange(store, { selection: ["A"], path: ["B"] }));
     expect(editableOf(container)).toEqual(Array(6).fill("false"));
-    expect(written).toEqual([...Array(6).fill("true"), ...Array(6).fill("false")]);
+    expect(written).toHaveLength(4);
   });
 
-  it("draws rows that appear while an item is edited editable from the start", () => {
+  it("draws a row that appears while it is edited editable from the start", () => {
     const written = watchWritesInPage();
     const { store, container } = setUp({ selection: ["A"], path: [], editing: "A" });
-    expect(editableOf(container)).toEqual(Array(3).fill("true"));
-    act(() => arrange(store, { selection: ["B"], path: ["B"], editing: "B" }));
-    expect(editableOf(container)).toEqual(Array(6).fill("true"));
-    expect(written).toEqual([]);
+    expect(editableOf(container)).toEqual(["true", "false", "false"]);
+    act(() => arrange(store, { selection: ["B1"], path: ["B"], editing: "B1" }));
+    expect(editableOf(container)).toEqual(["false", "false", "false", "true", "false", "false"]);
+    // Only the row that stopped being edited was written; B1 came editable.
+    expect(written).toEqual(["false"]);
   });
 
   it("marks a task with a check box and a folder with a ring that shows its progress from the second frame", async () => {

@@ -22,6 +22,7 @@ import { commandMap } from "../commands/trigger-table";
 import { onUiEvent, type UiEvents } from "../commands/ui-events";
 import { registerPendingTextCommit } from "../input/pendingText";
 import {
+  caretOffsetAtPoint,
   caretOffsets,
   type CaretOffsets,
   getCaretColumn,
@@ -36,6 +37,7 @@ import {
 import { normalizeText, PASTE_MAX_LENGTH, pastedLine, pastedPart } from "./editor-text";
 import { useTextTooltip } from "./text-tooltip";
 import { useStore } from "../commands/store-context";
+import { useComputed } from "./use-computed";
 
 export interface ItemEditorProps {
   /** The row's item. */
@@ -75,13 +77,16 @@ export const ItemEditor = observer(function ItemEditor({ itemId, text }: ItemEdi
     setTitle(value);
   };
 
-  // Every row's editor is editable while the context is "edition". Each change of the attribute on
-  // an editor in the page makes the engine bring the page's style up to date, once per row. A new
-  // editor is therefore made with it, before it is in the page, where writing it costs nothing;
-  // later changes are written here, after the commit's other changes, rather than as a prop, which
-  // among the changes of the rows around it (their states, their add buttons) meant one style pass
-  // for every drawn row when the editing began or ended.
-  const editable = store.ui.context === "edition";
+  // Only the edited row's editor is editable: each change of the attribute on an editor in the page
+  // makes the engine bring the page's style up to date, which for every drawn row made entering
+  // and leaving the editing cost a style pass a row. A press into another row's text moves the
+  // editing there and places the caret under the press. A new editor is made with the attribute,
+  // before it is in the page, where writing it costs nothing; later changes are written here,
+  // after the commit's other changes, rather than as a prop.
+  const editable = useComputed(
+    () => store.ui.context === "edition" && store.ui.editingItemId === itemId,
+    [store, itemId],
+  );
   const [editableWhenMade] = useState(editable);
   useLayoutEffect(() => {
     const editor = element.current;
@@ -136,9 +141,16 @@ export const ItemEditor = observer(function ItemEditor({ itemId, text }: ItemEdi
       readOnly.current = false;
       // The caret goes where the trigger says; only one that places none finds it where it was.
       if (event.trigger !== "CHANGE_ITEM_CARET") caretAtBlur.current = null;
+      const { trigger, caretPosition, point } = event;
+      const pressedAt = point === undefined ? undefined : caretOffsetAtPoint(editor, point.x, point.y);
       editor.focus();
-      const { trigger, caretPosition } = event;
-      if (trigger === "DOUBLE_CLICK" || trigger === "ENTER_SELECTED_ITEM" || trigger === "ENTER_NEW_ITEM") {
+      if (pressedAt !== undefined) {
+        placeCaretAtOffset(editor, pressedAt);
+      } else if (
+        trigger === "DOUBLE_CLICK" ||
+        trigger === "ENTER_SELECTED_ITEM" ||
+        trigger === "ENTER_NEW_ITEM"
+      ) {
         placeCaretAtEnd(editor);
       } else if (trigger === "ARROW_UP" && caretPosition !== undefined) {
         placeCaretOnLastLine(editor, caretPosition);

@@ -142,6 +142,16 @@ export function restoreCaret(element: HTMLElement, { start, end }: CaretOffsets)
   selection?.addRange(range);
 }
 
+/**
+ * Characters of the text before the caret place under a point of the page; none when the point
+ * is not over the element's text. Taken as pressed, before the page changes for the press.
+ */
+export function caretOffsetAtPoint(element: HTMLElement, x: number, y: number): number | undefined {
+  const range = element.ownerDocument.caretRangeFromPoint(x, y);
+  if (range === null || !element.contains(range.startContainer)) return undefined;
+  return charactersBefore(element, range.startContainer, range.startOffset);
+}
+
 export function placeCaretAtEnd(element: HTMLElement): void {
   focusThenPlace(element, () => {
     const range = contentsRange(element);

@@ -38,6 +38,11 @@ export class HostRecords {
     const ordered = [...records].sort(([x], [y]) => x - y).map(([, text]) => text);
     return "[" + ordered.join(",") + "]";
   }
+
+  /** The ranks kept for the path, ascending. */
+  ranks(filePath: string): number[] {
+    return [...(this.byPath.get(filePath)?.keys() ?? [])].sort((x, y) => x - y);
+  }
 }
 
 /** The texts the host keeps for the page's one request each, by address. */
@@ -75,7 +80,9 @@ export function fetchKeptText(address: string): TextPieces {
 
 export class FakeHost {
   readonly files = new Map<string, string>();
-  private readonly records = new HostRecords();
+  readonly records = new HostRecords();
+  /** The system clipboard's text. */
+  clipboard = "";
   /** The settings store's entries by key, as stored ({"value": ...}). */
   readonly settings = new Map<string, unknown>();
   /** Answers of the open and save dialogs, in turn; null cancels, none left cancels too. */
@@ -220,6 +227,11 @@ export class FakeHost {
           : { exists: false };
       case "plugin:store|set":
         this.settings.set(args.key as string, args.value);
+        return null;
+      case "plugin:clipboard-manager|read_text":
+        return this.clipboard;
+      case "plugin:clipboard-manager|write_text":
+        this.clipboard = args.text as string;
         return null;
       case "atomic_write":
         this.files.set(args.filePath as string, args.content as string);

@@ -190,7 +190,10 @@ function useMouseStandIns() {
           store.commands.executeCommand(new ExitEditCommand(commandMap.ExitEditWithMouse));
         } else if (itemId !== store.ui.editingItemId && (event.target as Element).closest(".editor")) {
           store.commands.executeCommand(
-            new ChangeEditCaretCommand(commandMap.ChangeEditCaretWithMouse, { itemId }),
+            new ChangeEditCaretCommand(commandMap.ChangeEditCaretWithMouse, {
+              itemId,
+              point: { x: event.clientX, y: event.clientY },
+            }),
           );
         }
       } else if (itemId !== undefined) {

@@ -1,0 +1,54 @@
+// The framebuffer watch's thread (see screen.mjs): reads the pixels of Xvfb's framebuffer file and
+// answers when they change.
+import { openSync, readSync } from "node:fs";
+import { parentPort, workerData } from "node:worker_threads";
+
+const now = () => performance.timeOrigin + performance.now();
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// An XWD file: a header of big-endian 32-bit fields (its size first, the colour count at field 19),
+// the colour map of 12 bytes a colour, then the pixels.
+const fd = openSync(workerData.file, "r");
+const header = Buffer.alloc(100);
+readSync(fd, header, 0, 100, 0);
+const field = (at) => header.readUInt32BE(at * 4);
+const offset = field(0) + field(19) * 12;
+const size = field(12) * field(5);
+let baseline = Buffer.alloc(size);
+let current = Buffer.alloc(size);
+
+const read = (into) => readSync(fd, into, 0, size, offset);
+
+async function still(ms, timeout) {
+  const end = now() + timeout;
+  read(baseline);
+  let since = now();
+  while (now() - since < ms && now() < end) {
+    await sleep(5);
+    read(current);
+    if (!current.equals(baseline)) {
+      [baseline, current] = [current, baseline];
+      since = now();
+    }
+  }
+}
+
+async function change(timeout) {
+  const end = now() + timeout;
+  for (;;) {
+    read(current);
+    const at = now();
+    if (!current.equals(baseline)) return at;
+    if (at > end) return null;
+    // About a millisecond between reads: a read and a comparison take about as long.
+    await sleep(1);
+  }
+}
+
+parentPort.on("message", async ({ id, type, ms, timeout }) => {
+  let value = null;
+  if (type === "still") await still(ms, timeout);
+  else if (type === "baseline") read(baseline);
+  else if (type === "change") value = await change(timeout);
+  parentPort.postMessage({ id, value });
+});
