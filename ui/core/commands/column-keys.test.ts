@@ -1,5 +1,5 @@
 import { keysAreInOrder } from "../model/position-keys";
-import { addItems, createStore } from "../testing/store";
+import { addItems, createStore, settle } from "../testing/store";
 import { arrange, buildTree, childNames, idOf, idsOf } from "../testing/tree";
 import { freshKeys, keysAfterLastOf, keysAtColumnEnd } from "./column-keys";
 import { coreActions } from "./trigger-actions";
@@ -68,7 +68,7 @@ describe("commands among siblings whose keys are equal or not keys", () => {
 
   it.each(cases)(
     "%s: done in one undo step, with keys made valid in the same order",
-    (_, keys, selection, command, order) => {
+    async (_, keys, selection, command, order) => {
       const store = createStore();
       addItems(
         store,
@@ -83,6 +83,8 @@ describe("commands among siblings whose keys are equal or not keys", () => {
       expect(childNames(store, "root")).toEqual(["A", "B", "C"]);
       arrange(store, { selection });
       store.commands.executeCommand(command());
+      // A duplicate adds its copies in slices, after the key's task.
+      await settle();
       const children = store.pool.getItemsByParentId("root");
       expect(children.map((item) => item.text)).toEqual(order);
       expect(keysAreInOrder(children)).toBe(true);
