@@ -370,7 +370,11 @@ test("a print to a queue deleted after the dialog opened shows its failure and s
   );
   await waitForEqual(
     dialogState,
-    { open: true, notices: ["\u00a0Printer 'Kitchen' not found in system"], print: "Print" },
+    {
+      open: true,
+      notices: ["\u00a0Could not print on Kitchen: the printer Kitchen no longer exists"],
+      print: "Print",
+    },
     { what: "the failure in the dialog" },
   );
   await page.click(".print-dialog-cancel");
@@ -395,4 +399,50 @@ test("while a print waits on a stalled scheduler the window answers, and Escape 
     what: "the job once the scheduler answers",
   });
   assert.equal(scheduler.captured()[jobs].length, 13507);
+});
+
+test("a stopped scheduler fails the print in time and in words, Cancel works throughout, and a new opening is fresh", async () => {
+  await page.evaluate(() => window.__TAVELIN_TEST__.store.configuration.updateLastPrinter("Bar"));
+  const jobs = scheduler.captured().length;
+  const cancelEnabled = () => page.$eval(".print-dialog-cancel", (button) => !button.disabled);
+  await openDialog(["Call the plumber"]);
+  scheduler.stall();
+  try {
+    const pressed = Date.now();
+    await page.click(".print-dialog-print");
+    await waitForEqual(dialogState, { open: true, notices: [], print: "Printing..." }, { what: "the print" });
+    assert.equal(await cancelEnabled(), true, "Cancel works while the print waits");
+    await waitForEqual(
+      dialogState,
+      {
+        open: true,
+        notices: ["\u00a0Could not print on Bar: the print system does not answer"],
+        print: "Print",
+      },
+      { what: "the failure in words", timeout: 20000 },
+    );
+    assert.ok(Date.now() - pressed <= 15000, `the print failed after ${Date.now() - pressed} ms`);
+
+    await page.click(".print-dialog-print");
+    await waitForEqual(
+      dialogState,
+      { open: true, notices: [], print: "Printing..." },
+      { what: "the print again" },
+    );
+    await page.click(".print-dialog-cancel");
+    await waitForEqual(dialogState, { open: false, notices: [], print: null }, { what: "Cancel to close" });
+    await openDialog(["Call the plumber"]);
+    assert.deepEqual(
+      await dialogState(),
+      { open: true, notices: [], print: "Print" },
+      "the new opening is fresh",
+    );
+    assert.equal(await cancelEnabled(), true);
+    await page.click(".print-dialog-cancel");
+    await waitForEqual(dialogState, { open: false, notices: [], print: null }, { what: "Cancel to close" });
+  } finally {
+    scheduler.resume();
+  }
+  // The print left running when the dialog closed still reaches the queue once the scheduler answers.
+  await waitForEqual(() => scheduler.captured().length, jobs + 1, { what: "the job sent after the stall" });
 });

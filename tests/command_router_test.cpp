@@ -128,10 +128,16 @@ TEST_F(RouterTest, ServiceCommandsOutsideThePermissionsAreRefused) {
   EXPECT_EQ(call("plugin:window-state|filename", "{}").error(), "Command plugin:window-state|filename not found");
 }
 
+TEST_F(RouterTest, AnswersKeepTheirMembersInTheOrderWritten) {
+  // The text the page receives, as the bridge writes it.
+  EXPECT_EQ(call("get_all_printers", "{}").value().dump(), R"([{"name":"P","state":"READY","is_default":true}])");
+}
+
 TEST_F(RouterTest, PrintReadsItsArgumentsBeforeRunning) {
   EXPECT_TRUE(call("print", R"({"printer":"P","data":[27,64]})").value().is_null());
   EXPECT_EQ(spooler.written, (std::vector<std::uint8_t>{27, 64}));
-  EXPECT_EQ(call("print", R"({"printer":"p","data":[]})").error(), "Printer 'p' not found in system");
+  EXPECT_EQ(call("print", R"({"printer":"p","data":[]})").error(),
+            "Could not print on p: the printer p no longer exists");
   EXPECT_EQ(call("print", R"({"printer":"P","data":[256]})").error(),
             "invalid args `data` for command `print`: invalid value: integer `256`, expected u8");
   EXPECT_EQ(call("print", "{}", true).error(),

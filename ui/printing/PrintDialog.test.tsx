@@ -188,12 +188,12 @@ describe("the print dialog", () => {
     const store = await startHeldPrint();
     expect(printButton().textContent).toBe("Printing...");
     expect((printButton() as HTMLButtonElement).disabled).toBe(true);
-    expect((screen.getByRole("button", { name: "Cancel" }) as HTMLButtonElement).disabled).toBe(true);
     vi.spyOn(console, "error").mockImplementation(() => {});
-    await act(async () => host.refuse("print", "WritePrinter failed"));
+    const failure = "Could not print on Kitchen: the print system does not answer";
+    await act(async () => host.refuse("print", failure));
     await act(settle);
     expect(store.ui.printDialog.isOpen).toBe(true);
-    expect(notices()).toEqual(["\u00a0WritePrinter failed"]);
+    expect(notices()).toEqual(["\u00a0" + failure]);
     expect((printButton() as HTMLButtonElement).disabled).toBe(false);
 
     fireEvent.keyDown(screen.getByRole("combobox", { name: "Printer" }), { key: "ArrowDown" });
@@ -206,15 +206,25 @@ describe("the print dialog", () => {
     expect(host.callsOf("print").map((call) => call.args.printer)).toEqual(["Kitchen", "Bar"]);
   });
 
-  it("closes on Escape during a print, which still completes and leaves a new opening alone", async () => {
-    const store = await startHeldPrint();
-    fireEvent.keyDown(screen.getByRole("dialog"), { key: "Escape" });
-    await act(settle);
-    expect(store.ui.printDialog.isOpen).toBe(false);
-    await open(store, ["Groceries"]);
-    await act(async () => host.release("print"));
-    await act(settle);
-    expect(host.callsOf("print")).toHaveLength(1);
-    expect(store.ui.printDialog.isOpen).toBe(true);
-  });
+  it.each([
+    ["Escape", () => fireEvent.keyDown(screen.getByRole("dialog"), { key: "Escape" })],
+    ["Cancel", () => fireEvent.click(screen.getByRole("button", { name: "Cancel" }))],
+  ])(
+    "closes by %s during a print, which still completes and leaves a fresh new opening alone",
+    async (_, close) => {
+      const store = await startHeldPrint();
+      close();
+      await act(settle);
+      expect(store.ui.printDialog.isOpen).toBe(false);
+      await open(store, ["Laundry"]);
+      await previewsShown();
+      // The new opening knows nothing of the print still under way.
+      expect(printButton().textContent).toBe("Print");
+      expect((printButton() as HTMLButtonElement).disabled).toBe(false);
+      await act(async () => host.release("print"));
+      await act(settle);
+      expect(host.callsOf("print")).toHaveLength(1);
+      expect(store.ui.printDialog.isOpen).toBe(true);
+    },
+  );
 });
