@@ -230,13 +230,16 @@ async function printInPage(printItems, printer) {
   );
 }
 
+/** The job's bytes as the page sent them, one base64 text. */
+const jobBytes = (args) => [...Buffer.from(args.dataBase64, "base64")];
+
 test("a print job reaches the host's print as the golden bytes of its tickets", async () => {
   const before = printRequests().length;
   assert.deepEqual(await printInPage([plumber], "Receipts"), [true, false]);
   await waitFor(() => printRequests().length === before + 1, { what: "the print request" });
   const { args } = printRequests().at(-1);
   assert.equal(args.printer, "Receipts");
-  const data = args.data;
+  const data = jobBytes(args);
   assert.equal(data.length, 13507);
   assert.equal(hex(data.slice(0, 17)), "1B 40 1C 2E 1B 4D 00 0A 0D 1B 33 24 1B 2A 21 80 02");
   assert.equal(hex(data.slice(-14)), "0A 1B 32 0A 0D 0A 0D 0A 0D 1D 56 00 0A 0D");
@@ -257,18 +260,23 @@ test("a print job reaches the host's print as the golden bytes of its tickets", 
 
 test("two tickets reach the host as one job of 32,783 bytes", async () => {
   const before = printRequests().length;
-  assert.deepEqual(await printInPage([plumber, milk], ""), [true, false, "Printer '' not found in system"]);
+  assert.deepEqual(await printInPage([plumber, milk], ""), [
+    true,
+    false,
+    "Could not print: no printer is chosen",
+  ]);
   await waitFor(() => printRequests().length === before + 1, { what: "the print request" });
   const { args } = printRequests().at(-1);
   assert.equal(args.printer, "");
-  assert.equal(args.data.length, 32783);
-  assert.equal(hex(args.data.slice(13507 - 9, 13507 + 5)), "0A 0D 0A 0D 1D 56 00 0A 0D 1B 33 24 1B 2A");
+  const data = jobBytes(args);
+  assert.equal(data.length, 32783);
+  assert.equal(hex(data.slice(13507 - 9, 13507 + 5)), "0A 0D 0A 0D 1D 56 00 0A 0D 1B 33 24 1B 2A");
   const expected = await page.evaluate(
     (items) => Array.from(window.ticketHarness.encodeTickets(items)),
     [plumber, milk],
   );
   assert.ok(
-    args.data.every((value, i) => value === expected[i]),
+    data.every((value, i) => value === expected[i]),
     "the host received other bytes than the page encoded",
   );
 });

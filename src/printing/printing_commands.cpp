@@ -1,5 +1,7 @@
 #include "printing/printing_commands.h"
 
+#include <sodium.h>
+
 #include <algorithm>
 #include <optional>
 
@@ -102,6 +104,28 @@ std::optional<StepFailure> send_raw_job(Spooler& spooler, const std::string& pri
   return std::nullopt;
 }
 
+// The job's bytes: the page sends them as one base64 text under `dataBase64`, far shorter than
+// the list of numbers under `data`, which stays accepted and comes first.
+Expected<std::vector<std::uint8_t>> read_job_bytes(const CommandRequest& request) {
+  using Result = Expected<std::vector<std::uint8_t>>;
+  const bool encoded = request.args.is_object() && !request.args.contains("data") &&
+                       request.args.contains(std::string(encoded_data_key));
+  if (!encoded) return read_byte_list(request, "data");
+  auto text = read_text(request, std::string(encoded_data_key));
+  if (!text) return Result::failure(text.error());
+  const std::string& base64 = text.value();
+  std::vector<std::uint8_t> bytes(base64.size() / 4 * 3 + 3);
+  std::size_t length = 0;
+  const char* end = nullptr;
+  if (sodium_base642bin(bytes.data(), bytes.size(), base64.data(), base64.size(), nullptr, &length, &end,
+                        sodium_base64_VARIANT_ORIGINAL) != 0 ||
+      end != base64.data() + base64.size())
+    return Result::failure("invalid args `" + std::string(encoded_data_key) + "` for command `" + request.name +
+                           "`: not a base64 text");
+  bytes.resize(length);
+  return bytes;
+}
+
 }  // namespace
 
 BridgeJson get_all_printers(Spooler& spooler) {
@@ -159,7 +183,7 @@ void install_printing_commands(CommandRouter& router, Spooler& spooler) {
       [&spooler](const CommandRequest& request) -> Answer {
         auto printer = read_text(request, "printer");
         if (!printer) return Answer::failure(printer.error());
-        auto data = read_byte_list(request, "data");
+        auto data = read_job_bytes(request);
         if (!data) return Answer::failure(data.error());
         Status printed = print(spooler, printer.value(), data.value(), std::chrono::system_clock::now());
         if (!printed) return Answer::failure(printed.error());

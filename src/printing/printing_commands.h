@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "bridge/command_router.h"
 #include "printing/spooler.h"
@@ -21,6 +22,9 @@ BridgeJson get_all_printers(Spooler& spooler);
 // a time limit. A failure says in the user's words what failed and why; the log names the step.
 Status print(Spooler& spooler, const std::string& printer, std::span<const std::uint8_t> data,
              std::chrono::system_clock::time_point now);
+
+// The key of `print`'s bytes as one base64 text, read when `data` is absent.
+inline constexpr std::string_view encoded_data_key = "dataBase64";
 
 // `get_all_printers` and `print`, on workers so that a slow spooler never holds the window; one
 // print runs at a time. `spooler` must outlive the router.

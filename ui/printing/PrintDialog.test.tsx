@@ -112,7 +112,7 @@ describe("the print dialog", () => {
     await eventually(() => expect(store.ui.printDialog.isOpen).toBe(false));
     const [call] = host.callsOf("print");
     expect(call.args.printer).toBe("Kitchen");
-    expect((call.args.data as number[]).slice(0, 2)).toEqual([0x1b, 0x40]);
+    expect([...Buffer.from(call.args.dataBase64 as string, "base64").subarray(0, 2)]).toEqual([0x1b, 0x40]);
   });
 
   it("says there is nothing to print for folders alone in the individual mode", async () => {
