@@ -249,6 +249,29 @@ test("in every window size, the selects work with the mouse and the keys, and th
   }
 });
 
+test("as the dialog opens no control shows a focus ring; Tab brings the ring to the close button", async () => {
+  const focused = () =>
+    page.evaluate(() => {
+      const element = document.activeElement;
+      const style = getComputedStyle(element);
+      return {
+        close: element.classList.contains("files-dialog-close"),
+        inDialog: element.closest(".print-dialog") !== null,
+        ring: style.outlineStyle !== "none" && style.outlineWidth !== "0px",
+      };
+    });
+  await clickRow(page, "Call the plumber");
+  await page.keyboard.down("Control");
+  await page.keyboard.press("p");
+  await page.keyboard.up("Control");
+  await page.waitForSelector(".print-dialog .print-dialog-print:not(:disabled)");
+  assert.deepEqual(await focused(), { close: false, inDialog: true, ring: false });
+  await page.keyboard.press("Tab");
+  assert.deepEqual(await focused(), { close: true, inDialog: true, ring: true });
+  await page.keyboard.press("Escape");
+  await waitForEqual(dialogState, { open: false, notices: [], print: null }, { what: "Escape to close" });
+});
+
 const ticket = (fields) => ({ id: "t", title: "", checklist: [], breadcrumb: [], ...fields });
 const hex = (bytes) => [...bytes].map((b) => b.toString(16).padStart(2, "0").toUpperCase()).join(" ");
 

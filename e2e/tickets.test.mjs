@@ -80,7 +80,7 @@ function dotsOf({ width, height, data }) {
 }
 
 test("the ticket fonts are served by Liberation Sans", async () => {
-  const fonts = ["30px Arial", "bold 70px Arial", "40px Arial"];
+  const fonts = await page.evaluate(() => Object.values(window.ticketHarness.fonts));
   const client = await page.target().createCDPSession();
   try {
     await page.evaluate((fonts) => {
@@ -141,6 +141,56 @@ test("the ticket fonts are served by Liberation Sans", async () => {
     readFileSync(files.bold).toString("base64"),
   );
   for (const [arial, liberation] of widths) assert.equal(arial, liberation);
+});
+
+test("emoji and symbols print as the symbol font's shapes, legible after the dot threshold", async () => {
+  const client = await page.target().createCDPSession();
+  try {
+    const fonts = await page.evaluate(() => Object.values(window.ticketHarness.fonts));
+    await page.evaluate((fonts) => {
+      for (const [n, font] of fonts.entries()) {
+        const span = document.createElement("span");
+        span.id = `emoji-font-${n}`;
+        span.style.font = font;
+        span.textContent = "🍕✅";
+        document.body.append(span);
+      }
+    }, fonts);
+    await client.send("DOM.enable");
+    await client.send("CSS.enable");
+    const { root } = await client.send("DOM.getDocument");
+    for (const n of fonts.keys()) {
+      const { nodeId } = await client.send("DOM.querySelector", {
+        nodeId: root.nodeId,
+        selector: `#emoji-font-${n}`,
+      });
+      const { fonts: used } = await client.send("CSS.getPlatformFontsForNode", { nodeId });
+      assert.deepEqual(
+        used.map((f) => f.familyName),
+        ["Symbola"],
+        fonts[n],
+      );
+    }
+  } finally {
+    await page.evaluate(() =>
+      document.querySelectorAll("[id^=emoji-font-]").forEach((span) => span.remove()),
+    );
+    await client.detach();
+  }
+
+  // Each sign prints as its own shape, with ink enough to be read; a sign no font has would
+  // print as the same empty box.
+  const dotCount = (dots) => dots.flat().filter(Boolean).length;
+  const signs = {};
+  for (const sign of ["🍕", "✅", "\u{E000}"]) {
+    signs[sign] = dotsOf(await render(ticket({ title: sign }), "white"));
+  }
+  const box = JSON.stringify(signs["\u{E000}"]);
+  for (const sign of ["🍕", "✅"]) {
+    assert.notEqual(JSON.stringify(signs[sign]), box, `${sign} prints as an empty box`);
+    assert.ok(dotCount(signs[sign]) > 1000, `${sign} prints ${dotCount(signs[sign])} dots`);
+  }
+  assert.notEqual(JSON.stringify(signs["🍕"]), JSON.stringify(signs["✅"]));
 });
 
 test("ticket pictures are 640 wide, as high as their lines, and the same each time", async () => {

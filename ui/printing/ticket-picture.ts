@@ -19,9 +19,11 @@ export const CHECKBOX_RISE = CHECKBOX_SIZE - 4;
 export const CHECKLIST_INDENT = CHECKBOX_SIZE + 15;
 export const CHECKLIST_X = MARGIN + CHECKLIST_INDENT;
 export const CHECKLIST_WIDTH = TEXT_WIDTH - CHECKLIST_INDENT;
-export const BREADCRUMB_FONT = "30px Arial";
-export const TITLE_FONT = "bold 70px Arial";
-export const CHECKLIST_FONT = "40px Arial";
+// Signs that Arial lacks (emoji, symbols) come from a monochrome symbol font: a colour emoji
+// font the system might pick instead would print as blots through the dot threshold.
+export const BREADCRUMB_FONT = "30px Arial, Symbola";
+export const TITLE_FONT = "bold 70px Arial, Symbola";
+export const CHECKLIST_FONT = "40px Arial, Symbola";
 export const PRINT_BACKGROUND = "white";
 export const PREVIEW_BACKGROUND = "#adb5bd";
 export const INK = "black";
