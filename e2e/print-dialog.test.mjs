@@ -174,7 +174,7 @@ const shownValue = (label) =>
 
 test("in every window size, the selects work with the mouse and the keys, and the print uses both", async () => {
   const expected = await page.evaluate(
-    (items) => Array.from(window.ticketHarness.encodeTickets(items)),
+    async (items) => Array.from(await window.ticketHarness.encodeTickets(items)),
     [ticket({ title: "Call the plumber" }), ticket({ title: "Groceries", checklist: ["Milk", "Eggs"] })],
   );
   for (const size of [[800, 600], [1200, 850], "maximized"]) {
@@ -316,7 +316,7 @@ test("a task and a folder print to the queue as the tickets' bytes, and the dial
   const captured = scheduler.captured()[jobs];
 
   const expected = await page.evaluate(
-    (items) => Array.from(window.ticketHarness.encodeTickets(items)),
+    async (items) => Array.from(await window.ticketHarness.encodeTickets(items)),
     [ticket({ title: "Call the plumber" }), ticket({ title: "Groceries", checklist: ["Milk", "Eggs"] })],
   );
   assert.ok(captured.equals(Buffer.from(expected)), "the queue received other bytes than the tickets'");

@@ -147,7 +147,7 @@ test("emoji and symbols print as the symbol font's shapes, legible after the dot
   const client = await page.target().createCDPSession();
   try {
     const fonts = await page.evaluate(() => Object.values(window.ticketHarness.fonts));
-    await page.evaluate((fonts) => {
+    await page.evaluate(async (fonts) => {
       for (const [n, font] of fonts.entries()) {
         const span = document.createElement("span");
         span.id = `emoji-font-${n}`;
@@ -155,6 +155,10 @@ test("emoji and symbols print as the symbol font's shapes, legible after the dot
         span.textContent = "🍕✅";
         document.body.append(span);
       }
+      // The fallback font is found as the text is laid out.
+      document.body.getBoundingClientRect();
+      await document.fonts.ready;
+      await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
     }, fonts);
     await client.send("DOM.enable");
     await client.send("CSS.enable");
@@ -280,6 +284,33 @@ async function printInPage(printItems, printer) {
   );
 }
 
+test("a print's bytes, read from the canvas's frames, equal those of its pictures read pixel by pixel", async () => {
+  const tall = ticket({
+    title: "Tall",
+    checklist: Array.from({ length: 260 }, (_, n) => `Entry 🍕 ${n + 1} of a list taller than one canvas`),
+  });
+  for (const [what, items] of [
+    ["the worked example", [plumber]],
+    ["three tickets", [plumber, milk, groceries]],
+    ["a ticket drawn in two strips", [tall]],
+  ]) {
+    const result = await page.evaluate(async (items) => {
+      const { renderPrintItem, EscPosEncoder, encodeTickets } = window.ticketHarness;
+      const encoder = new EscPosEncoder({ feedBeforeCut: 2 }).initialize().codepage("auto");
+      for (const item of items) {
+        const picture = renderPrintItem(item, "white");
+        encoder.image(picture.data, picture.width, picture.height, "threshold", 128).cut();
+      }
+      const golden = encoder.encode();
+      const bytes = await encodeTickets(items);
+      const first = bytes.findIndex((value, i) => value !== golden[i]);
+      return { length: bytes.length, goldenLength: golden.length, firstDifference: first };
+    }, items);
+    assert.equal(result.length, result.goldenLength, what);
+    assert.equal(result.firstDifference, -1, what);
+  }
+});
+
 /** The job's bytes as the page sent them, one base64 text. */
 const jobBytes = (args) => [...Buffer.from(args.dataBase64, "base64")];
 
@@ -322,7 +353,7 @@ test("two tickets reach the host as one job of 32,783 bytes", async () => {
   assert.equal(data.length, 32783);
   assert.equal(hex(data.slice(13507 - 9, 13507 + 5)), "0A 0D 0A 0D 1D 56 00 0A 0D 1B 33 24 1B 2A");
   const expected = await page.evaluate(
-    (items) => Array.from(window.ticketHarness.encodeTickets(items)),
+    async (items) => Array.from(await window.ticketHarness.encodeTickets(items)),
     [plumber, milk],
   );
   assert.ok(

@@ -9,15 +9,15 @@ import { PrintDialog } from "./PrintDialog";
 import type { PrintItem } from "./print-items";
 import { renderPrintItem } from "./ticket-picture";
 
-vi.mock("./ticket-picture", async (original) => ({
-  ...(await original<typeof import("./ticket-picture")>()),
+vi.mock("./ticket-picture", async (original) => {
   // jsdom draws nothing: every ticket is a small white picture.
-  renderPrintItem: vi.fn(() => ({
-    data: new Uint8ClampedArray(640 * 8 * 4).fill(255),
-    width: 640,
-    height: 8,
-  })),
-}));
+  const whitePicture = () => ({ data: new Uint8ClampedArray(640 * 8 * 4).fill(255), width: 640, height: 8 });
+  return {
+    ...(await original<typeof import("./ticket-picture")>()),
+    renderPrintItem: vi.fn(whitePicture),
+    renderPrintPixels: vi.fn(async () => ({ ...whitePicture(), order: "RGBA" })),
+  };
+});
 const rendered = vi.mocked(renderPrintItem);
 
 const host = new FakeHost();
@@ -201,6 +201,7 @@ describe("the print dialog", () => {
     await act(settle);
     expect(notices()).toEqual([]);
     fireEvent.click(printButton());
+    await eventually(() => expect(host.callsOf("print")).toHaveLength(2));
     await act(async () => host.release("print"));
     await eventually(() => expect(store.ui.printDialog.isOpen).toBe(false));
     expect(host.callsOf("print").map((call) => call.args.printer)).toEqual(["Kitchen", "Bar"]);
