@@ -111,9 +111,19 @@ const storedChoices = () => {
  * entry's and the window's), once the list is placed and holds the focus.
  */
 async function openList(label) {
-  await page.waitForFunction(() => {
-    const list = document.querySelector("[role=listbox]");
-    return list !== null && list.contains(document.activeElement) && list.getBoundingClientRect().width > 0;
+  // Placed: the list holds the focus and is still the same list two frames later (a list that
+  // does not fit over its button is made anew below it).
+  await page.waitForFunction(async () => {
+    const placed = () => {
+      const list = document.querySelector("[role=listbox]");
+      return list !== null && list.contains(document.activeElement) && list.getBoundingClientRect().width > 0
+        ? list
+        : null;
+    };
+    const list = placed();
+    if (!list) return false;
+    await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+    return placed() === list;
   });
   return page.evaluate(async (label) => {
     const list = document.querySelector("[role=listbox]").closest(".styled-select-content");
