@@ -1,5 +1,7 @@
 // Time to draw one ticket and encode it for the printer, in the program's own web engine, for
-// tickets of 10, 100 and 900 lines. Aim: at most 5 ms a ticket up to 100 lines.
+// tickets of 10, 100 and 900 lines: the picture read pixel by pixel and encoded (draw, encode),
+// and the print's own way, its pixels read as a frame of the canvas (print). Aims: at most 5 ms
+// for 10 lines and 500 ms for 900, the print's way.
 import { rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { launch, repoRoot } from "../e2e/harness.mjs";
@@ -10,8 +12,7 @@ const cases = [
   { lines: 100, runs: 15 },
   { lines: 900, runs: 4 },
 ];
-const aimMs = 5;
-const aimLines = 100;
+const aimMs = { 10: 5, 900: 500 };
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
@@ -23,8 +24,8 @@ try {
   const results = [];
   for (const { lines, runs } of cases) {
     const timings = await app.page.evaluate(
-      (lines, runs) => {
-        const { renderPrintItem, EscPosEncoder } = window.ticketHarness;
+      async (lines, runs) => {
+        const { renderPrintItem, EscPosEncoder, encodeTickets } = window.ticketHarness;
         // A folder ticket: one title line and a checklist entry on each further line.
         const ticket = {
           id: "bench",
@@ -32,7 +33,7 @@ try {
           breadcrumb: [],
           checklist: Array.from({ length: lines - 1 }, (_, n) => `Item number ${n + 1} of the list`),
         };
-        const once = () => {
+        const once = async () => {
           const start = performance.now();
           const picture = renderPrintItem(ticket);
           const drawn = performance.now();
@@ -42,15 +43,22 @@ try {
             .cut()
             .encode();
           const encoded = performance.now();
+          const printed = await encodeTickets([ticket]);
+          const print = performance.now() - encoded;
+          if (printed.length !== bytes.length || printed.some((value, i) => value !== bytes[i]))
+            throw new Error("the print's bytes differ from the picture's");
           return {
             draw: drawn - start,
             encode: encoded - drawn,
+            print,
             height: picture.height,
             bytes: bytes.length,
           };
         };
-        once();
-        return Array.from({ length: runs }, once);
+        await once();
+        const timings = [];
+        for (let run = 0; run < runs; run++) timings.push(await once());
+        return timings;
       },
       lines,
       runs,
@@ -58,6 +66,7 @@ try {
     const draw = median(timings.map((t) => t.draw));
     const encode = median(timings.map((t) => t.encode));
     const total = median(timings.map((t) => t.draw + t.encode));
+    const print = median(timings.map((t) => t.print));
     results.push({
       lines,
       runs,
@@ -66,8 +75,9 @@ try {
       medianDrawMs: +draw.toFixed(2),
       medianEncodeMs: +encode.toFixed(2),
       medianTotalMs: +total.toFixed(2),
-      aimMs: lines <= aimLines ? aimMs : null,
-      withinAim: lines <= aimLines ? total <= aimMs : null,
+      medianPrintMs: +print.toFixed(2),
+      aimMs: aimMs[lines] ?? null,
+      withinAim: lines in aimMs ? print <= aimMs[lines] : null,
     });
   }
   console.table(results);

@@ -1,13 +1,24 @@
-// The print dialog in the real window against a private CUPS scheduler: a selection printed to
-// a raw queue arrives as the tickets' bytes, a print to a queue deleted meanwhile shows its
+// The print dialog in the real window against a private CUPS scheduler: its selects used with
+// the real mouse and keyboard at several window sizes, a selection printed to a raw queue arrives
+// as the tickets' bytes, a print to a queue deleted meanwhile shows its
 // failure and keeps the dialog open, and a print waiting on a stalled scheduler leaves the
 // window answering.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { rmSync } from "node:fs";
+import { execFileSync } from "node:child_process";
+import { readFileSync, rmSync } from "node:fs";
 import { join } from "node:path";
-import { attachTestHarness, launch, makeHome, repoRoot, waitFor, waitForEqual } from "./harness.mjs";
-import { itemId, openDocument, writeDocument } from "./document-window.mjs";
+import {
+  attachTestHarness,
+  ensureDisplay,
+  launch,
+  makeHome,
+  repoRoot,
+  waitFor,
+  waitForEqual,
+  xWindowState,
+} from "./harness.mjs";
+import { clickRow, itemId, openDocument, writeDocument } from "./document-window.mjs";
 import { startScheduler } from "./cups-scheduler.mjs";
 import { buildTestPage, testPageScript } from "./test-page.mjs";
 
@@ -15,6 +26,7 @@ let scheduler;
 let app;
 let page;
 let ticketPage;
+let home;
 
 before(async () => {
   [scheduler, ticketPage] = await Promise.all([
@@ -23,7 +35,7 @@ before(async () => {
   ]);
   scheduler.addQueue("Kitchen");
   scheduler.addQueue("Bar");
-  const home = makeHome();
+  home = makeHome();
   const documentPath = join(home, "errands.tvl");
   writeDocument(documentPath, [
     ["Call the plumber", "root"],
@@ -55,6 +67,219 @@ after(async () => {
   app?.cleanup();
   await scheduler?.stop();
   if (ticketPage) rmSync(ticketPage, { recursive: true, force: true });
+});
+
+/** Gives the program's window this inner size, or maximizes it again. */
+async function sizeWindow(size) {
+  const display = await ensureDisplay();
+  const wmctrl = (...args) =>
+    execFileSync("wmctrl", ["-i", "-r", xWindowState(display).id, ...args], {
+      env: { ...process.env, DISPLAY: display },
+    });
+  if (size === "maximized") wmctrl("-b", "add,maximized_vert,maximized_horz");
+  else {
+    wmctrl("-b", "remove,maximized_vert,maximized_horz");
+    wmctrl("-e", `0,0,0,${size[0]},${size[1]}`);
+  }
+  const [width, height] = size === "maximized" ? [1600, null] : size;
+  await waitFor(
+    () =>
+      page.evaluate(
+        (width, height) => window.innerWidth === width && (height === null || window.innerHeight === height),
+        width,
+        height,
+      ),
+    { what: `the window to be ${size}` },
+  );
+}
+
+/** The printer and the mode as configuration.json holds them (each setting under `value`). */
+const storedChoices = () => {
+  let stored = {};
+  try {
+    stored = JSON.parse(
+      readFileSync(join(home, ".local", "share", "com.tavelin", "configuration.json"), "utf8"),
+    );
+  } catch {
+    // Not written yet.
+  }
+  return [stored.lastPrinter?.value ?? "", stored.printOption?.value ?? "individual"];
+};
+
+/**
+ * The open list of the select labelled `label` (its trigger's box, the list's, the chosen
+ * entry's and the window's), once the list is placed and holds the focus.
+ */
+async function openList(label) {
+  // Placed: the list holds the focus and is still the same list two frames later (a list that
+  // does not fit over its button is made anew below it).
+  await page.waitForFunction(async () => {
+    const placed = () => {
+      const list = document.querySelector("[role=listbox]");
+      return list !== null && list.contains(document.activeElement) && list.getBoundingClientRect().width > 0
+        ? list
+        : null;
+    };
+    const list = placed();
+    if (!list) return false;
+    await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+    return placed() === list;
+  });
+  return page.evaluate(async (label) => {
+    const list = document.querySelector("[role=listbox]").closest(".styled-select-content");
+    // Where it grows in, its box is its own once the animation ends.
+    await Promise.all(list.getAnimations().map((animation) => animation.finished));
+    const box = (element) => {
+      const { left, top, right, bottom } = element.getBoundingClientRect();
+      return { left, top, right, bottom };
+    };
+    const trigger = [...document.querySelectorAll(".print-dialog-label")].find(
+      (l) => l.textContent === label,
+    ).nextElementSibling;
+    const chosen = list.querySelector("[role=option][data-state=checked]");
+    return {
+      trigger: box(trigger),
+      list: box(list),
+      chosen: chosen && box(chosen),
+      window: { width: window.innerWidth, height: window.innerHeight },
+      focused: document.activeElement.textContent,
+    };
+  }, label);
+}
+
+/**
+ * Checks that a list lies inside the window, and over its button with the chosen entry where the
+ * button is, or 8 px below it; a list without a chosen entry lies below.
+ */
+function assertPlaced({ trigger, list, chosen, window }, what) {
+  const where = JSON.stringify({ trigger, list, chosen });
+  assert.ok(
+    list.left >= 0 && list.top >= 0 && list.right <= window.width && list.bottom <= window.height,
+    `${what}: the list lies inside the window ${JSON.stringify(window)}: ${where}`,
+  );
+  const middle = (trigger.top + trigger.bottom) / 2;
+  const over = chosen !== null && chosen.top <= middle && middle <= chosen.bottom;
+  const below = Math.abs(list.top - trigger.bottom - 8) <= 1;
+  assert.ok(over || below, `${what}: over the button or below it: ${where}`);
+  if (chosen === null) assert.ok(below, `${what}: with no chosen entry, below the button: ${where}`);
+}
+
+const optionNamed = (text) =>
+  page.evaluate((text) => {
+    const option = [...document.querySelectorAll("[role=option]")].find((o) =>
+      o.textContent.startsWith(text),
+    );
+    const { left, top, width, height } = option.getBoundingClientRect();
+    return { x: left + width / 2, y: top + height / 2 };
+  }, text);
+
+const shownValue = (label) =>
+  page.evaluate(
+    (label) =>
+      [...document.querySelectorAll(".print-dialog-label")]
+        .find((l) => l.textContent === label)
+        .nextElementSibling.querySelector(".styled-select-value").textContent,
+    label,
+  );
+
+test("in every window size, the selects work with the mouse and the keys, and the print uses both", async () => {
+  const expected = await page.evaluate(
+    async (items) => Array.from(await window.ticketHarness.encodeTickets(items)),
+    [ticket({ title: "Call the plumber" }), ticket({ title: "Groceries", checklist: ["Milk", "Eggs"] })],
+  );
+  for (const size of [[800, 600], [1200, 850], "maximized"]) {
+    // As a new user finds it: no printer chosen, the default mode.
+    await page.evaluate(async () => {
+      const { configuration } = window.__TAVELIN_TEST__.store;
+      await configuration.updateLastPrinter("");
+      await configuration.updatePrintOption("individual");
+    });
+    await waitForEqual(storedChoices, ["", "individual"], { what: "the settings to be reset" });
+    await sizeWindow(size);
+    await clickRow(page, "Call the plumber");
+    await clickRow(page, "Groceries", { holding: ["Control"] });
+    await page.keyboard.down("Control");
+    await page.keyboard.press("p");
+    await page.keyboard.up("Control");
+    await page.waitForSelector(".print-dialog .print-dialog-print:not(:disabled)");
+
+    // The printer by the mouse: with none chosen the list opens below the button.
+    const printer = await page.evaluateHandle(() =>
+      document.querySelector(".print-dialog .styled-select-trigger"),
+    );
+    await printer.click();
+    assertPlaced(await openList("Printer"), `${size} printer by click`);
+    const kitchen = await optionNamed("Kitchen");
+    await page.mouse.click(kitchen.x, kitchen.y);
+    await waitForEqual(() => shownValue("Printer"), "Kitchen ", { what: "the chosen printer" });
+    assert.equal((await dialogState()).open, true, "choosing a printer keeps the dialog open");
+
+    // Opened by the keys, it lies over the button; Escape closes only the list.
+    await page.waitForFunction(() => !document.querySelector("[role=listbox]"));
+    await page.keyboard.press("Enter");
+    const byKeys = await openList("Printer");
+    assertPlaced(byKeys, `${size} printer by keys`);
+    assert.equal(byKeys.focused, "Kitchen");
+    await page.keyboard.press("Escape");
+    await page.waitForFunction(() => !document.querySelector("[role=listbox]"));
+    assert.equal((await dialogState()).open, true, "Escape in the list keeps the dialog open");
+
+    // The mode by a click, closed by Escape, then chosen with the keys.
+    const mode = (await page.$$(".print-dialog .styled-select-trigger"))[1];
+    await mode.click();
+    assertPlaced(await openList("Option"), `${size} mode by click`);
+    await page.keyboard.press("Escape");
+    await page.waitForFunction(() => !document.querySelector("[role=listbox]"));
+    await page.keyboard.press("ArrowDown");
+    const modeByKeys = await openList("Option");
+    assertPlaced(modeByKeys, `${size} mode by keys`);
+    assert.equal(modeByKeys.focused.startsWith("Individual tasks"), true);
+    await page.keyboard.press("ArrowDown");
+    await page.keyboard.press("ArrowDown");
+    await page.keyboard.press("Enter");
+    await waitForEqual(() => shownValue("Option"), "folder_or_task ", { what: "the chosen mode" });
+    assert.equal((await dialogState()).open, true, "choosing a mode keeps the dialog open");
+
+    const jobs = scheduler.captured().length;
+    await page.waitForSelector(".print-dialog .print-dialog-print:not(:disabled)");
+    await page.click(".print-dialog-print");
+    await waitForEqual(
+      dialogState,
+      { open: false, notices: [], print: null },
+      { what: "the dialog to close" },
+    );
+    await waitFor(() => scheduler.captured().length === jobs + 1, { what: "the captured job" });
+    assert.ok(
+      scheduler.captured()[jobs].equals(Buffer.from(expected)),
+      `${size}: the queue received other bytes`,
+    );
+    await waitForEqual(storedChoices, ["Kitchen", "folder_or_task"], {
+      what: "configuration.json to hold both choices",
+    });
+  }
+});
+
+test("as the dialog opens no control shows a focus ring; Tab brings the ring to the close button", async () => {
+  const focused = () =>
+    page.evaluate(() => {
+      const element = document.activeElement;
+      const style = getComputedStyle(element);
+      return {
+        close: element.classList.contains("files-dialog-close"),
+        inDialog: element.closest(".print-dialog") !== null,
+        ring: style.outlineStyle !== "none" && style.outlineWidth !== "0px",
+      };
+    });
+  await clickRow(page, "Call the plumber");
+  await page.keyboard.down("Control");
+  await page.keyboard.press("p");
+  await page.keyboard.up("Control");
+  await page.waitForSelector(".print-dialog .print-dialog-print:not(:disabled)");
+  assert.deepEqual(await focused(), { close: false, inDialog: true, ring: false });
+  await page.keyboard.press("Tab");
+  assert.deepEqual(await focused(), { close: true, inDialog: true, ring: true });
+  await page.keyboard.press("Escape");
+  await waitForEqual(dialogState, { open: false, notices: [], print: null }, { what: "Escape to close" });
 });
 
 const ticket = (fields) => ({ id: "t", title: "", checklist: [], breadcrumb: [], ...fields });
@@ -92,15 +317,16 @@ const dialogState = () =>
   }));
 
 test("a task and a folder print to the queue as the tickets' bytes, and the dialog closes", async () => {
+  const jobs = scheduler.captured().length;
   await openDialog(["Call the plumber", "Groceries"]);
   assert.equal(await page.$$eval(".print-dialog .ticket-preview canvas", (canvases) => canvases.length), 2);
   await page.click(".print-dialog-print");
   await waitForEqual(dialogState, { open: false, notices: [], print: null }, { what: "the dialog to close" });
-  await waitFor(() => scheduler.captured().length === 1, { what: "the captured job" });
-  const captured = scheduler.captured()[0];
+  await waitFor(() => scheduler.captured().length === jobs + 1, { what: "the captured job" });
+  const captured = scheduler.captured()[jobs];
 
   const expected = await page.evaluate(
-    (items) => Array.from(window.ticketHarness.encodeTickets(items)),
+    async (items) => Array.from(await window.ticketHarness.encodeTickets(items)),
     [ticket({ title: "Call the plumber" }), ticket({ title: "Groceries", checklist: ["Milk", "Eggs"] })],
   );
   assert.ok(captured.equals(Buffer.from(expected)), "the queue received other bytes than the tickets'");
@@ -177,7 +403,11 @@ test("a print to a queue deleted after the dialog opened shows its failure and s
   );
   await waitForEqual(
     dialogState,
-    { open: true, notices: ["\u00a0Printer 'Kitchen' not found in system"], print: "Print" },
+    {
+      open: true,
+      notices: ["\u00a0Could not print on Kitchen: the printer Kitchen no longer exists"],
+      print: "Print",
+    },
     { what: "the failure in the dialog" },
   );
   await page.click(".print-dialog-cancel");
@@ -202,4 +432,50 @@ test("while a print waits on a stalled scheduler the window answers, and Escape 
     what: "the job once the scheduler answers",
   });
   assert.equal(scheduler.captured()[jobs].length, 13507);
+});
+
+test("a stopped scheduler fails the print in time and in words, Cancel works throughout, and a new opening is fresh", async () => {
+  await page.evaluate(() => window.__TAVELIN_TEST__.store.configuration.updateLastPrinter("Bar"));
+  const jobs = scheduler.captured().length;
+  const cancelEnabled = () => page.$eval(".print-dialog-cancel", (button) => !button.disabled);
+  await openDialog(["Call the plumber"]);
+  scheduler.stall();
+  try {
+    const pressed = Date.now();
+    await page.click(".print-dialog-print");
+    await waitForEqual(dialogState, { open: true, notices: [], print: "Printing..." }, { what: "the print" });
+    assert.equal(await cancelEnabled(), true, "Cancel works while the print waits");
+    await waitForEqual(
+      dialogState,
+      {
+        open: true,
+        notices: ["\u00a0Could not print on Bar: the print system does not answer"],
+        print: "Print",
+      },
+      { what: "the failure in words", timeout: 20000 },
+    );
+    assert.ok(Date.now() - pressed <= 15000, `the print failed after ${Date.now() - pressed} ms`);
+
+    await page.click(".print-dialog-print");
+    await waitForEqual(
+      dialogState,
+      { open: true, notices: [], print: "Printing..." },
+      { what: "the print again" },
+    );
+    await page.click(".print-dialog-cancel");
+    await waitForEqual(dialogState, { open: false, notices: [], print: null }, { what: "Cancel to close" });
+    await openDialog(["Call the plumber"]);
+    assert.deepEqual(
+      await dialogState(),
+      { open: true, notices: [], print: "Print" },
+      "the new opening is fresh",
+    );
+    assert.equal(await cancelEnabled(), true);
+    await page.click(".print-dialog-cancel");
+    await waitForEqual(dialogState, { open: false, notices: [], print: null }, { what: "Cancel to close" });
+  } finally {
+    scheduler.resume();
+  }
+  // The print left running when the dialog closed still reaches the queue once the scheduler answers.
+  await waitForEqual(() => scheduler.captured().length, jobs + 1, { what: "the job sent after the stall" });
 });

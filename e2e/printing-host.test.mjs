@@ -50,7 +50,10 @@ test("with no printer the list is empty and a print finds nothing", async () => 
     "INFO 🖨️ PRINTING - 0 printer(s) found in total",
   ]);
   const printing = await logged(() => invoke(app.page, "print", { printer: "Kitchen", data: [1] }));
-  assert.deepEqual(printing.result, { ok: false, error: "Printer 'Kitchen' not found in system" });
+  assert.deepEqual(printing.result, {
+    ok: false,
+    error: "Could not print on Kitchen: the printer Kitchen no longer exists",
+  });
   assert.deepEqual(printing.lines.slice(-2), [
     "ERROR ❌ PRINTING - Printer 'Kitchen' not found in system",
     "ERROR ❌ PRINTING - Available printers: []",
@@ -74,6 +77,14 @@ test("two queues are listed in the spooler's order, only the default one flagged
     "DEBUG 🖨️ PRINTING - Printer found: Kitchen (state: READY, default: false)",
     "INFO 🖨️ PRINTING - 2 printer(s) found in total",
   ]);
+  // The members come as the host wrote them.
+  assert.deepEqual(
+    listing.result.value.map((printer) => Object.keys(printer)),
+    [
+      ["name", "state", "is_default"],
+      ["name", "state", "is_default"],
+    ],
+  );
 });
 
 test("the captured job holds exactly the bytes sent, and an empty one still makes a job", async () => {
@@ -100,7 +111,10 @@ test("the captured job holds exactly the bytes sent, and an empty one still make
 
 test("a name differing only in letter case is not found, and the names are logged", async () => {
   const printing = await logged(() => invoke(app.page, "print", { printer: "kitchen", data: [1, 2] }));
-  assert.deepEqual(printing.result, { ok: false, error: "Printer 'kitchen' not found in system" });
+  assert.deepEqual(printing.result, {
+    ok: false,
+    error: "Could not print on kitchen: the printer kitchen no longer exists",
+  });
   assert.deepEqual(printing.lines.slice(-2), [
     "ERROR ❌ PRINTING - Printer 'kitchen' not found in system",
     'ERROR ❌ PRINTING - Available printers: ["Bar", "Kitchen"]',

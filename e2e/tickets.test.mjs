@@ -80,7 +80,7 @@ function dotsOf({ width, height, data }) {
 }
 
 test("the ticket fonts are served by Liberation Sans", async () => {
-  const fonts = ["30px Arial", "bold 70px Arial", "40px Arial"];
+  const fonts = await page.evaluate(() => Object.values(window.ticketHarness.fonts));
   const client = await page.target().createCDPSession();
   try {
     await page.evaluate((fonts) => {
@@ -141,6 +141,60 @@ test("the ticket fonts are served by Liberation Sans", async () => {
     readFileSync(files.bold).toString("base64"),
   );
   for (const [arial, liberation] of widths) assert.equal(arial, liberation);
+});
+
+test("emoji and symbols print as the symbol font's shapes, legible after the dot threshold", async () => {
+  const client = await page.target().createCDPSession();
+  try {
+    const fonts = await page.evaluate(() => Object.values(window.ticketHarness.fonts));
+    await page.evaluate(async (fonts) => {
+      for (const [n, font] of fonts.entries()) {
+        const span = document.createElement("span");
+        span.id = `emoji-font-${n}`;
+        span.style.font = font;
+        span.textContent = "🍕✅";
+        document.body.append(span);
+      }
+      // The fallback font is found as the text is laid out.
+      document.body.getBoundingClientRect();
+      await document.fonts.ready;
+      await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+    }, fonts);
+    await client.send("DOM.enable");
+    await client.send("CSS.enable");
+    const { root } = await client.send("DOM.getDocument");
+    for (const n of fonts.keys()) {
+      const { nodeId } = await client.send("DOM.querySelector", {
+        nodeId: root.nodeId,
+        selector: `#emoji-font-${n}`,
+      });
+      const { fonts: used } = await client.send("CSS.getPlatformFontsForNode", { nodeId });
+      assert.deepEqual(
+        used.map((f) => f.familyName),
+        ["Symbola"],
+        fonts[n],
+      );
+    }
+  } finally {
+    await page.evaluate(() =>
+      document.querySelectorAll("[id^=emoji-font-]").forEach((span) => span.remove()),
+    );
+    await client.detach();
+  }
+
+  // Each sign prints as its own shape, with ink enough to be read; a sign no font has would
+  // print as the same empty box.
+  const dotCount = (dots) => dots.flat().filter(Boolean).length;
+  const signs = {};
+  for (const sign of ["🍕", "✅", "\u{E000}"]) {
+    signs[sign] = dotsOf(await render(ticket({ title: sign }), "white"));
+  }
+  const box = JSON.stringify(signs["\u{E000}"]);
+  for (const sign of ["🍕", "✅"]) {
+    assert.notEqual(JSON.stringify(signs[sign]), box, `${sign} prints as an empty box`);
+    assert.ok(dotCount(signs[sign]) > 1000, `${sign} prints ${dotCount(signs[sign])} dots`);
+  }
+  assert.notEqual(JSON.stringify(signs["🍕"]), JSON.stringify(signs["✅"]));
 });
 
 test("ticket pictures are 640 wide, as high as their lines, and the same each time", async () => {
@@ -230,13 +284,43 @@ async function printInPage(printItems, printer) {
   );
 }
 
+test("a print's bytes, read from the canvas's frames, equal those of its pictures read pixel by pixel", async () => {
+  const tall = ticket({
+    title: "Tall",
+    checklist: Array.from({ length: 260 }, (_, n) => `Entry 🍕 ${n + 1} of a list taller than one canvas`),
+  });
+  for (const [what, items] of [
+    ["the worked example", [plumber]],
+    ["three tickets", [plumber, milk, groceries]],
+    ["a ticket drawn in two strips", [tall]],
+  ]) {
+    const result = await page.evaluate(async (items) => {
+      const { renderPrintItem, EscPosEncoder, encodeTickets } = window.ticketHarness;
+      const encoder = new EscPosEncoder({ feedBeforeCut: 2 }).initialize().codepage("auto");
+      for (const item of items) {
+        const picture = renderPrintItem(item, "white");
+        encoder.image(picture.data, picture.width, picture.height, "threshold", 128).cut();
+      }
+      const golden = encoder.encode();
+      const bytes = await encodeTickets(items);
+      const first = bytes.findIndex((value, i) => value !== golden[i]);
+      return { length: bytes.length, goldenLength: golden.length, firstDifference: first };
+    }, items);
+    assert.equal(result.length, result.goldenLength, what);
+    assert.equal(result.firstDifference, -1, what);
+  }
+});
+
+/** The job's bytes as the page sent them, one base64 text. */
+const jobBytes = (args) => [...Buffer.from(args.dataBase64, "base64")];
+
 test("a print job reaches the host's print as the golden bytes of its tickets", async () => {
   const before = printRequests().length;
   assert.deepEqual(await printInPage([plumber], "Receipts"), [true, false]);
   await waitFor(() => printRequests().length === before + 1, { what: "the print request" });
   const { args } = printRequests().at(-1);
   assert.equal(args.printer, "Receipts");
-  const data = args.data;
+  const data = jobBytes(args);
   assert.equal(data.length, 13507);
   assert.equal(hex(data.slice(0, 17)), "1B 40 1C 2E 1B 4D 00 0A 0D 1B 33 24 1B 2A 21 80 02");
   assert.equal(hex(data.slice(-14)), "0A 1B 32 0A 0D 0A 0D 0A 0D 1D 56 00 0A 0D");
@@ -257,18 +341,23 @@ test("a print job reaches the host's print as the golden bytes of its tickets", 
 
 test("two tickets reach the host as one job of 32,783 bytes", async () => {
   const before = printRequests().length;
-  assert.deepEqual(await printInPage([plumber, milk], ""), [true, false, "Printer '' not found in system"]);
+  assert.deepEqual(await printInPage([plumber, milk], ""), [
+    true,
+    false,
+    "Could not print: no printer is chosen",
+  ]);
   await waitFor(() => printRequests().length === before + 1, { what: "the print request" });
   const { args } = printRequests().at(-1);
   assert.equal(args.printer, "");
-  assert.equal(args.data.length, 32783);
-  assert.equal(hex(args.data.slice(13507 - 9, 13507 + 5)), "0A 0D 0A 0D 1D 56 00 0A 0D 1B 33 24 1B 2A");
+  const data = jobBytes(args);
+  assert.equal(data.length, 32783);
+  assert.equal(hex(data.slice(13507 - 9, 13507 + 5)), "0A 0D 0A 0D 1D 56 00 0A 0D 1B 33 24 1B 2A");
   const expected = await page.evaluate(
-    (items) => Array.from(window.ticketHarness.encodeTickets(items)),
+    async (items) => Array.from(await window.ticketHarness.encodeTickets(items)),
     [plumber, milk],
   );
   assert.ok(
-    args.data.every((value, i) => value === expected[i]),
+    data.every((value, i) => value === expected[i]),
     "the host received other bytes than the page encoded",
   );
 });

@@ -13,7 +13,7 @@ packages=(
   xvfb xauth openbox x11-utils wmctrl xdotool chromium
   cups cups-client cups-bsd
   openssl minisign python3
-  fonts-dejavu-core fonts-liberation2
+  fonts-dejavu-core fonts-liberation2 fonts-symbola
 )
 
 missing=()

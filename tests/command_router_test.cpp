@@ -128,10 +128,48 @@ TEST_F(RouterTest, ServiceCommandsOutsideThePermissionsAreRefused) {
   EXPECT_EQ(call("plugin:window-state|filename", "{}").error(), "Command plugin:window-state|filename not found");
 }
 
+TEST_F(RouterTest, AnswersKeepTheirMembersInTheOrderWritten) {
+  // The text the page receives, as the bridge writes it.
+  EXPECT_EQ(call("get_all_printers", "{}").value().dump(), R"([{"name":"P","state":"READY","is_default":true}])");
+}
+
+struct EncodedJobCase {
+  const char* args;
+  std::vector<std::uint8_t> bytes;  // what reaches the spooler
+  const char* rejection;            // or why nothing does
+};
+
+TEST_F(RouterTest, PrintTakesItsBytesAsBase64OrAsTheListOfNumbers) {
+  const EncodedJobCase cases[] = {
+      {R"({"printer":"P","dataBase64":"G0AA/w=="})", {0x1b, 0x40, 0x00, 0xff}, nullptr},
+      {R"({"printer":"P","data":[7],"dataBase64":"G0A="})", {7}, nullptr},
+      {R"({"printer":"P","dataBase64":"G0A"})", {}, "invalid args `dataBase64` for command `print`: not a base64 text"},
+      {R"({"printer":"P","dataBase64":"G0A=!"})",
+       {},
+       "invalid args `dataBase64` for command `print`: not a base64 text"},
+      {R"({"printer":"P","dataBase64":[1]})",
+       {},
+       "invalid args `dataBase64` for command `print`: invalid type: sequence, expected a string"},
+      {R"({"printer":"P"})", {}, "invalid args `data` for command `print`: command print missing required key data"},
+  };
+  for (const EncodedJobCase& c : cases) {
+    spooler.written = {0xee};
+    const Answer answer = call("print", c.args);
+    if (c.rejection) {
+      EXPECT_EQ(answer.ok() ? "" : answer.error(), c.rejection) << c.args;
+      EXPECT_EQ(spooler.written, std::vector<std::uint8_t>{0xee}) << c.args;
+    } else {
+      EXPECT_TRUE(answer.ok()) << c.args;
+      EXPECT_EQ(spooler.written, c.bytes) << c.args;
+    }
+  }
+}
+
 TEST_F(RouterTest, PrintReadsItsArgumentsBeforeRunning) {
   EXPECT_TRUE(call("print", R"({"printer":"P","data":[27,64]})").value().is_null());
   EXPECT_EQ(spooler.written, (std::vector<std::uint8_t>{27, 64}));
-  EXPECT_EQ(call("print", R"({"printer":"p","data":[]})").error(), "Printer 'p' not found in system");
+  EXPECT_EQ(call("print", R"({"printer":"p","data":[]})").error(),
+            "Could not print on p: the printer p no longer exists");
   EXPECT_EQ(call("print", R"({"printer":"P","data":[256]})").error(),
             "invalid args `data` for command `print`: invalid value: integer `256`, expected u8");
   EXPECT_EQ(call("print", "{}", true).error(),

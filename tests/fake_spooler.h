@@ -12,22 +12,32 @@ namespace tv {
 struct FakeSpooler : Spooler {
   std::vector<SpoolerPrinter> printers;
   bool reachable = true;
+  // Whether it answers a listing before the deadline.
+  bool answering = true;
   // "open", "create", "start", "write" or "finish": the step that fails.
   std::string failing_step;
   // How many bytes a write takes; all of them when unset.
   std::optional<std::size_t> taken;
   std::vector<std::string> calls;
   std::vector<std::uint8_t> written;
+  // The deadline of each listing and job, in call order.
+  std::vector<SpoolerDeadline> deadlines;
 
-  Expected<std::vector<SpoolerPrinter>> list_printers() override {
+  SpoolerResult<std::vector<SpoolerPrinter>> list_printers(SpoolerDeadline deadline) override {
     calls.push_back("list");
-    if (!reachable) return Expected<std::vector<SpoolerPrinter>>::failure("connection refused");
+    deadlines.push_back(deadline);
+    using Result = SpoolerResult<std::vector<SpoolerPrinter>>;
+    if (!reachable) return Result::failure({SpoolerError::Kind::Unreachable, "connection refused"});
+    if (!answering) return Result::failure({SpoolerError::Kind::NoAnswer, "no answer in time"});
     return printers;
   }
 
-  Expected<std::unique_ptr<SpoolerJob>> open_job(const std::string& printer) override {
+  SpoolerResult<std::unique_ptr<SpoolerJob>> open_job(const std::string& printer, SpoolerDeadline deadline) override {
     calls.push_back("open " + printer);
-    if (failing_step == "open") return Expected<std::unique_ptr<SpoolerJob>>::failure("connection refused");
+    deadlines.push_back(deadline);
+    if (failing_step == "open")
+      return SpoolerResult<std::unique_ptr<SpoolerJob>>::failure(
+          {SpoolerError::Kind::Unreachable, "connection refused"});
     return std::unique_ptr<SpoolerJob>(std::make_unique<Job>(*this));
   }
 
@@ -35,19 +45,20 @@ struct FakeSpooler : Spooler {
   struct Job : SpoolerJob {
     explicit Job(FakeSpooler& spooler) : spooler(spooler) {}
     ~Job() override { spooler.calls.push_back("close"); }
-    Status step(const std::string& name, const std::string& call) {
+    SpoolerStatus step(const std::string& name, const std::string& call) {
       spooler.calls.push_back(call);
-      return spooler.failing_step == name ? Status::failure(name + " refused") : success();
+      if (spooler.failing_step != name) return Unit{};
+      return SpoolerStatus::failure({SpoolerError::Kind::Refused, name + " refused"});
     }
-    Status create(const std::string& title) override { return step("create", "create " + title); }
-    Status start_document(const std::string& title) override { return step("start", "start " + title); }
-    Expected<std::size_t> write(std::span<const std::uint8_t> data) override {
+    SpoolerStatus create(const std::string& title) override { return step("create", "create " + title); }
+    SpoolerStatus start_document(const std::string& title) override { return step("start", "start " + title); }
+    SpoolerResult<std::size_t> write(std::span<const std::uint8_t> data) override {
       spooler.written.assign(data.begin(), data.end());
-      Status wrote = step("write", "write " + std::to_string(data.size()));
-      if (!wrote) return Expected<std::size_t>::failure(wrote.error());
+      SpoolerStatus wrote = step("write", "write " + std::to_string(data.size()));
+      if (!wrote) return SpoolerResult<std::size_t>::failure(wrote.error());
       return spooler.taken.value_or(data.size());
     }
-    Status finish() override { return step("finish", "finish"); }
+    SpoolerStatus finish() override { return step("finish", "finish"); }
     void cancel() override { spooler.calls.push_back("cancel"); }
     FakeSpooler& spooler;
   };

@@ -93,8 +93,9 @@ class PrintingTest : public testing::Test {
 };
 
 TEST_F(PrintingTest, ListsThePrintersInTheSpoolersOrderWithStateAndDefault) {
-  EXPECT_EQ(get_all_printers(spooler), nlohmann::json::parse(R"([{"name":"Kitchen","state":"READY","is_default":false},
-                                                                {"name":"Bar \"2\"\\b","state":"PAUSED","is_default":true}])"));
+  // The bridge's text, members in their fixed order.
+  EXPECT_EQ(get_all_printers(spooler).dump(), R"([{"name":"Kitchen","state":"READY","is_default":false},)"
+                                              R"({"name":"Bar \"2\"\\b","state":"PAUSED","is_default":true}])");
   EXPECT_EQ(log.lines(), (Lines{"INFO 🖨️ PRINTING - Retrieving all printers",
                                 "DEBUG 🖨️ PRINTING - Printer found: Kitchen (state: READY, default: false)",
                                 "DEBUG 🖨️ PRINTING - Printer found: Bar \"2\"\\b (state: PAUSED, default: true)",
@@ -131,7 +132,9 @@ TEST_F(PrintingTest, APrinterNotListedByExactNameGetsNoJob) {
   for (const std::string name : {"kitchen", "KITCHEN", "Kitchen ", ""}) {
     spooler.calls.clear();
     const Status printed = print_to(name);
-    EXPECT_EQ(printed.error(), "Printer '" + name + "' not found in system");
+    EXPECT_EQ(printed.error(), name.empty()
+                                   ? "Could not print: no printer is chosen"
+                                   : "Could not print on " + name + ": the printer " + name + " no longer exists");
     // Listed once to look for it and once more for the list of names; no job is made.
     EXPECT_EQ(spooler.calls, (Lines{"list", "list"})) << name;
   }
@@ -151,11 +154,12 @@ TEST_F(PrintingTest, WithNoPrinterTheAvailableListIsEmpty) {
 struct FailureCase {
   const char* step;
   std::optional<std::size_t> taken;
-  const char* text;
+  const char* logged;
+  const char* told;
   Lines calls;
 };
 
-TEST_F(PrintingTest, EachFailedStepGivesItsTextAndLeavesNoHalfJob) {
+TEST_F(PrintingTest, EachFailedStepIsLoggedByItsTextToldInWordsAndLeavesNoHalfJob) {
   const Lines open = {"list", "open Kitchen"};
   auto after_open = [&open](Lines more) {
     Lines calls = open;
@@ -163,38 +167,84 @@ TEST_F(PrintingTest, EachFailedStepGivesItsTextAndLeavesNoHalfJob) {
     return calls;
   };
   const FailureCase cases[] = {
-      {"open", {}, "OpenPrinterW failed", open},
-      {"create", {}, "StartDocPrinterW failed", after_open({"create 1765886400123", "close"})},
+      {"open", {}, "OpenPrinterW failed", "the print system cannot be reached (connection refused)", open},
+      {"create",
+       {},
+       "StartDocPrinterW failed",
+       "the print system refused the job (create refused)",
+       after_open({"create 1765886400123", "close"})},
       {"start",
        {},
        "StartPagePrinter failed",
+       "the print system refused the job (start refused)",
        after_open({"create 1765886400123", "start 1765886400123", "cancel", "close"})},
       {"write",
        {},
        "WritePrinter failed",
+       "the print system refused the job (write refused)",
        after_open({"create 1765886400123", "start 1765886400123", "write 2", "cancel", "close"})},
-      {"", 1, "WritePrinter failed",
+      {"", 1, "WritePrinter failed", "the print system refused the job (took 1 of 2 bytes)",
        after_open({"create 1765886400123", "start 1765886400123", "write 2", "cancel", "close"})},
       {"finish",
        {},
        "WritePrinter failed",
+       "the print system refused the job (finish refused)",
        after_open({"create 1765886400123", "start 1765886400123", "write 2", "finish", "cancel", "close"})},
   };
   for (const FailureCase& c : cases) {
     spooler.calls.clear();
     spooler.failing_step = c.step;
     spooler.taken = c.taken;
-    EXPECT_EQ(print_to("Kitchen").error(), c.text) << c.step;
+    EXPECT_EQ(print_to("Kitchen").error(), std::string("Could not print on Kitchen: ") + c.told) << c.step;
     EXPECT_EQ(spooler.calls, c.calls) << c.step;
-    EXPECT_EQ(log.lines().back(), std::string("ERROR ❌ PRINTING - Print failed on 'Kitchen': \"") + c.text + "\"");
+    const Lines lines = log.lines();
+    const std::string spooler_text = std::string(c.told).substr(std::string(c.told).find('(') + 1);
+    EXPECT_EQ(Lines(lines.end() - 2, lines.end()),
+              (Lines{"DEBUG 🖨️ PRINTING - Spooler answer: " + spooler_text.substr(0, spooler_text.size() - 1),
+                     std::string("ERROR ❌ PRINTING - Print failed on 'Kitchen': \"") + c.logged + "\""}))
+        << c.step;
   }
 }
 
-TEST_F(PrintingTest, AnUnreachableSpoolerFailsTheJobAsUnopened) {
-  spooler.reachable = false;
-  EXPECT_EQ(print_to("Kitchen").error(), "OpenPrinterW failed");
-  EXPECT_EQ(spooler.calls, Lines{"list"});
-  EXPECT_EQ(log.lines().back(), "ERROR ❌ PRINTING - Print failed on 'Kitchen': \"OpenPrinterW failed\"");
+struct SpoolerDownCase {
+  const char* what;
+  bool reachable;
+  bool answering;
+  const char* answer;
+  const char* told;
+};
+
+TEST_F(PrintingTest, ASpoolerThatCannotListFindsNoPrinterAndSaysWhy) {
+  const SpoolerDownCase cases[] = {
+      {"unreachable", false, true, "connection refused", "the print system cannot be reached (connection refused)"},
+      {"silent", true, false, "no answer in time", "the print system does not answer"},
+  };
+  for (const SpoolerDownCase& c : cases) {
+    spooler.calls.clear();
+    spooler.reachable = c.reachable;
+    spooler.answering = c.answering;
+    const std::size_t before = log.lines().size();
+    EXPECT_EQ(print_to("Kitchen").error(), std::string("Could not print on Kitchen: ") + c.told) << c.what;
+    // Not asked again for the list of names: that would hold the print as long once more.
+    EXPECT_EQ(spooler.calls, Lines{"list"}) << c.what;
+    const Lines lines = log.lines();
+    EXPECT_EQ(
+        Lines(lines.begin() + static_cast<std::ptrdiff_t>(before), lines.end()),
+        (Lines{"INFO 🖨️ PRINTING - Attempting to print to: Kitchen", "DEBUG 🖨️ PRINTING - Data size: 2 bytes",
+               "ERROR ❌ PRINTING - Printer 'Kitchen' not found in system",
+               std::string("DEBUG 🖨️ PRINTING - Spooler answer: ") + c.answer,
+               "ERROR ❌ PRINTING - Available printers: []"}))
+        << c.what;
+  }
+}
+
+TEST_F(PrintingTest, EveryRequestOfOnePrintEndsByOneDeadlineTenSecondsAway) {
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(print_to("Kitchen"));
+  ASSERT_EQ(spooler.deadlines.size(), 2u);
+  EXPECT_EQ(spooler.deadlines[0], spooler.deadlines[1]);
+  EXPECT_GE(spooler.deadlines[0], start + std::chrono::seconds(10));
+  EXPECT_LE(spooler.deadlines[0], std::chrono::steady_clock::now() + std::chrono::seconds(10));
 }
 
 }  // namespace

@@ -24,7 +24,8 @@ struct AppHandle {
   // The settings stores, shared with the interface; the host reads "configuration.json" through it.
   SettingsService* settings = nullptr;
   // Sends a named event to every listener of every window; nothing waits for later listeners.
-  std::function<void(const std::string& event, const nlohmann::json& payload)> emit_event;
+  // The payload keeps its members in the order they were added.
+  std::function<void(const std::string& event, const nlohmann::ordered_json& payload)> emit_event;
   // The process arguments as the program was started, its own path first.
   std::vector<std::string> arguments;
   // The host's error-report endpoint and sending thread, for the set-up step.

@@ -14,7 +14,10 @@
 
 namespace tv {
 
-using Answer = Expected<nlohmann::json>;
+// The JSON value of answers and event payloads: objects keep their members in the order they
+// were added, which is the order the page reads in the raw text.
+using BridgeJson = nlohmann::ordered_json;
+using Answer = Expected<BridgeJson>;
 using Responder = std::function<void(const Answer&)>;
 
 // Where a command runs: at once on the main thread, or as a task on a worker thread.

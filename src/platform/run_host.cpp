@@ -179,7 +179,7 @@ int run(int argc, char** argv, std::vector<std::string> arguments, TestHooks hoo
   QPointer<MainWindow> window;
   std::unique_ptr<QtWindowService> window_service;
   QPointer<WebBridge> bridge;
-  app.emit_event = [&bridge](const std::string& name, const nlohmann::json& payload) {
+  app.emit_event = [&bridge](const std::string& name, const nlohmann::ordered_json& payload) {
     if (bridge) bridge->emit_event(name, payload);
   };
 

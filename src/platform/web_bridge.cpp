@@ -28,8 +28,8 @@ QWebEngineScript document_script(const QString& name, const QString& source) {
 }
 }  // namespace
 
-QString to_page_json(const nlohmann::json& value) {
-  return QString::fromStdString(value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+QString to_page_json(const BridgeJson& value) {
+  return QString::fromStdString(value.dump(-1, ' ', false, BridgeJson::error_handler_t::replace));
 }
 
 WebBridge::WebBridge(const CommandRouter& router, QWebEnginePage* page, QObject* parent)
@@ -51,7 +51,7 @@ void WebBridge::add_page_script(const QString& name, const QString& source) {
   page_->scripts().insert(document_script(name, source));
 }
 
-void WebBridge::emit_event(const std::string& name, const nlohmann::json& payload) {
+void WebBridge::emit_event(const std::string& name, const BridgeJson& payload) {
   emit event(QString::fromStdString(name), to_page_json(payload));
 }
 
@@ -72,7 +72,7 @@ void WebBridge::request(int id, const QString& name, const QString& argsJson, bo
   QPointer<WebBridge> self(this);
   router_.handle(std::move(request), [self, id](const Answer& answer) {
     if (!self) return;
-    emit self->reply(id, answer.ok(), to_page_json(answer.ok() ? answer.value() : nlohmann::json(answer.error())));
+    emit self->reply(id, answer.ok(), to_page_json(answer.ok() ? answer.value() : BridgeJson(answer.error())));
   });
 }
 

@@ -21,7 +21,7 @@ class WebBridge : public QObject {
   void attach(const QString& platform_name, const std::string& error_report_endpoint);
   // One more script run at the page's creation, after the bridge's own.
   void add_page_script(const QString& name, const QString& source);
-  void emit_event(const std::string& name, const nlohmann::json& payload);
+  void emit_event(const std::string& name, const BridgeJson& payload);
 
  public slots:
   void request(int id, const QString& name, const QString& argsJson, bool bytesPayload);
@@ -36,6 +36,6 @@ class WebBridge : public QObject {
 };
 
 // JSON text for the page; text that is not valid UTF-8 is repaired rather than refused.
-QString to_page_json(const nlohmann::json& value);
+QString to_page_json(const BridgeJson& value);
 
 }  // namespace tv::platform

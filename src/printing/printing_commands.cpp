@@ -1,6 +1,9 @@
 #include "printing/printing_commands.h"
 
+#include <sodium.h>
+
 #include <algorithm>
+#include <optional>
 
 #include "logging/logging.h"
 #include "printing/printer_state.h"
@@ -9,11 +12,18 @@ namespace tv {
 
 namespace {
 
-// The texts of the job steps that can fail, as the log and the interface show them.
+// The texts of the job steps that can fail, as the log names them.
 constexpr const char* open_failed = "OpenPrinterW failed";
 constexpr const char* create_failed = "StartDocPrinterW failed";
 constexpr const char* start_failed = "StartPagePrinter failed";
 constexpr const char* write_failed = "WritePrinter failed";
+
+// A print waits this long in all for the spooler, so that a stalled one fails it in time.
+constexpr auto spooler_time_limit = std::chrono::seconds(10);
+
+SpoolerDeadline deadline_from_now() {
+  return std::chrono::steady_clock::now() + spooler_time_limit;
+}
 
 // ["a", "b"]: each name quoted, with its quotation marks and backslashes escaped.
 std::string name_list(const std::vector<SpoolerPrinter>& printers) {
@@ -30,10 +40,14 @@ std::string name_list(const std::vector<SpoolerPrinter>& printers) {
   return text + "]";
 }
 
-std::vector<SpoolerPrinter> printers_or_none(Spooler& spooler) {
-  auto printers = spooler.list_printers();
+void log_spooler_answer(const SpoolerError& error) {
+  log_debug(target::printing, "🖨️ PRINTING - Spooler answer: " + error.text);
+}
+
+std::vector<SpoolerPrinter> printers_or_none(Spooler& spooler, SpoolerDeadline deadline) {
+  auto printers = spooler.list_printers(deadline);
   if (printers) return std::move(printers.value());
-  log_debug(target::printing, "🖨️ PRINTING - The spooler cannot be reached: " + printers.error());
+  log_debug(target::printing, "🖨️ PRINTING - The spooler cannot be reached: " + printers.error().text);
   return {};
 }
 
@@ -41,45 +55,83 @@ std::string document_name(std::chrono::system_clock::time_point now) {
   return std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count());
 }
 
-// A failed step: the spooler's own text goes to the log, the step's text to the caller.
-Status failed(const char* step, const std::string& spooler_text) {
-  log_debug(target::printing, "🖨️ PRINTING - Spooler answer: " + spooler_text);
-  return Status::failure(step);
+// What went wrong, as the user is told it.
+std::string in_words(const SpoolerError& error) {
+  switch (error.kind) {
+    case SpoolerError::Kind::NoAnswer: return "the print system does not answer";
+    case SpoolerError::Kind::Unreachable: return "the print system cannot be reached (" + error.text + ")";
+    case SpoolerError::Kind::Refused: break;
+  }
+  return "the print system refused the job (" + error.text + ")";
 }
 
-Status send_raw_job(Spooler& spooler, const std::string& printer, std::span<const std::uint8_t> data,
-                    const std::string& title) {
-  auto opened = spooler.open_job(printer);
-  if (!opened) return failed(open_failed, opened.error());
+Status could_not_print(const std::string& printer, const std::string& reason) {
+  return Status::failure("Could not print on " + printer + ": " + reason);
+}
+
+// The step that failed, and why.
+struct StepFailure {
+  const char* step;
+  SpoolerError error;
+};
+
+std::optional<StepFailure> send_raw_job(Spooler& spooler, const std::string& printer,
+                                        std::span<const std::uint8_t> data, const std::string& title,
+                                        SpoolerDeadline deadline) {
+  auto opened = spooler.open_job(printer, deadline);
+  if (!opened) return StepFailure{open_failed, opened.error()};
   SpoolerJob& job = *opened.value();
-  if (Status created = job.create(title); !created) return failed(create_failed, created.error());
+  if (SpoolerStatus created = job.create(title); !created) return StepFailure{create_failed, created.error()};
   // The spooler takes no document of no bytes: an empty job ends without one.
   if (!data.empty()) {
-    if (Status started = job.start_document(title); !started) {
+    if (SpoolerStatus started = job.start_document(title); !started) {
       job.cancel();
-      return failed(start_failed, started.error());
+      return StepFailure{start_failed, started.error()};
     }
     auto written = job.write(data);
     if (!written || written.value() != data.size()) {
       job.cancel();
-      return failed(write_failed, written ? "took " + std::to_string(written.value()) + " of " +
-                                                std::to_string(data.size()) + " bytes"
-                                          : written.error());
+      return StepFailure{write_failed, written ? SpoolerError{SpoolerError::Kind::Refused,
+                                                              "took " + std::to_string(written.value()) + " of " +
+                                                                  std::to_string(data.size()) + " bytes"}
+                                               : written.error()};
     }
   }
-  if (Status finished = job.finish(); !finished) {
+  if (SpoolerStatus finished = job.finish(); !finished) {
     job.cancel();
-    return failed(write_failed, finished.error());
+    return StepFailure{write_failed, finished.error()};
   }
-  return success();
+  return std::nullopt;
+}
+
+// The job's bytes: the page sends them as one base64 text under `dataBase64`, far shorter than
+// the list of numbers under `data`, which stays accepted and comes first.
+Expected<std::vector<std::uint8_t>> read_job_bytes(const CommandRequest& request) {
+  using Result = Expected<std::vector<std::uint8_t>>;
+  const bool encoded = request.args.is_object() && !request.args.contains("data") &&
+                       request.args.contains(std::string(encoded_data_key));
+  if (!encoded) return read_byte_list(request, "data");
+  auto text = read_text(request, std::string(encoded_data_key));
+  if (!text) return Result::failure(text.error());
+  const std::string& base64 = text.value();
+  std::vector<std::uint8_t> bytes(base64.size() / 4 * 3 + 3);
+  std::size_t length = 0;
+  const char* end = nullptr;
+  if (sodium_base642bin(bytes.data(), bytes.size(), base64.data(), base64.size(), nullptr, &length, &end,
+                        sodium_base64_VARIANT_ORIGINAL) != 0 ||
+      end != base64.data() + base64.size())
+    return Result::failure("invalid args `" + std::string(encoded_data_key) + "` for command `" + request.name +
+                           "`: not a base64 text");
+  bytes.resize(length);
+  return bytes;
 }
 
 }  // namespace
 
-nlohmann::json get_all_printers(Spooler& spooler) {
+BridgeJson get_all_printers(Spooler& spooler) {
   log_info(target::printing, "🖨️ PRINTING - Retrieving all printers");
-  nlohmann::json list = nlohmann::json::array();
-  for (const SpoolerPrinter& printer : printers_or_none(spooler)) {
+  BridgeJson list = BridgeJson::array();
+  for (const SpoolerPrinter& printer : printers_or_none(spooler, deadline_from_now())) {
     const std::string_view state = printer_state(status_bits(printer));
     log_debug(target::printing, "🖨️ PRINTING - Printer found: " + printer.name + " (state: " + std::string(state) +
                                     ", default: " + (printer.is_default ? "true" : "false") + ")");
@@ -93,27 +145,33 @@ Status print(Spooler& spooler, const std::string& printer, std::span<const std::
              std::chrono::system_clock::time_point now) {
   log_info(target::printing, "🖨️ PRINTING - Attempting to print to: " + printer);
   log_debug(target::printing, "🖨️ PRINTING - Data size: " + std::to_string(data.size()) + " bytes");
+  const SpoolerDeadline deadline = deadline_from_now();
 
-  auto printers = spooler.list_printers();
-  if (printers) {
-    // The spooler itself matches queue names regardless of case; the name must match exactly.
-    const bool found = !printer.empty() && std::ranges::any_of(printers.value(), [&](const SpoolerPrinter& p) {
-      return p.name == printer;
-    });
-    if (!found) {
-      log_error(target::printing, "❌ PRINTING - Printer '" + printer + "' not found in system");
-      log_error(target::printing, "❌ PRINTING - Available printers: " + name_list(printers_or_none(spooler)));
-      return Status::failure("Printer '" + printer + "' not found in system");
-    }
-    log_debug(target::printing, "🖨️ PRINTING - Printer '" + printer + "' found, sending print job");
+  // A spooler that cannot list its printers has none to offer.
+  auto printers = spooler.list_printers(deadline);
+  // The spooler itself matches queue names regardless of case; the name must match exactly.
+  const bool found = printers && !printer.empty() &&
+                     std::ranges::any_of(printers.value(), [&](const SpoolerPrinter& p) { return p.name == printer; });
+  if (!found) {
+    log_error(target::printing, "❌ PRINTING - Printer '" + printer + "' not found in system");
+    if (!printers) log_spooler_answer(printers.error());
+    // Asked again only of a spooler that answered: one that did not would hold the print longer.
+    const auto available = printers ? printers_or_none(spooler, deadline) : std::vector<SpoolerPrinter>{};
+    log_error(target::printing, "❌ PRINTING - Available printers: " + name_list(available));
+    if (!printers) return could_not_print(printer, in_words(printers.error()));
+    if (printer.empty()) return Status::failure("Could not print: no printer is chosen");
+    return could_not_print(printer, "the printer " + printer + " no longer exists");
   }
-  Status sent =
-      printers ? send_raw_job(spooler, printer, data, document_name(now)) : failed(open_failed, printers.error());
-  if (sent)
-    log_info(target::printing, "✅ PRINTING - Print job sent successfully to '" + printer + "'");
-  else
-    log_error(target::printing, "❌ PRINTING - Print failed on '" + printer + "': \"" + sent.error() + "\"");
-  return sent;
+  log_debug(target::printing, "🖨️ PRINTING - Printer '" + printer + "' found, sending print job");
+
+  if (auto failed = send_raw_job(spooler, printer, data, document_name(now), deadline)) {
+    log_spooler_answer(failed->error);
+    log_error(target::printing,
+              "❌ PRINTING - Print failed on '" + printer + "': \"" + std::string(failed->step) + "\"");
+    return could_not_print(printer, in_words(failed->error));
+  }
+  log_info(target::printing, "✅ PRINTING - Print job sent successfully to '" + printer + "'");
+  return success();
 }
 
 void install_printing_commands(CommandRouter& router, Spooler& spooler) {
@@ -125,11 +183,11 @@ void install_printing_commands(CommandRouter& router, Spooler& spooler) {
       [&spooler](const CommandRequest& request) -> Answer {
         auto printer = read_text(request, "printer");
         if (!printer) return Answer::failure(printer.error());
-        auto data = read_byte_list(request, "data");
+        auto data = read_job_bytes(request);
         if (!data) return Answer::failure(data.error());
         Status printed = print(spooler, printer.value(), data.value(), std::chrono::system_clock::now());
         if (!printed) return Answer::failure(printed.error());
-        return nlohmann::json(nullptr);
+        return BridgeJson(nullptr);
       });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -20,19 +21,36 @@ struct SpoolerPrinter {
   bool accepting = true;             // whether the queue takes new jobs
 };
 
-// One raw job on its own connection to the spooler; the connection ends with the object.
-// Every failure carries the spooler's own text.
+// Why the spooler failed a request, with the spooler's own text.
+struct SpoolerError {
+  enum class Kind {
+    NoAnswer,     // it did not answer before the deadline
+    Unreachable,  // no connection could be made
+    Refused,      // it answered with a failure
+  };
+  Kind kind = Kind::Refused;
+  std::string text;
+};
+template <class T>
+using SpoolerResult = Expected<T, SpoolerError>;
+using SpoolerStatus = SpoolerResult<Unit>;
+
+// When the spooler's requests give up waiting for an answer.
+using SpoolerDeadline = std::chrono::steady_clock::time_point;
+
+// One raw job on its own connection to the spooler; the connection ends with the object, and
+// its requests end by the deadline it was opened with.
 class SpoolerJob {
  public:
   virtual ~SpoolerJob() = default;
-  virtual Status create(const std::string& title) = 0;
+  virtual SpoolerStatus create(const std::string& title) = 0;
   // Starts the job's only document, sent raw: the spooler passes the bytes on unchanged.
-  virtual Status start_document(const std::string& title) = 0;
+  virtual SpoolerStatus start_document(const std::string& title) = 0;
   // Answers how many bytes the spooler took.
-  virtual Expected<std::size_t> write(std::span<const std::uint8_t> data) = 0;
+  virtual SpoolerResult<std::size_t> write(std::span<const std::uint8_t> data) = 0;
   // Ends the job: its document when one was started, else the job without one.
-  virtual Status finish() = 0;
-  // Withdraws a created job, so that no half job stays queued.
+  virtual SpoolerStatus finish() = 0;
+  // Withdraws a created job, so that no half job stays queued; bounded by a short time of its own.
   virtual void cancel() = 0;
 };
 
@@ -41,9 +59,9 @@ class Spooler {
  public:
   virtual ~Spooler() = default;
   // Every printer, in the spooler's order; a failure when the spooler cannot be reached.
-  virtual Expected<std::vector<SpoolerPrinter>> list_printers() = 0;
+  virtual SpoolerResult<std::vector<SpoolerPrinter>> list_printers(SpoolerDeadline deadline) = 0;
   // A connection for one job to `printer`; a failure when the spooler cannot be reached.
-  virtual Expected<std::unique_ptr<SpoolerJob>> open_job(const std::string& printer) = 0;
+  virtual SpoolerResult<std::unique_ptr<SpoolerJob>> open_job(const std::string& printer, SpoolerDeadline deadline) = 0;
 };
 
 }  // namespace tv

@@ -9,15 +9,15 @@ import { PrintDialog } from "./PrintDialog";
 import type { PrintItem } from "./print-items";
 import { renderPrintItem } from "./ticket-picture";
 
-vi.mock("./ticket-picture", async (original) => ({
-  ...(await original<typeof import("./ticket-picture")>()),
+vi.mock("./ticket-picture", async (original) => {
   // jsdom draws nothing: every ticket is a small white picture.
-  renderPrintItem: vi.fn(() => ({
-    data: new Uint8ClampedArray(640 * 8 * 4).fill(255),
-    width: 640,
-    height: 8,
-  })),
-}));
+  const whitePicture = () => ({ data: new Uint8ClampedArray(640 * 8 * 4).fill(255), width: 640, height: 8 });
+  return {
+    ...(await original<typeof import("./ticket-picture")>()),
+    renderPrintItem: vi.fn(whitePicture),
+    renderPrintPixels: vi.fn(async () => ({ ...whitePicture(), order: "RGBA" })),
+  };
+});
 const rendered = vi.mocked(renderPrintItem);
 
 const host = new FakeHost();
@@ -112,7 +112,7 @@ describe("the print dialog", () => {
     await eventually(() => expect(store.ui.printDialog.isOpen).toBe(false));
     const [call] = host.callsOf("print");
     expect(call.args.printer).toBe("Kitchen");
-    expect((call.args.data as number[]).slice(0, 2)).toEqual([0x1b, 0x40]);
+    expect([...Buffer.from(call.args.dataBase64 as string, "base64").subarray(0, 2)]).toEqual([0x1b, 0x40]);
   });
 
   it("says there is nothing to print for folders alone in the individual mode", async () => {
@@ -188,12 +188,12 @@ describe("the print dialog", () => {
     const store = await startHeldPrint();
     expect(printButton().textContent).toBe("Printing...");
     expect((printButton() as HTMLButtonElement).disabled).toBe(true);
-    expect((screen.getByRole("button", { name: "Cancel" }) as HTMLButtonElement).disabled).toBe(true);
     vi.spyOn(console, "error").mockImplementation(() => {});
-    await act(async () => host.refuse("print", "WritePrinter failed"));
+    const failure = "Could not print on Kitchen: the print system does not answer";
+    await act(async () => host.refuse("print", failure));
     await act(settle);
     expect(store.ui.printDialog.isOpen).toBe(true);
-    expect(notices()).toEqual(["\u00a0WritePrinter failed"]);
+    expect(notices()).toEqual(["\u00a0" + failure]);
     expect((printButton() as HTMLButtonElement).disabled).toBe(false);
 
     fireEvent.keyDown(screen.getByRole("combobox", { name: "Printer" }), { key: "ArrowDown" });
@@ -201,20 +201,31 @@ describe("the print dialog", () => {
     await act(settle);
     expect(notices()).toEqual([]);
     fireEvent.click(printButton());
+    await eventually(() => expect(host.callsOf("print")).toHaveLength(2));
     await act(async () => host.release("print"));
     await eventually(() => expect(store.ui.printDialog.isOpen).toBe(false));
     expect(host.callsOf("print").map((call) => call.args.printer)).toEqual(["Kitchen", "Bar"]);
   });
 
-  it("closes on Escape during a print, which still completes and leaves a new opening alone", async () => {
-    const store = await startHeldPrint();
-    fireEvent.keyDown(screen.getByRole("dialog"), { key: "Escape" });
-    await act(settle);
-    expect(store.ui.printDialog.isOpen).toBe(false);
-    await open(store, ["Groceries"]);
-    await act(async () => host.release("print"));
-    await act(settle);
-    expect(host.callsOf("print")).toHaveLength(1);
-    expect(store.ui.printDialog.isOpen).toBe(true);
-  });
+  it.each([
+    ["Escape", () => fireEvent.keyDown(screen.getByRole("dialog"), { key: "Escape" })],
+    ["Cancel", () => fireEvent.click(screen.getByRole("button", { name: "Cancel" }))],
+  ])(
+    "closes by %s during a print, which still completes and leaves a fresh new opening alone",
+    async (_, close) => {
+      const store = await startHeldPrint();
+      close();
+      await act(settle);
+      expect(store.ui.printDialog.isOpen).toBe(false);
+      await open(store, ["Laundry"]);
+      await previewsShown();
+      // The new opening knows nothing of the print still under way.
+      expect(printButton().textContent).toBe("Print");
+      expect((printButton() as HTMLButtonElement).disabled).toBe(false);
+      await act(async () => host.release("print"));
+      await act(settle);
+      expect(host.callsOf("print")).toHaveLength(1);
+      expect(store.ui.printDialog.isOpen).toBe(true);
+    },
+  );
 });

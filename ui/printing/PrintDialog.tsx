@@ -9,7 +9,7 @@ import { PrintOptionSelect } from "./PrintOptionSelect";
 import { PREVIEW_BACKGROUND } from "./ticket-picture";
 import { TicketPreview } from "./TicketPreview";
 import { usePrintStore } from "./print-store";
-import { usePrintJob, type PrintJob } from "./use-print-job";
+import { usePrintJob } from "./use-print-job";
 import "./print-dialog.css";
 
 /** Above this many text lines in all, the dialog warns of a large print. */
@@ -24,14 +24,10 @@ function Notice({ tone, text }: { tone: "error" | "warning"; text: string }) {
   );
 }
 
-const PrintDialogContent = observer(function PrintDialogContent({
-  job,
-  onClose,
-}: {
-  job: PrintJob;
-  onClose: () => void;
-}) {
+const PrintDialogContent = observer(function PrintDialogContent({ onClose }: { onClose: () => void }) {
   const { ui, configuration } = usePrintStore();
+  // Made with each opening, so that a print still running for the last one is not shown.
+  const job = usePrintJob(PREVIEW_BACKGROUND);
   const [printFailure, setPrintFailure] = useState<string | null>(null);
   const printerId = useId();
   const optionId = useId();
@@ -121,12 +117,7 @@ const PrintDialogContent = observer(function PrintDialogContent({
               "Print"
             )}
           </button>
-          <button
-            type="button"
-            className="print-dialog-button print-dialog-cancel"
-            disabled={job.isPrinting}
-            onClick={onClose}
-          >
+          <button type="button" className="print-dialog-button print-dialog-cancel" onClick={onClose}>
             Cancel
           </button>
         </div>
@@ -138,11 +129,11 @@ const PrintDialogContent = observer(function PrintDialogContent({
 /**
  * The print dialog: previews of the tickets, the printer, mode and breadcrumb settings, and the
  * print. Mounted once; its content exists while the dialog state is open. A failed print keeps
- * the dialog open with the failure shown, so that another printer can be tried.
+ * the dialog open with the failure shown, so that another printer can be tried; Cancel and
+ * Escape close it also while a print waits for the host, and the print goes on.
  */
 export const PrintDialog = observer(function PrintDialog() {
   const { ui } = usePrintStore();
-  const job = usePrintJob(PREVIEW_BACKGROUND);
   const close = useCallback(() => ui.setPrintDialog({ isOpen: false }), [ui]);
   return (
     <Modal
@@ -153,7 +144,7 @@ export const PrintDialog = observer(function PrintDialog() {
       description="The printed result may differ from what you see on screen."
       className="print-dialog"
     >
-      <PrintDialogContent job={job} onClose={close} />
+      <PrintDialogContent onClose={close} />
     </Modal>
   );
 });

@@ -113,6 +113,44 @@ describe("the printer byte stream", () => {
     expect(hex(band.data)).toBe(prints ? "80 00 00" : "00 00 00");
   });
 
+  it("gives the same dots for a picture in RGBA, in BGRA and in bytes read one by one", () => {
+    // White and black pixels, greys around the threshold, colours whose red and blue differ,
+    // and translucent ones.
+    const colours = [white(), black(), [127, 127, 127, 255], [128, 128, 128, 255], [0, 128, 255, 255]];
+    const mixed = picture(640, 48, (x, y) => {
+      const n = (x * 7 + y * 13) % 11;
+      return n < colours.length ? colours[n] : [(x * 5) % 256, (y * 9) % 256, (x + y) % 256, (x * y) % 256];
+    });
+    const rgba = job(mixed);
+    const bgra = new Uint8ClampedArray(mixed.data.length);
+    for (let p = 0; p < bgra.length; p += 4)
+      bgra.set([mixed.data[p + 2], mixed.data[p + 1], mixed.data[p], mixed.data[p + 3]], p);
+    const encode = (pixels: ArrayLike<number>, order: "RGBA" | "BGRA") =>
+      new EscPosEncoder({ feedBeforeCut: 2 })
+        .initialize()
+        .codepage("auto")
+        .image(pixels, 640, 48, "threshold", 128, order)
+        .cut()
+        .encode();
+    expect(hex(encode(bgra, "BGRA"))).toBe(hex(rgba));
+    // Pixels not on a word boundary are read byte by byte, to the same dots.
+    const shifted = new Uint8ClampedArray(mixed.data.length + 1);
+    shifted.set(mixed.data, 1);
+    expect(hex(encode(shifted.subarray(1), "RGBA"))).toBe(hex(rgba));
+    expect(hex(encode(Array.from(mixed.data), "RGBA"))).toBe(hex(rgba));
+    // Red and blue weigh differently: the bytes 0, 128, 255 print as red 0 and blue 255, not
+    // as red 255 and blue 0.
+    const dot = (order: "RGBA" | "BGRA") =>
+      hex(
+        bands(
+          new EscPosEncoder()
+            .image(new Uint8ClampedArray([0, 128, 255, 255]), 1, 1, "threshold", 128, order)
+            .encode(),
+        )[0].data,
+      );
+    expect([dot("RGBA"), dot("BGRA")]).toEqual(["80 00 00", "00 00 00"]);
+  });
+
   it("holds no text and no code-page selection", () => {
     // Every byte belongs to a known command, so no ESC t and no printable text slipped in.
     const kinds = new Set(

@@ -40,6 +40,22 @@ function flatten(channel: number, alpha: number): number {
   return Math.floor((2 * scaled + 255) / 510);
 }
 
+/** Where a pixel's red and blue bytes stand: RGBA as pictures are read, BGRA as a frame holds them. */
+export type ChannelOrder = "RGBA" | "BGRA";
+
+/** Every pixel word as the machine reads 4 bytes; on a little-endian machine alpha is the top byte. */
+const LITTLE_ENDIAN = new Uint8Array(new Uint32Array([1]).buffer)[0] === 1;
+const WHITE_WORD = 0xffffffff;
+/** Opaque black, in either order. */
+const BLACK_WORD = 0xff000000;
+
+/** The pixels as 32-bit words, where the bytes allow it; else null, and each pixel is read by bytes. */
+function pixelWords(pixels: ArrayLike<number>): Uint32Array | null {
+  if (!LITTLE_ENDIAN || !(pixels instanceof Uint8Array || pixels instanceof Uint8ClampedArray)) return null;
+  if (pixels.byteOffset % 4 !== 0) return null;
+  return new Uint32Array(pixels.buffer, pixels.byteOffset, pixels.length >> 2);
+}
+
 /** A growing byte buffer. */
 class ByteWriter {
   private bytes = new Uint8Array(1 << 16);
@@ -95,9 +111,9 @@ export class EscPosEncoder {
   }
 
   /**
-   * One line of bit-image bands from RGBA pixels, `width` dots wide: 24 rows a band, column by
-   * column, three bytes a column with the top row in the most significant bit. Rows from
-   * `height` on are white.
+   * One line of bit-image bands from RGBA pixels (or BGRA ones, by `order`), `width` dots wide:
+   * 24 rows a band, column by column, three bytes a column with the top row in the most
+   * significant bit. Rows from `height` on are white.
    */
   image(
     pixels: ArrayLike<number>,
@@ -105,6 +121,7 @@ export class EscPosEncoder {
     height: number,
     algorithm: "threshold",
     threshold = 128,
+    order: ChannelOrder = "RGBA",
   ): this {
     if (algorithm !== "threshold") throw new Error("Unsupported image algorithm: " + algorithm);
     if (pixels.length < width * height * 4) throw new Error("The picture holds fewer pixels than its size");
@@ -113,7 +130,7 @@ export class EscPosEncoder {
     const bandCount = Math.ceil(height / BAND_ROWS);
     for (let band = 0; band < bandCount; band++) {
       this.out.push(ESC, 0x2a, BIT_IMAGE_MODE, width & 0xff, width >> 8);
-      this.writeBand(pixels, width, height, band * BAND_ROWS, threshold);
+      this.writeBand(pixels, width, height, band * BAND_ROWS, threshold, order);
       this.out.push(LF);
     }
     this.out.push(ESC, 0x32);
@@ -142,15 +159,25 @@ export class EscPosEncoder {
     height: number,
     top: number,
     threshold: number,
+    order: ChannelOrder,
   ) {
     const data = this.out.claim(width * BAND_BYTES_PER_COLUMN);
     const rows = Math.min(BAND_ROWS, height - top);
+    const [red, blue] = order === "RGBA" ? [0, 2] : [2, 0];
+    const words = pixelWords(pixels);
     for (let row = 0; row < rows; row++) {
       const bit = 0x80 >> (row % 8);
       const group = (row / 8) | 0;
-      let p = (top + row) * width * 4;
-      for (let x = 0; x < width; x++, p += 4) {
-        if (isBlackDot(pixels[p], pixels[p + 1], pixels[p + 2], pixels[p + 3], threshold))
+      const first = (top + row) * width;
+      for (let x = 0; x < width; x++) {
+        // Most pixels are plain white paper or plain black ink: one word each settles them.
+        const word = words ? words[first + x] : 0;
+        if (word === WHITE_WORD) continue;
+        const p = (first + x) * 4;
+        if (
+          word === BLACK_WORD ||
+          isBlackDot(pixels[p + red], pixels[p + 1], pixels[p + blue], pixels[p + 3], threshold)
+        )
           data[x * BAND_BYTES_PER_COLUMN + group] |= bit;
       }
     }

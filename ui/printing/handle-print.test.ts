@@ -17,7 +17,7 @@ describe("handlePrint", () => {
   });
   afterEach(() => vi.unstubAllGlobals());
 
-  it("sends the tickets' stream as numbers to the chosen printer and waits for the answer", async () => {
+  it("sends the tickets' stream as base64 to the chosen printer and waits for the answer", async () => {
     installFakeCanvas(new RecordingContext());
     host.hold("print");
     let done = false;
@@ -26,8 +26,7 @@ describe("handlePrint", () => {
     expect(printing).toEqual([true]);
     const [call] = host.callsOf("print");
     expect(call.args.printer).toBe("Kitchen");
-    const data = call.args.data as number[];
-    expect(Array.isArray(data)).toBe(true);
+    const data = [...Buffer.from(call.args.dataBase64 as string, "base64")];
     // Two tickets of one line on white: 9 + 2 × (16 + 7 × 1926) bytes.
     expect(data.length).toBe(9 + 2 * (16 + 7 * 1926));
     expect(data.slice(0, 9)).toEqual([0x1b, 0x40, 0x1c, 0x2e, 0x1b, 0x4d, 0x00, 0x0a, 0x0d]);

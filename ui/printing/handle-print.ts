@@ -2,18 +2,21 @@
 import { print } from "../host/printing";
 import { EscPosEncoder } from "./escpos-encoder";
 import type { PrintItem } from "./print-items";
-import { PRINT_BACKGROUND, renderPrintItem } from "./ticket-picture";
+import { PRINT_BACKGROUND, renderPrintPixels } from "./ticket-picture";
 
 /** Empty lines fed before each cut, so the last line clears the cutter. */
 const FEED_BEFORE_CUT = 2;
 const DOT_THRESHOLD = 128;
 
 /** The job's bytes: set-up, then each ticket's picture and a cut. */
-export function encodeTickets(printItems: readonly PrintItem[]): Uint8Array {
+export async function encodeTickets(printItems: readonly PrintItem[]): Promise<Uint8Array> {
   const encoder = new EscPosEncoder({ feedBeforeCut: FEED_BEFORE_CUT }).initialize().codepage("auto");
   for (const printItem of printItems) {
-    const picture = renderPrintItem(printItem, PRINT_BACKGROUND);
-    encoder.image(picture.data, picture.width, picture.height, "threshold", DOT_THRESHOLD).cut();
+    // Encoded at once: the pixels are the shared frame buffer, which the next ticket overwrites.
+    const picture = await renderPrintPixels(printItem, PRINT_BACKGROUND);
+    encoder
+      .image(picture.data, picture.width, picture.height, "threshold", DOT_THRESHOLD, picture.order)
+      .cut();
   }
   return encoder.encode();
 }
@@ -31,7 +34,7 @@ export async function handlePrint(
   if (printItems.length === 0) return;
   setPrinting(true);
   try {
-    await print(printer, encodeTickets(printItems));
+    await print(printer, await encodeTickets(printItems));
   } finally {
     setPrinting(false);
   }

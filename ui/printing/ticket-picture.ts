@@ -1,5 +1,6 @@
 // One ticket drawn as a picture 640 pixels wide: breadcrumb lines, the title in large bold type,
 // and a check box with text for each checklist entry.
+import type { ChannelOrder } from "./escpos-encoder";
 import type { PrintItem } from "./print-items";
 
 export const TICKET_WIDTH = 640;
@@ -19,9 +20,11 @@ export const CHECKBOX_RISE = CHECKBOX_SIZE - 4;
 export const CHECKLIST_INDENT = CHECKBOX_SIZE + 15;
 export const CHECKLIST_X = MARGIN + CHECKLIST_INDENT;
 export const CHECKLIST_WIDTH = TEXT_WIDTH - CHECKLIST_INDENT;
-export const BREADCRUMB_FONT = "30px Arial";
-export const TITLE_FONT = "bold 70px Arial";
-export const CHECKLIST_FONT = "40px Arial";
+// Signs that Arial lacks (emoji, symbols) come from a monochrome symbol font: a colour emoji
+// font the system might pick instead would print as blots through the dot threshold.
+export const BREADCRUMB_FONT = "30px Arial, Symbola";
+export const TITLE_FONT = "bold 70px Arial, Symbola";
+export const CHECKLIST_FONT = "40px Arial, Symbola";
 export const PRINT_BACKGROUND = "white";
 export const PREVIEW_BACKGROUND = "#adb5bd";
 export const INK = "black";
@@ -156,4 +159,64 @@ export function renderPrintItem(
     data.set(ctx.getImageData(0, 0, TICKET_WIDTH, canvas.height).data, TICKET_WIDTH * top * 4);
   }
   return { data, height, width: TICKET_WIDTH };
+}
+
+/** A ticket's pixels for the printer, in the channel order the canvas gave them. */
+export interface TicketPixels extends TicketPicture {
+  readonly order: ChannelOrder;
+}
+
+/** The frames' pixels, kept from one ticket to the next: a tall ticket's pixels are megabytes. */
+let frameBuffer = new Uint8ClampedArray(0);
+
+function framePixels(length: number): Uint8ClampedArray {
+  if (frameBuffer.length < length) frameBuffer = new Uint8ClampedArray(length);
+  return frameBuffer.subarray(0, length);
+}
+
+/**
+ * Draws one ticket as `renderPrintItem` does and reads its pixels as a video frame of the
+ * canvas: this engine's `getImageData` converts every pixel on a slow path, a frame's copy takes
+ * the canvas's bytes as they are (BGRA here, with the same values). The pixels stay valid only
+ * until the next call. Where the engine makes no frames of a canvas, `renderPrintItem`'s.
+ */
+export async function renderPrintPixels(
+  printItem: PrintItem,
+  backgroundColor: string = PRINT_BACKGROUND,
+  maxCanvasRows: number = MAX_CANVAS_ROWS,
+): Promise<TicketPixels> {
+  const slow = (): TicketPixels => ({
+    ...renderPrintItem(printItem, backgroundColor, maxCanvasRows),
+    order: "RGBA",
+  });
+  if (typeof VideoFrame === "undefined") return slow();
+  const canvas = document.createElement("canvas");
+  canvas.width = TICKET_WIDTH;
+  const ctx = canvas.getContext("2d");
+  if (!ctx) throw new Error("Could not create canvas context");
+  const height = Math.ceil(drawPrintItem(ctx, printItem, false) / HEIGHT_STEP) * HEIGHT_STEP;
+  const stride = TICKET_WIDTH * 4;
+  const data = framePixels(stride * height);
+  let order: ChannelOrder | null = null;
+  for (let top = 0; top < height; top += maxCanvasRows) {
+    canvas.height = Math.min(maxCanvasRows, height - top);
+    // As in `renderPrintItem`'s strips: every strip gets the background, then the layout.
+    ctx.fillStyle = backgroundColor;
+    ctx.fillRect(0, 0, TICKET_WIDTH, canvas.height);
+    ctx.translate(0, -top);
+    drawPrintItem(ctx, printItem, true, backgroundColor);
+    const frame = new VideoFrame(canvas, { timestamp: 0 });
+    try {
+      const format = frame.format;
+      // Only the two orders with alpha hold the canvas's bytes unchanged.
+      if ((format !== "BGRA" && format !== "RGBA") || (order !== null && format !== order)) return slow();
+      order = format;
+      await frame.copyTo(data.subarray(stride * top, stride * (top + canvas.height)), {
+        layout: [{ offset: 0, stride }],
+      });
+    } finally {
+      frame.close();
+    }
+  }
+  return { data, height, width: TICKET_WIDTH, order: order ?? "RGBA" };
 }

@@ -7,7 +7,7 @@ import {
   useInteractions,
   useRole,
 } from "@floating-ui/react";
-import { useCallback, useId, type ReactNode } from "react";
+import { useCallback, useId, useRef, type ReactNode } from "react";
 import { Icon } from "./Icon";
 import type { IconName } from "./icon-names";
 
@@ -56,12 +56,17 @@ function OpenModal({ onClose, icon, title, description, className, children }: O
   const titleId = useId();
   const descriptionId = useId();
   const setFloating = refs.setFloating;
+  // The box itself takes the focus as the dialog opens, so that no control shows a focus ring
+  // before the user moves the focus with Tab (a dialog opened by a key would show it).
+  const box = useRef<HTMLDivElement | null>(null);
   const dialogRef = useCallback(
     (node: HTMLDivElement) => {
+      box.current = node;
       setFloating(node);
       const stopCentring = centreByWholePixels(node);
       return () => {
         stopCentring();
+        box.current = null;
         setFloating(null);
       };
     },
@@ -71,9 +76,9 @@ function OpenModal({ onClose, icon, title, description, className, children }: O
   return (
     <FloatingPortal>
       <FloatingOverlay className="files-dialog-backdrop" lockScroll>
-        {/* The keys go back to the page, not to the control that opened the dialog, so that the
-            rows take them at once. */}
-        <FloatingFocusManager context={context} returnFocus={false}>
+        {/* On close the keys go back to the page, not to the control that opened the dialog,
+            so that the rows take them at once. */}
+        <FloatingFocusManager context={context} initialFocus={box} returnFocus={false}>
           <div
             ref={dialogRef}
             className={className ? `files-dialog ${className}` : "files-dialog"}
@@ -81,6 +86,7 @@ function OpenModal({ onClose, icon, title, description, className, children }: O
             aria-labelledby={titleId}
             aria-describedby={descriptionId}
             {...getFloatingProps()}
+            tabIndex={-1}
           >
             <div className="files-dialog-head">
               <Icon name={icon} className="files-dialog-icon" />

@@ -1,4 +1,5 @@
 import * as Select from "@radix-ui/react-select";
+import { useRef, useState, type FocusEvent } from "react";
 import "./styled-select.css";
 
 export interface StyledSelectItem {
@@ -51,12 +52,42 @@ function Description({ text }: { text: string | readonly string[] }) {
 /**
  * A select of the component kit. The closed button shows the value itself (also one that no
  * entry has), not the entry's label; the open list shows each label with its description.
+ * The list lies over the button with the chosen entry in its place; where that does not fit, or
+ * with no chosen entry to line up (an empty value, or one that no entry has), it opens below.
  */
 export function StyledSelect({ items, value, onChange, id }: StyledSelectProps) {
+  const trigger = useRef<HTMLButtonElement>(null);
+  const [belowButton, setBelowButton] = useState(false);
+  // Whether this opening's place was checked: later focus moves come from the user's scrolling.
+  const placeChecked = useRef(false);
+  const overButton = !belowButton && items.some((item) => item.value === value);
+
+  // The kit keeps a list over the button inside the window by moving it, and then the chosen
+  // entry is no longer where the button is (tall entries in a low window): it goes below then.
+  // The list takes the focus once it is placed, before it is painted.
+  const checkPlace = (event: FocusEvent<HTMLDivElement>) => {
+    if (!overButton || placeChecked.current) return;
+    placeChecked.current = true;
+    const chosen = event.currentTarget.querySelector("[role=option][data-state=checked]");
+    if (!chosen || !trigger.current) return;
+    const button = trigger.current.getBoundingClientRect();
+    const entry = chosen.getBoundingClientRect();
+    const middle = (button.top + button.bottom) / 2;
+    if (middle < entry.top || middle > entry.bottom) setBelowButton(true);
+  };
+  const openChanged = (open: boolean) => {
+    if (open) return;
+    placeChecked.current = false;
+    setBelowButton(false);
+  };
+
   return (
-    <Select.Root value={value} onValueChange={onChange}>
-      <Select.Trigger id={id} className="styled-select-trigger">
-        <span className="styled-select-value">{value} </span>
+    <Select.Root value={value} onValueChange={onChange} onOpenChange={openChanged}>
+      <Select.Trigger ref={trigger} id={id} className="styled-select-trigger">
+        {/* The kit lines the list up with its value node; its children keep the value's own text. */}
+        <span className="styled-select-value">
+          <Select.Value placeholder=" ">{value + " "}</Select.Value>
+        </span>
         <Select.Icon asChild>
           <Chevron />
         </Select.Icon>
@@ -65,7 +96,10 @@ export function StyledSelect({ items, value, onChange, id }: StyledSelectProps) 
         {/* Escape closes the list only, not a dialog the select sits in. */}
         <Select.Content
           className="styled-select-content"
+          position={overButton ? "item-aligned" : "popper"}
+          sideOffset={8}
           onEscapeKeyDown={(event) => event.stopPropagation()}
+          onFocus={checkPlace}
         >
           <Select.ScrollUpButton className="styled-select-scroll" />
           <Select.Viewport>

@@ -2,10 +2,11 @@
 // window), it hands the drawing, the encoder and the print job to `window.ticketHarness`.
 import { EscPosEncoder } from "../../escpos-encoder";
 import { encodeTickets, handlePrint } from "../../handle-print";
-import { renderPrintItem } from "../../ticket-picture";
+import { BREADCRUMB_FONT, CHECKLIST_FONT, TITLE_FONT, renderPrintItem } from "../../ticket-picture";
 import { decodeJob } from "../escpos-decoder";
 
-const ticketHarness = { renderPrintItem, EscPosEncoder, encodeTickets, handlePrint, decodeJob };
+const fonts = { BREADCRUMB_FONT, TITLE_FONT, CHECKLIST_FONT };
+const ticketHarness = { renderPrintItem, EscPosEncoder, encodeTickets, handlePrint, decodeJob, fonts };
 
 declare global {
   interface Window {
