@@ -3,10 +3,12 @@
 import { test, after } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync, mkdirSync, readdirSync, renameSync, writeFileSync } from "node:fs";
+import { execFileSync } from "node:child_process";
 import { join } from "node:path";
 import { itemId, openDocument, readDocument, writeDocument } from "./document-window.mjs";
 import {
   attachTestHarness,
+  ensureDisplay,
   invoke,
   launch,
   logDir,
@@ -74,6 +76,51 @@ for (const signal of ["SIGTERM", "SIGINT", "SIGHUP"]) {
       [],
     );
     assert.match(readText(join(logDir(home), "Tavelin.log")), /Signal \d+ received, quitting/);
+  });
+}
+
+/** The ids of the X windows whose name is `title`. */
+function windowsNamed(display, title) {
+  try {
+    return execFileSync("xdotool", ["search", "--name", `^${title}$`], {
+      encoding: "utf8",
+      env: { ...process.env, DISPLAY: display },
+    })
+      .split("\n")
+      .filter(Boolean);
+  } catch {
+    return [];
+  }
+}
+
+for (const [signal, command] of [
+  ["SIGTERM", "plugin:dialog|open"],
+  ["SIGINT", "plugin:dialog|save"],
+  ["SIGHUP", "plugin:dialog|open"],
+]) {
+  test(`${signal} while the ${command} dialog is open cancels it and quits as a normal exit`, async () => {
+    const home = makeHome();
+    const app = await start({ home });
+    const store = await invoke(app.page, "plugin:store|load", {
+      path: "configuration.json",
+      autoSave: false,
+    });
+    await invoke(app.page, "plugin:store|set", {
+      rid: store.value,
+      key: "printOption",
+      value: { value: signal },
+    });
+    const title = `Pick a list ${signal}`;
+    // The dialog's command answers only when the dialog closes; its answer is not awaited here.
+    app.page
+      .evaluate((command, title) => window.__TAVELIN__.invoke(command, { title }), command, title)
+      .catch(() => {});
+    const display = await ensureDisplay();
+    await waitFor(() => windowsNamed(display, title).length > 0, { what: "the dialog on screen" });
+    app.child.kill(signal);
+    assert.deepEqual(await app.exited, { code: 0, signal: null }, app.output());
+    assert.deepEqual(JSON.parse(readText(settingsFile(home))).printOption, { value: signal });
+    assert.doesNotMatch(app.output(), /double free|free\(\)|Aborted|panic/);
   });
 }
 

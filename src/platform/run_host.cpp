@@ -248,8 +248,10 @@ int run(int argc, char** argv, std::vector<std::string> arguments, TestHooks hoo
   profile.installUrlSchemeHandler(page_scheme, new AssetSchemeHandler(context->assets, document_texts, &profile));
 
   // A quit signal closes the window as its close button does; before the window exists it quits.
+  // An open file dialog is cancelled first: while it waits, the page cannot answer the close.
   QuitSignals quit_signals([&window](int signal) {
     log_info(target::app, "🛑 APP - Signal " + std::to_string(signal) + " received, quitting");
+    cancel_file_dialog();
     if (window)
       window->close();
     else
