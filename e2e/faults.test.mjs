@@ -13,6 +13,7 @@ import {
   launch,
   logDir,
   makeHome,
+  programPath,
   readText,
   testBuildPath,
   waitFor,
@@ -194,6 +195,42 @@ test("a failed save stays in the window until a save succeeds, and closing then 
   assert.ok(readText(log).includes("🚪 APP - Closing anyway"));
   renameSync(lists + "-away", lists);
   assert.equal(readDocument(path)[0].text, "Milk 3");
+});
+
+// The page takes paths as text; the text of a name that is not UTF-8 would name another file.
+test("a start-up document whose name or folder is not UTF-8 text is refused with that reason", async () => {
+  for (const [what, folderName, argument] of [
+    ["its name", "lists", "caf\\351.tvl"],
+    ["its folder", "caf\\351", "plan.tvl"],
+  ]) {
+    const home = makeHome();
+    const folder = join(home, folderName.replace("\\351", "\uFFFD"));
+    // The same names as text: a program reading the replaced text would open these.
+    mkdirSync(folder, { recursive: true });
+    writeDocument(join(folder, argument.replace("\\351", "\uFFFD")), [["The wrong file", "root"]]);
+    const bytes = (text) => `"$(printf '${text}')"`;
+    const app = await start({
+      home,
+      program: "/bin/sh",
+      args: [
+        "-c",
+        `mkdir -p ${bytes(join(home, folderName))} && cd ${bytes(join(home, folderName))} && exec "$0" ${bytes(argument)}`,
+        programPath,
+      ],
+    });
+    const expected = join(folder, argument.replace("\\351", "\uFFFD"));
+    await waitFor(async () => (await alerts(app.page)).length === 1, { what: `the refusal for ${what}` });
+    assert.deepEqual(await alerts(app.page), [
+      "The document could not be opened" +
+        `Could not open ${expected}: failed to read ${expected}: the file name is not UTF-8 text`,
+    ]);
+    assert.equal(
+      await app.page.evaluate(() => document.body.textContent.includes("The wrong file")),
+      false,
+      what,
+    );
+    await app.stop();
+  }
 });
 
 test("a document nested 1,000 levels deep opens, shows and saves an edit at the bottom", async () => {

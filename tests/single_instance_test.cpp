@@ -33,6 +33,7 @@ struct CodecCase {
   std::string decoded_directory;
   std::vector<std::string> decoded_arguments;
   std::vector<std::string> not_text = {};
+  bool directory_is_text = true;
 };
 
 class HandOverCodec : public testing::TestWithParam<CodecCase> {};
@@ -47,6 +48,7 @@ TEST_P(HandOverCodec, EncodesThenDecodes) {
   EXPECT_EQ(handover.working_directory, c.decoded_directory);
   EXPECT_EQ(handover.arguments, c.decoded_arguments);
   EXPECT_EQ(handover.not_text, c.not_text);
+  EXPECT_EQ(handover.working_directory_is_text, c.directory_is_text);
 }
 
 using namespace std::string_literals;
@@ -105,8 +107,15 @@ INSTANTIATE_TEST_SUITE_P(
                   "/w",
                   {"prog"},
                   {"\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"}},
-        CodecCase{
-            "WorkingDirectoryNotText", "/\xFFw", {"prog", "a.tvl"}, "/\xFFw\0prog\0a.tvl\0"s, "", {"prog", "a.tvl"}}),
+        // Its text is kept, marked: a path read against it names another folder.
+        CodecCase{"WorkingDirectoryNotText",
+                  "/\xFFw",
+                  {"prog", "a.tvl"},
+                  "/\xFFw\0prog\0a.tvl\0"s,
+                  "/\uFFFDw",
+                  {"prog", "a.tvl"},
+                  {},
+                  false}),
     [](const testing::TestParamInfo<CodecCase>& info) { return info.param.name; });
 
 TEST(HandOverData, EachPieceEndsAtItsNul) {
@@ -245,7 +254,7 @@ TEST_F(InstanceFolder, ASecondLaunchHandsOverAndWaitsForTheAnswer) {
   ::close(server);
   EXPECT_EQ(b.outcome(), SingleInstance::Outcome::HandedOver);
   EXPECT_FALSE(returned_before_answer);
-  EXPECT_EQ(received, working_directory_text() + std::string("\0/usr/bin/tavelin\0x.tvl\0", 24));
+  EXPECT_EQ(received, current_working_directory() + std::string("\0/usr/bin/tavelin\0x.tvl\0", 24));
 }
 
 TEST_F(InstanceFolder, AnUnusableFolderMeansRunningAlone) {
@@ -306,18 +315,19 @@ TEST(PeerCheck, NamesTheUserAtTheOtherEnd) {
   EXPECT_EQ(peer_uid(-1), std::nullopt);
 }
 
-TEST_F(InstanceFolder, AWorkingDirectoryThatCannotBeReadOrIsNotTextIsEmpty) {
+// The folder goes over as its bytes, so that the instance can tell one that is not UTF-8.
+TEST_F(InstanceFolder, AWorkingDirectoryThatCannotBeReadIsEmptyAndOneNotTextIsKept) {
   const fs::path before = fs::current_path();
   const fs::path gone = folder / "gone";
   fs::create_directory(gone);
   fs::current_path(gone);
-  EXPECT_EQ(working_directory_text(), gone.string());
+  EXPECT_EQ(current_working_directory(), gone.string());
   fs::remove(gone);
-  EXPECT_EQ(working_directory_text(), "");
+  EXPECT_EQ(current_working_directory(), "");
   const fs::path not_text = folder / "caf\xE9";
   fs::create_directory(not_text);
   fs::current_path(not_text);
-  EXPECT_EQ(working_directory_text(), "");
+  EXPECT_EQ(current_working_directory(), not_text.string());
   fs::current_path(before);
 }
 

@@ -61,8 +61,8 @@ void SingleInstanceService::read(QLocalSocket* socket, const std::shared_ptr<Han
   if (state == HandOverReader::State::Complete) {
     const HandOver handover = decode_handover_data(reader->data());
     for (const auto& argument : handover.not_text)
-      log_warn(target::app, "⚠️ APP - Handed-over argument is not UTF-8 text, not opened: " + argument);
-    on_second_instance_(handover.arguments, handover.working_directory);
+      log_warn(target::app, "⚠️ APP - Handed-over argument is not UTF-8 text, its open is refused: " + argument);
+    on_second_instance_(handover);
   }
   // Every frame is answered once, also one with another marker or too large to read; the second
   // launch waits for that answer before it ends. Whatever follows the frame is not read.

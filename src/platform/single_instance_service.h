@@ -18,8 +18,7 @@ namespace tv::platform {
 // that later launches hand their arguments to.
 class SingleInstanceService {
  public:
-  using SecondInstance =
-      std::function<void(const std::vector<std::string>& arguments, const std::string& working_directory)>;
+  using SecondInstance = std::function<void(const HandOver& handover)>;
 
   // Runs before the QApplication exists. A launch that handed its arguments over ends here with
   // exit code 0, having touched no display, log or settings file.

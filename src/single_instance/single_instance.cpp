@@ -56,7 +56,8 @@ HandOver decode_handover_data(std::string_view data) {
   }
   HandOver handover;
   if (pieces.empty()) return handover;
-  if (is_utf8(pieces.front())) handover.working_directory = pieces.front();
+  handover.working_directory_is_text = is_utf8(pieces.front());
+  handover.working_directory = utf8_lossy(pieces.front());
   for (auto piece = pieces.begin() + 1; piece != pieces.end(); ++piece) {
     if (is_utf8(*piece))
       handover.arguments.emplace_back(*piece);
@@ -100,14 +101,14 @@ Expected<std::filesystem::path> private_folder(const std::filesystem::path& fold
   return folder;
 }
 
-std::string working_directory_text() {
+std::string current_working_directory() {
   std::string buffer(4096, '\0');
   while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
     if (errno != ERANGE) return "";
     buffer.resize(buffer.size() * 2);
   }
   buffer.resize(std::strlen(buffer.c_str()));
-  return is_utf8(buffer) ? buffer : "";
+  return buffer;
 }
 
 std::optional<uid_t> peer_uid(int socket_fd) {
@@ -207,7 +208,7 @@ SingleInstance SingleInstance::check(const Expected<std::filesystem::path>& fold
   instance.socket_ = folder.value() / (std::string(identifier) + "-siw");
   if (lock.value().role() == InstanceLock::Role::First) {
     instance.outcome_ = Outcome::First;
-  } else if (hand_over(instance.socket_, handover_frame(working_directory_text(), arguments)) ==
+  } else if (hand_over(instance.socket_, handover_frame(current_working_directory(), arguments)) ==
              HandOverResult::Delivered) {
     instance.outcome_ = Outcome::HandedOver;
   }

@@ -28,15 +28,18 @@ inline constexpr std::chrono::milliseconds handover_read_timeout{3000};
 std::string handover_frame(std::string_view working_directory, const std::vector<std::string>& arguments);
 
 struct HandOver {
+  // As text: each sequence that is not UTF-8 shown as U+FFFD.
   std::string working_directory;
   std::vector<std::string> arguments;
   // Arguments that are not UTF-8 text, with each invalid sequence shown as U+FFFD: left out of
   // `arguments`, since the text they would turn into names another file.
   std::vector<std::string> not_text;
+  // False when the folder's bytes are not UTF-8: a path read against its text names another one.
+  bool working_directory_is_text = true;
 };
 
 // The data split into its NUL-ended pieces (empty pieces kept; bytes after the last NUL count as
-// one more piece). A working directory that is not UTF-8 text is taken as the empty one.
+// one more piece).
 HandOver decode_handover_data(std::string_view data);
 
 // Reads one frame from bytes as they arrive.
@@ -61,8 +64,8 @@ Expected<std::filesystem::path> runtime_folder();
 // this user that no one else may enter.
 Expected<std::filesystem::path> private_folder(const std::filesystem::path& folder);
 
-// The working directory as text; empty when it cannot be read or is not UTF-8.
-std::string working_directory_text();
+// The working directory as the system has it, UTF-8 or not; empty when it cannot be read.
+std::string current_working_directory();
 
 // The uid of the process at the other end of a local socket.
 std::optional<uid_t> peer_uid(int socket_fd);
