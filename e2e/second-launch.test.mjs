@@ -308,6 +308,27 @@ test("a second launch while the window is minimized announces its document and l
   assert.equal(xWindowState(displayName).viewable, false);
 });
 
+test("a second launch that gets no answer from a stopped instance says so and fails", async () => {
+  app.child.kill("SIGSTOP");
+  let second;
+  try {
+    second = await secondLaunch({ cwd: runtime, args: ["/srv/while-stopped.tvl"], timeout: 30000 });
+  } finally {
+    app.child.kill("SIGCONT");
+  }
+  assert.equal(second.signal, null, "the launch ended on its own, not by the test's kill");
+  assert.equal(second.code, 1);
+  assert.match(second.output, /already running but did not answer within 10 seconds/);
+  assert.equal(second.homeUnchanged, true);
+  // Running again, the instance still serves launches.
+  await listenForOpened(app.page);
+  const next = await secondLaunch({ cwd: runtime, args: ["/srv/after-stop.tvl"] });
+  assert.equal(next.code, 0);
+  await waitFor(async () => (await opened(app.page)).includes("/srv/after-stop.tvl"), {
+    what: "the next launch's event",
+  });
+});
+
 test("a relaunch lets go of the instance first, so the new process is the first one", async () => {
   const log = join(logDir(app.home), "Tavelin.log");
   // The page goes away with the process; its answer may never come.

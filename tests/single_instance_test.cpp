@@ -228,6 +228,34 @@ TEST_F(InstanceFolder, AStaleSocketOfAKilledInstanceIsNoListener) {
   EXPECT_EQ(launch().outcome(), SingleInstance::Outcome::Independent);
 }
 
+// A stopped or hung instance answers nothing; the second launch gives up at the deadline, also
+// when the instance never takes the connection or the frame fills the socket's buffer.
+TEST_F(InstanceFolder, AHandOverWithoutAnAnswerEndsAtTheDeadline) {
+  const struct {
+    const char* name;
+    bool accepts;
+    std::size_t frame_size;
+  } cases[] = {
+      {"never accepted", false, 100},
+      {"accepted, never answered", true, 100},
+      {"more than the buffer holds, never read", false, 8 * 1024 * 1024},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int server = listen_socket();
+    int connection = -1;
+    std::thread taker;
+    if (c.accepts) taker = std::thread([&] { connection = ::accept(server, nullptr, nullptr); });
+    const auto result =
+        hand_over(folder / "com.tavelin-siw", std::string(c.frame_size, 'x'), std::chrono::milliseconds(300));
+    EXPECT_EQ(result, HandOverResult::NoAnswer);
+    if (taker.joinable()) taker.join();
+    if (connection >= 0) ::close(connection);
+    ::close(server);
+    fs::remove(folder / "com.tavelin-siw");
+  }
+}
+
 TEST_F(InstanceFolder, ASecondLaunchHandsOverAndWaitsForTheAnswer) {
   SingleInstance a = launch();
   const int server = listen_socket();

@@ -4,6 +4,7 @@
 
 #include <QLocalSocket>
 #include <QTimer>
+#include <cstdio>
 #include <cstdlib>
 
 #include "logging/logging.h"
@@ -13,6 +14,12 @@ namespace tv::platform {
 void SingleInstanceService::start(std::string_view identifier, const std::vector<std::string>& arguments) {
   instance_ = SingleInstance::check(runtime_folder(), identifier, arguments);
   if (instance_.outcome() == SingleInstance::Outcome::HandedOver) std::exit(0);
+  if (instance_.outcome() == SingleInstance::Outcome::NoAnswer) {
+    std::fprintf(
+        stderr, "The program is already running but did not answer within %lld seconds.\n",
+        static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(handover_answer_timeout).count()));
+    std::exit(1);
+  }
 }
 
 void SingleInstanceService::listen(SecondInstance on_second_instance) {

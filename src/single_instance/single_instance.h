@@ -89,10 +89,15 @@ class InstanceLock {
   Role role_ = Role::First;
 };
 
-enum class HandOverResult { Delivered, NoListener };
+// How long a second launch waits for the running instance to take its frame and answer.
+inline constexpr std::chrono::milliseconds handover_answer_timeout{10000};
 
-// Sends the frame to the socket's listener and waits for its one-byte answer.
-HandOverResult hand_over(const std::filesystem::path& socket, std::string_view frame);
+enum class HandOverResult { Delivered, NoListener, NoAnswer };
+
+// Sends the frame to the socket's listener and waits for its one-byte answer, up to `answer_timeout`
+// for the whole exchange.
+HandOverResult hand_over(const std::filesystem::path& socket, std::string_view frame,
+                         std::chrono::milliseconds answer_timeout = handover_answer_timeout);
 
 // The single-instance check of one launch.
 class SingleInstance {
@@ -104,6 +109,8 @@ class SingleInstance {
     Independent,
     // The arguments went to the running instance: this launch ends.
     HandedOver,
+    // The running instance did not answer in time (stopped or hung): this launch ends in failure.
+    NoAnswer,
   };
 
   // The lock file identifier + "-sim" and the socket identifier + "-siw" in `folder`.
