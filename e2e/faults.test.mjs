@@ -49,6 +49,43 @@ test("window.open answers null at once and the page goes on", async () => {
   assert.equal(await app.page.evaluate(() => location.href), "tavelin://localhost/index.html");
 });
 
+test("a settings file nested 100,000 levels deep is moved aside and the program starts", async () => {
+  const home = makeHome();
+  mkdirSync(dataDir(home), { recursive: true });
+  const text = '{"other": ' + "[".repeat(100000) + "]".repeat(100000) + "}";
+  writeFileSync(settingsFile(home), text);
+  const app = await start({ home });
+  assert.deepEqual(await invoke(app.page, "get_startup_file", {}), { ok: true, value: null });
+  assert.equal(readText(settingsFile(home) + ".broken"), text);
+  assert.match(
+    readText(join(logDir(home), "Tavelin.log")),
+    /cannot be used \(it is nested deeper than 512 levels\)/,
+  );
+});
+
+test("a page call nested 100,000 levels deep is refused and the host goes on", async () => {
+  const app = await start({});
+  const answer = await app.page.evaluate((depth) => {
+    // The engine's own writer gives up long before such a depth; the bridge's text is made by
+    // hand, as a hostile page could.
+    const text = '{"rid": 1, "key": "k", "value": ' + "[".repeat(depth) + "]".repeat(depth) + "}";
+    const write = JSON.stringify;
+    JSON.stringify = () => {
+      JSON.stringify = write;
+      return text;
+    };
+    return window.__TAVELIN__.invoke("plugin:store|set", {}).then(
+      (value) => ({ ok: true, value }),
+      (error) => ({ ok: false, error }),
+    );
+  }, 100000);
+  assert.deepEqual(answer, {
+    ok: false,
+    error: "invalid arguments for command `plugin:store|set`: it is nested deeper than 512 levels",
+  });
+  assert.deepEqual(await invoke(app.page, "get_startup_file", {}), { ok: true, value: null });
+});
+
 for (const signal of ["SIGTERM", "SIGINT", "SIGHUP"]) {
   test(`${signal} quits as a normal exit: the settings are written and stale temporaries are gone`, async () => {
     const home = makeHome();

@@ -8,6 +8,7 @@
 
 #include "logging/logging.h"
 #include "support/atomic_file.h"
+#include "support/json_depth.h"
 
 namespace tv {
 
@@ -47,6 +48,7 @@ Expected<std::optional<std::string>> read_file(const fs::path& path) {
 // The members of a settings file's text; an empty text holds none.
 Expected<nlohmann::json> parse_settings(const std::string& text) {
   if (text.find_first_not_of(" \t\r\n") == std::string::npos) return nlohmann::json::object();
+  if (Status depth = check_json_depth(text); !depth) return Expected<nlohmann::json>::failure(depth.error());
   nlohmann::json parsed = nlohmann::json::parse(text, nullptr, false);
   if (parsed.is_discarded()) return Expected<nlohmann::json>::failure("it is not JSON text in UTF-8");
   if (!parsed.is_object()) return Expected<nlohmann::json>::failure("it does not hold a JSON object");
