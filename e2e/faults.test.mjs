@@ -1,8 +1,21 @@
-// The program under faults and hostile input: a page that opens windows, quit signals, saves
-// that fail, documents that cannot be opened, and documents nested very deep.
+// The program under faults and hostile input: a page that opens windows or sends calls nested
+// very deep, quit signals (also while a file dialog is open), saves that fail, documents that
+// cannot be opened or are named by bytes that are not text, documents nested very deep, a
+// document opened through a link, two programs saving one document, and a long run's log.
 import { test, after } from "node:test";
 import assert from "node:assert/strict";
-import { existsSync, mkdirSync, readdirSync, renameSync, writeFileSync } from "node:fs";
+import {
+  existsSync,
+  lstatSync,
+  mkdirSync,
+  readFileSync,
+  readdirSync,
+  readlinkSync,
+  renameSync,
+  statSync,
+  symlinkSync,
+  writeFileSync,
+} from "node:fs";
 import { execFileSync } from "node:child_process";
 import { join } from "node:path";
 import { itemId, openDocument, readDocument, writeDocument } from "./document-window.mjs";
@@ -84,6 +97,27 @@ test("a page call nested 100,000 levels deep is refused and the host goes on", a
     error: "invalid arguments for command `plugin:store|set`: it is nested deeper than 512 levels",
   });
   assert.deepEqual(await invoke(app.page, "get_startup_file", {}), { ok: true, value: null });
+});
+
+test("the page writes files only through the atomic write, and stores only plain file names", async () => {
+  const home = makeHome();
+  const app = await start({ home });
+  const target = join(home, "written.txt");
+  const written = await invoke(app.page, "plugin:fs|write_text_file", { path: target, contents: "x" });
+  assert.equal(written.ok, false);
+  assert.equal(existsSync(target), false);
+  const log = join(logDir(home), "Tavelin.log");
+  for (const name of ["logs/Tavelin.log", "../configuration.json", "sub/other.json"]) {
+    assert.deepEqual(await invoke(app.page, "plugin:store|load", { path: name, autoSave: false }), {
+      ok: false,
+      error: `a settings file must be named by a plain file name in the data folder: "${name}"`,
+    });
+  }
+  assert.equal(existsSync(log), true, "the live log stays where it is");
+  assert.deepEqual(
+    readdirSync(dataDir(home)).filter((entry) => entry.includes(".broken")),
+    [],
+  );
 });
 
 for (const signal of ["SIGTERM", "SIGINT", "SIGHUP"]) {
@@ -267,6 +301,99 @@ test("a start-up document whose name or folder is not UTF-8 text is refused with
       what,
     );
     await app.stop();
+  }
+});
+
+test("a document opened through a link is saved into the file it names, and the link stays", async () => {
+  const home = makeHome();
+  mkdirSync(join(home, "real"));
+  mkdirSync(join(home, "links"));
+  const real = join(home, "real", "plan.tvl");
+  const link = join(home, "links", "plan.tvl");
+  writeDocument(real, [["Milk", "root"]]);
+  symlinkSync("../real/plan.tvl", link);
+  const app = await start({ home, program: testBuildPath });
+  await attachTestHarness(app.page);
+  await openDocument(app.page, link);
+  await updateText(app.page, itemId("Milk"), "Milk through the link");
+  await waitFor(() => readDocument(real)[0].text === "Milk through the link", {
+    what: "the edit in the file",
+  });
+  assert.equal(lstatSync(link).isSymbolicLink(), true);
+  assert.equal(readlinkSync(link), "../real/plan.tvl");
+  assert.deepEqual(readdirSync(join(home, "real")), ["plan.tvl"]);
+  assert.deepEqual(readdirSync(join(home, "links")), ["plan.tvl"]);
+});
+
+test("two programs saving one document never leave a part of it on disk", async () => {
+  const shared = join(makeHome(), "shared");
+  mkdirSync(shared);
+  const path = join(shared, "plan.tvl");
+  // Long texts, so that a save takes a while and a cut file cannot pass for a whole one.
+  const rows = Array.from({ length: 400 }, (_, n) => [`Item ${n} ` + "x".repeat(2000), "root"]);
+  writeFileSync(
+    path,
+    JSON.stringify(
+      rows.map(([text], n) => ({
+        id: "item" + String(n).padStart(20, "0"),
+        parent_id: "root",
+        position: "a" + n,
+        text,
+      })),
+    ),
+  );
+  const apps = [];
+  for (let n = 0; n < 2; ++n) {
+    const app = await start({ program: testBuildPath });
+    await attachTestHarness(app.page);
+    await openDocument(app.page, path);
+    apps.push(app);
+  }
+  const ids = readDocument(path).map((record) => record.id);
+  let reads = 0;
+  let editing = true;
+  const edits = apps.map(async (app, n) => {
+    for (let round = 0; editing; ++round) {
+      await updateText(app.page, ids[n], `program ${n} round ${round}`);
+      await new Promise((resolve) => setTimeout(resolve, 5));
+    }
+  });
+  const end = Date.now() + 10000;
+  while (Date.now() < end) {
+    const text = readFileSync(path, "utf8");
+    let records;
+    assert.doesNotThrow(() => (records = JSON.parse(text)), `read ${reads}: ${text.length} bytes`);
+    assert.equal(records.length, rows.length, `read ${reads}`);
+    ++reads;
+    await new Promise((resolve) => setImmediate(resolve));
+  }
+  editing = false;
+  await Promise.all(edits);
+  for (const app of apps) {
+    assert.deepEqual(await alerts(app.page), []);
+    assert.notEqual(await saveLine(app.page), "Not saved");
+  }
+  assert.ok(reads > 100, `only ${reads} reads`);
+});
+
+test("the log stays bounded during a run, and a save's lines do not name the document", async () => {
+  const home = makeHome();
+  const path = join(home, "plan.tvl");
+  writeDocument(path, [["Milk", "root"]]);
+  const app = await start({ home, program: testBuildPath });
+  await attachTestHarness(app.page);
+  await openDocument(app.page, path);
+  for (let edit = 1; edit <= 1000; ++edit) {
+    await updateText(app.page, itemId("Milk"), `Milk ${edit}`);
+    // Every tenth edit waits for its save, so that the run holds hundreds of saves.
+    if (edit % 10 === 0)
+      await waitFor(() => readDocument(path)[0].text === `Milk ${edit}`, { what: `edit ${edit} saved` });
+  }
+  for (const name of ["Tavelin.log", "logs.log"]) {
+    const log = join(logDir(home), name);
+    // The limit, and at most one line past it before the file is begun afresh.
+    assert.ok(statSync(log).size <= 40000 + 4000, `${name} holds ${statSync(log).size} bytes`);
+    assert.equal(readText(log).includes(path), false, `${name} names the document`);
   }
 });
 

@@ -94,7 +94,8 @@ TEST(JsonDepth, AManifestNestedTooDeepFailsTheCheckWithItsReason) {
                         .exit_for_installer = [] {}};
   const Answer answer = check_for_update(updater, std::string("linux-x86_64"));
   ASSERT_FALSE(answer.ok());
-  EXPECT_EQ(answer.error(), "Error checking for updates: error decoding response body: it is nested deeper than 512 levels");
+  EXPECT_EQ(answer.error(),
+            "Error checking for updates: error decoding response body: it is nested deeper than 512 levels");
 }
 
 }  // namespace
