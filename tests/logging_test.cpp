@@ -69,8 +69,9 @@ TEST_F(LogFolder, SizeRuleAtStartJudgesEachFile) {
   }
 }
 
-// The size rule holds during a run too: a file grown past the limit is begun afresh before the
-// next line, so it never holds more than the limit and one line, and the newest line is there.
+// The file stays bounded during a run too: once the run has added more than the limit, the file is
+// begun afresh before the next line. What the start kept stays until then; the newest line is
+// always there, each line whole.
 TEST_F(LogFolder, SizeRuleHoldsDuringTheRun) {
   fs::create_directories(folder / "logs");
   for (const auto& file : files()) std::ofstream(file, std::ios::binary) << std::string(950, 'x');
@@ -82,9 +83,19 @@ TEST_F(LogFolder, SizeRuleHoldsDuringTheRun) {
     logger->write(Level::Info, "t", std::string(60, 'a' + n % 26));
     for (const auto& file : files()) {
       const std::string text = read_file(file);
-      ASSERT_LE(text.size(), limit + line(n).size()) << "after line " << n << " in " << file;
       ASSERT_TRUE(text.ends_with(line(n))) << "after line " << n << " in " << file;
-      if (n > 0) {
+      // 11 lines are more than the limit: the 12th begins the file afresh.
+      if (n < 11) {
+        ASSERT_EQ(
+            text, std::string(950, 'x') +
+                      [&] {
+                        std::string lines;
+                        for (int k = 0; k <= n; ++k) lines += line(k);
+                        return lines;
+                      }())
+            << "after line " << n << " in " << file;
+      } else {
+        ASSERT_LE(text.size(), limit + line(n).size()) << "after line " << n << " in " << file;
         ASSERT_EQ(text.size() % line(n).size(), 0u) << "a cut line after line " << n << " in " << file;
       }
     }

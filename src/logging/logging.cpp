@@ -1,7 +1,6 @@
 #include "logging/logging.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -38,10 +37,7 @@ std::string format_line(std::chrono::system_clock::time_point time, std::string_
 }
 
 LogOutput::LogOutput(int fd, std::string name, bool owned, std::uintmax_t size_limit)
-    : fd_(fd), name_(std::move(name)), owned_(owned), size_limit_(size_limit) {
-  struct stat info {};
-  if (size_limit_ > 0 && ::fstat(fd_, &info) == 0) size_ = static_cast<std::uintmax_t>(info.st_size);
-}
+    : fd_(fd), name_(std::move(name)), owned_(owned), size_limit_(size_limit) {}
 
 LogOutput::~LogOutput() {
   if (owned_) ::close(fd_);
@@ -49,11 +45,11 @@ LogOutput::~LogOutput() {
 
 void LogOutput::write(std::string_view line) {
   std::lock_guard lock(mutex_);
-  if (size_limit_ > 0 && size_ > size_limit_) {
+  if (size_limit_ > 0 && written_ > size_limit_) {
     // Appending, the next line goes to the start of the emptied file.
-    if (::ftruncate(fd_, 0) == 0) size_ = 0;
+    if (::ftruncate(fd_, 0) == 0) written_ = 0;
   }
-  size_ += line.size();
+  written_ += line.size();
   const char* data = line.data();
   size_t left = line.size();
   while (left > 0) {

@@ -22,8 +22,9 @@ using Clock = std::function<std::chrono::system_clock::time_point()>;
 std::string format_line(std::chrono::system_clock::time_point time, std::string_view target, Level level,
                         std::string_view message);
 
-// One output of the logger: a file descriptor with its own lock. With a size limit, a file grown
-// past it is emptied before the next line, as the start does with a file too large.
+// One output of the logger: a file descriptor with its own lock. With a size limit, once this run
+// has added more than the limit to the file, it is emptied before the next line, so that a file
+// kept at the start (at most the limit) never grows past twice the limit.
 class LogOutput {
  public:
   LogOutput(int fd, std::string name, bool owned, std::uintmax_t size_limit = 0);
@@ -37,15 +38,16 @@ class LogOutput {
   std::string name_;
   bool owned_;
   std::uintmax_t size_limit_;
-  std::uintmax_t size_ = 0;
+  // Bytes written since the start or since the file was last emptied.
+  std::uintmax_t written_ = 0;
   std::mutex mutex_;
 };
 
 class Logger {
  public:
   // Every file in `files` is created (with its folder) or opened for appending; one over
-  // `size_limit` bytes is deleted first, and during the run it is begun afresh whenever it has grown
-  // past that. Throws std::runtime_error when a file cannot be prepared.
+  // `size_limit` bytes is deleted first, and during the run it is begun afresh whenever the run has
+  // added more than that to it. Throws std::runtime_error when a file cannot be prepared.
   static std::unique_ptr<Logger> open(const std::vector<std::filesystem::path>& files, bool to_stdout,
                                       Clock clock = std::chrono::system_clock::now, std::uintmax_t size_limit = 40000);
 
