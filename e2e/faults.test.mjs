@@ -1,16 +1,32 @@
-// The program under faults and hostile input: a page that opens windows, quit signals, saves
-// that fail, documents that cannot be opened, and documents nested very deep.
+// The program under faults and hostile input: a page that opens windows or sends calls nested
+// very deep, quit signals (also while a file dialog is open), saves that fail, documents that
+// cannot be opened or are named by bytes that are not text, documents nested very deep, a
+// document opened through a link, two programs saving one document, and a long run's log.
 import { test, after } from "node:test";
 import assert from "node:assert/strict";
-import { existsSync, mkdirSync, readdirSync, renameSync, writeFileSync } from "node:fs";
+import {
+  existsSync,
+  lstatSync,
+  mkdirSync,
+  readFileSync,
+  readdirSync,
+  readlinkSync,
+  renameSync,
+  statSync,
+  symlinkSync,
+  writeFileSync,
+} from "node:fs";
+import { execFileSync } from "node:child_process";
 import { join } from "node:path";
 import { itemId, openDocument, readDocument, writeDocument } from "./document-window.mjs";
 import {
   attachTestHarness,
+  ensureDisplay,
   invoke,
   launch,
   logDir,
   makeHome,
+  programPath,
   readText,
   testBuildPath,
   waitFor,
@@ -46,6 +62,64 @@ test("window.open answers null at once and the page goes on", async () => {
   assert.equal(await app.page.evaluate(() => location.href), "tavelin://localhost/index.html");
 });
 
+test("a settings file nested 100,000 levels deep is moved aside and the program starts", async () => {
+  const home = makeHome();
+  mkdirSync(dataDir(home), { recursive: true });
+  const text = '{"other": ' + "[".repeat(100000) + "]".repeat(100000) + "}";
+  writeFileSync(settingsFile(home), text);
+  const app = await start({ home });
+  assert.deepEqual(await invoke(app.page, "get_startup_file", {}), { ok: true, value: null });
+  assert.equal(readText(settingsFile(home) + ".broken"), text);
+  assert.match(
+    readText(join(logDir(home), "Tavelin.log")),
+    /cannot be used \(it is nested deeper than 512 levels\)/,
+  );
+});
+
+test("a page call nested 100,000 levels deep is refused and the host goes on", async () => {
+  const app = await start({});
+  const answer = await app.page.evaluate((depth) => {
+    // The engine's own writer gives up long before such a depth; the bridge's text is made by
+    // hand, as a hostile page could.
+    const text = '{"rid": 1, "key": "k", "value": ' + "[".repeat(depth) + "]".repeat(depth) + "}";
+    const write = JSON.stringify;
+    JSON.stringify = () => {
+      JSON.stringify = write;
+      return text;
+    };
+    return window.__TAVELIN__.invoke("plugin:store|set", {}).then(
+      (value) => ({ ok: true, value }),
+      (error) => ({ ok: false, error }),
+    );
+  }, 100000);
+  assert.deepEqual(answer, {
+    ok: false,
+    error: "invalid arguments for command `plugin:store|set`: it is nested deeper than 512 levels",
+  });
+  assert.deepEqual(await invoke(app.page, "get_startup_file", {}), { ok: true, value: null });
+});
+
+test("the page writes files only through the atomic write, and stores only plain file names", async () => {
+  const home = makeHome();
+  const app = await start({ home });
+  const target = join(home, "written.txt");
+  const written = await invoke(app.page, "plugin:fs|write_text_file", { path: target, contents: "x" });
+  assert.equal(written.ok, false);
+  assert.equal(existsSync(target), false);
+  const log = join(logDir(home), "Tavelin.log");
+  for (const name of ["logs/Tavelin.log", "../configuration.json", "sub/other.json"]) {
+    assert.deepEqual(await invoke(app.page, "plugin:store|load", { path: name, autoSave: false }), {
+      ok: false,
+      error: `a settings file must be named by a plain file name in the data folder: "${name}"`,
+    });
+  }
+  assert.equal(existsSync(log), true, "the live log stays where it is");
+  assert.deepEqual(
+    readdirSync(dataDir(home)).filter((entry) => entry.includes(".broken")),
+    [],
+  );
+});
+
 for (const signal of ["SIGTERM", "SIGINT", "SIGHUP"]) {
   test(`${signal} quits as a normal exit: the settings are written and stale temporaries are gone`, async () => {
     const home = makeHome();
@@ -74,6 +148,51 @@ for (const signal of ["SIGTERM", "SIGINT", "SIGHUP"]) {
       [],
     );
     assert.match(readText(join(logDir(home), "Tavelin.log")), /Signal \d+ received, quitting/);
+  });
+}
+
+/** The ids of the X windows whose name is `title`. */
+function windowsNamed(display, title) {
+  try {
+    return execFileSync("xdotool", ["search", "--name", `^${title}$`], {
+      encoding: "utf8",
+      env: { ...process.env, DISPLAY: display },
+    })
+      .split("\n")
+      .filter(Boolean);
+  } catch {
+    return [];
+  }
+}
+
+for (const [signal, command] of [
+  ["SIGTERM", "plugin:dialog|open"],
+  ["SIGINT", "plugin:dialog|save"],
+  ["SIGHUP", "plugin:dialog|open"],
+]) {
+  test(`${signal} while the ${command} dialog is open cancels it and quits as a normal exit`, async () => {
+    const home = makeHome();
+    const app = await start({ home });
+    const store = await invoke(app.page, "plugin:store|load", {
+      path: "configuration.json",
+      autoSave: false,
+    });
+    await invoke(app.page, "plugin:store|set", {
+      rid: store.value,
+      key: "printOption",
+      value: { value: signal },
+    });
+    const title = `Pick a list ${signal}`;
+    // The dialog's command answers only when the dialog closes; its answer is not awaited here.
+    app.page
+      .evaluate((command, title) => window.__TAVELIN__.invoke(command, { title }), command, title)
+      .catch(() => {});
+    const display = await ensureDisplay();
+    await waitFor(() => windowsNamed(display, title).length > 0, { what: "the dialog on screen" });
+    app.child.kill(signal);
+    assert.deepEqual(await app.exited, { code: 0, signal: null }, app.output());
+    assert.deepEqual(JSON.parse(readText(settingsFile(home))).printOption, { value: signal });
+    assert.doesNotMatch(app.output(), /double free|free\(\)|Aborted|panic/);
   });
 }
 
@@ -147,6 +266,135 @@ test("a failed save stays in the window until a save succeeds, and closing then 
   assert.ok(readText(log).includes("🚪 APP - Closing anyway"));
   renameSync(lists + "-away", lists);
   assert.equal(readDocument(path)[0].text, "Milk 3");
+});
+
+// The page takes paths as text; the text of a name that is not UTF-8 would name another file.
+test("a start-up document whose name or folder is not UTF-8 text is refused with that reason", async () => {
+  for (const [what, folderName, argument] of [
+    ["its name", "lists", "caf\\351.tvl"],
+    ["its folder", "caf\\351", "plan.tvl"],
+  ]) {
+    const home = makeHome();
+    const folder = join(home, folderName.replace("\\351", "\uFFFD"));
+    // The same names as text: a program reading the replaced text would open these.
+    mkdirSync(folder, { recursive: true });
+    writeDocument(join(folder, argument.replace("\\351", "\uFFFD")), [["The wrong file", "root"]]);
+    const bytes = (text) => `"$(printf '${text}')"`;
+    const app = await start({
+      home,
+      program: "/bin/sh",
+      args: [
+        "-c",
+        `mkdir -p ${bytes(join(home, folderName))} && cd ${bytes(join(home, folderName))} && exec "$0" ${bytes(argument)}`,
+        programPath,
+      ],
+    });
+    const expected = join(folder, argument.replace("\\351", "\uFFFD"));
+    await waitFor(async () => (await alerts(app.page)).length === 1, { what: `the refusal for ${what}` });
+    assert.deepEqual(await alerts(app.page), [
+      "The document could not be opened" +
+        `Could not open ${expected}: failed to read ${expected}: the file name is not UTF-8 text`,
+    ]);
+    assert.equal(
+      await app.page.evaluate(() => document.body.textContent.includes("The wrong file")),
+      false,
+      what,
+    );
+    await app.stop();
+  }
+});
+
+test("a document opened through a link is saved into the file it names, and the link stays", async () => {
+  const home = makeHome();
+  mkdirSync(join(home, "real"));
+  mkdirSync(join(home, "links"));
+  const real = join(home, "real", "plan.tvl");
+  const link = join(home, "links", "plan.tvl");
+  writeDocument(real, [["Milk", "root"]]);
+  symlinkSync("../real/plan.tvl", link);
+  const app = await start({ home, program: testBuildPath });
+  await attachTestHarness(app.page);
+  await openDocument(app.page, link);
+  await updateText(app.page, itemId("Milk"), "Milk through the link");
+  await waitFor(() => readDocument(real)[0].text === "Milk through the link", {
+    what: "the edit in the file",
+  });
+  assert.equal(lstatSync(link).isSymbolicLink(), true);
+  assert.equal(readlinkSync(link), "../real/plan.tvl");
+  assert.deepEqual(readdirSync(join(home, "real")), ["plan.tvl"]);
+  assert.deepEqual(readdirSync(join(home, "links")), ["plan.tvl"]);
+});
+
+test("two programs saving one document never leave a part of it on disk", async () => {
+  const shared = join(makeHome(), "shared");
+  mkdirSync(shared);
+  const path = join(shared, "plan.tvl");
+  // Long texts, so that a save takes a while and a cut file cannot pass for a whole one.
+  const rows = Array.from({ length: 400 }, (_, n) => [`Item ${n} ` + "x".repeat(2000), "root"]);
+  writeFileSync(
+    path,
+    JSON.stringify(
+      rows.map(([text], n) => ({
+        id: "item" + String(n).padStart(20, "0"),
+        parent_id: "root",
+        position: "a" + n,
+        text,
+      })),
+    ),
+  );
+  const apps = [];
+  for (let n = 0; n < 2; ++n) {
+    const app = await start({ program: testBuildPath });
+    await attachTestHarness(app.page);
+    await openDocument(app.page, path);
+    apps.push(app);
+  }
+  const ids = readDocument(path).map((record) => record.id);
+  let reads = 0;
+  let editing = true;
+  const edits = apps.map(async (app, n) => {
+    for (let round = 0; editing; ++round) {
+      await updateText(app.page, ids[n], `program ${n} round ${round}`);
+      await new Promise((resolve) => setTimeout(resolve, 5));
+    }
+  });
+  const end = Date.now() + 10000;
+  while (Date.now() < end) {
+    const text = readFileSync(path, "utf8");
+    let records;
+    assert.doesNotThrow(() => (records = JSON.parse(text)), `read ${reads}: ${text.length} bytes`);
+    assert.equal(records.length, rows.length, `read ${reads}`);
+    ++reads;
+    await new Promise((resolve) => setImmediate(resolve));
+  }
+  editing = false;
+  await Promise.all(edits);
+  for (const app of apps) {
+    assert.deepEqual(await alerts(app.page), []);
+    assert.notEqual(await saveLine(app.page), "Not saved");
+  }
+  assert.ok(reads > 100, `only ${reads} reads`);
+});
+
+test("the log stays bounded during a run, and a save's lines do not name the document", async () => {
+  const home = makeHome();
+  const path = join(home, "plan.tvl");
+  writeDocument(path, [["Milk", "root"]]);
+  const app = await start({ home, program: testBuildPath });
+  await attachTestHarness(app.page);
+  await openDocument(app.page, path);
+  for (let edit = 1; edit <= 1000; ++edit) {
+    await updateText(app.page, itemId("Milk"), `Milk ${edit}`);
+    // Every tenth edit waits for its save, so that the run holds hundreds of saves.
+    if (edit % 10 === 0)
+      await waitFor(() => readDocument(path)[0].text === `Milk ${edit}`, { what: `edit ${edit} saved` });
+  }
+  for (const name of ["Tavelin.log", "logs.log"]) {
+    const log = join(logDir(home), name);
+    // The limit, and at most one line past it before the file is begun afresh.
+    assert.ok(statSync(log).size <= 40000 + 4000, `${name} holds ${statSync(log).size} bytes`);
+    assert.equal(readText(log).includes(path), false, `${name} names the document`);
+  }
 });
 
 test("a document nested 1,000 levels deep opens, shows and saves an edit at the bottom", async () => {

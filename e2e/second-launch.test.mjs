@@ -207,7 +207,7 @@ test("a working directory holding a bar resolves relative paths in it", async ()
   assert.equal((await opened(app.page))[count], join(barred, "relative.tvl"));
 });
 
-test("an argument that is not UTF-8 text is refused with a log line, and the others are opened", async () => {
+test("an argument that is not UTF-8 text is logged and announced as its text, whose open is refused", async () => {
   const count = (await opened(app.page)).length;
   const data = Buffer.concat([
     Buffer.from("/w\0prog\0/docs/caf"),
@@ -218,12 +218,53 @@ test("an argument that is not UTF-8 text is refused with a log line, and the oth
   header.writeBigUInt64LE(0x606n, 0);
   header.writeUInt32LE(data.length, 8);
   assert.deepEqual(await sendRaw(Buffer.concat([header, data])), Buffer.from([1]));
-  await waitFor(async () => (await opened(app.page)).length === count + 1, { what: "the file-opened event" });
-  assert.deepEqual((await opened(app.page)).slice(count), ["/docs/fine.tvl"]);
+  await waitFor(async () => (await opened(app.page)).length === count + 2, {
+    what: "the file-opened events",
+  });
+  assert.deepEqual((await opened(app.page)).slice(count), ["/docs/fine.tvl", "/docs/caf\uFFFD.tvl"]);
   assert.match(
     readText(join(logDir(app.home), "Tavelin.log")),
-    /⚠️ APP - Handed-over argument is not UTF-8 text, not opened: \/docs\/caf\uFFFD\.tvl\n/,
+    /⚠️ APP - Handed-over argument is not UTF-8 text, its open is refused: \/docs\/caf\uFFFD\.tvl\n/,
   );
+  // The text names another file (here none): its open says why instead.
+  assert.deepEqual(await invoke(app.page, "open_document_text", { path: "/docs/caf\uFFFD.tvl" }), {
+    ok: false,
+    error: "failed to read /docs/caf\uFFFD.tvl: the file name is not UTF-8 text",
+  });
+});
+
+test("a relative path from a folder whose name is not UTF-8 is announced in it and refused", async () => {
+  const count = (await opened(app.page)).length;
+  const parent = folder("tavelin-e2e-bytes-");
+  // The same name as text, holding a document: reading the replaced text would open it.
+  const asText = join(parent, "caf\uFFFD");
+  mkdirSync(asText);
+  writeFileSync(join(asText, "rel.tvl"), "[]");
+  const home = makeHome();
+  cleanups.push(() => rmSync(home, { recursive: true, force: true }));
+  const child = spawn(
+    "/bin/sh",
+    [
+      "-c",
+      `mkdir "$(printf '${parent}/caf\\351')" && cd "$(printf '${parent}/caf\\351')" && exec "$0" rel.tvl`,
+      programPath,
+    ],
+    { env: { PATH: process.env.PATH, HOME: home, XDG_RUNTIME_DIR: runtime }, stdio: "ignore" },
+  );
+  assert.deepEqual(
+    await new Promise((resolve) => child.once("exit", (code, signal) => resolve({ code, signal }))),
+    {
+      code: 0,
+      signal: null,
+    },
+  );
+  await waitFor(async () => (await opened(app.page)).length === count + 1, { what: "the file-opened event" });
+  const path = join(asText, "rel.tvl");
+  assert.deepEqual((await opened(app.page)).slice(count), [path]);
+  assert.deepEqual(await invoke(app.page, "open_document_text", { path }), {
+    ok: false,
+    error: `failed to read ${path}: the file name is not UTF-8 text`,
+  });
 });
 
 test("a connection that sends nothing or half a frame is dropped after a few seconds", async () => {
@@ -265,6 +306,27 @@ test("a second launch while the window is minimized announces its document and l
   // The focus request has been made by now; give the window manager a moment to act on it.
   await new Promise((resolve) => setTimeout(resolve, 300));
   assert.equal(xWindowState(displayName).viewable, false);
+});
+
+test("a second launch that gets no answer from a stopped instance says so and fails", async () => {
+  app.child.kill("SIGSTOP");
+  let second;
+  try {
+    second = await secondLaunch({ cwd: runtime, args: ["/srv/while-stopped.tvl"], timeout: 30000 });
+  } finally {
+    app.child.kill("SIGCONT");
+  }
+  assert.equal(second.signal, null, "the launch ended on its own, not by the test's kill");
+  assert.equal(second.code, 1);
+  assert.match(second.output, /already running but did not answer within 10 seconds/);
+  assert.equal(second.homeUnchanged, true);
+  // Running again, the instance still serves launches.
+  await listenForOpened(app.page);
+  const next = await secondLaunch({ cwd: runtime, args: ["/srv/after-stop.tvl"] });
+  assert.equal(next.code, 0);
+  await waitFor(async () => (await opened(app.page)).includes("/srv/after-stop.tvl"), {
+    what: "the next launch's event",
+  });
 });
 
 test("a relaunch lets go of the instance first, so the new process is the first one", async () => {

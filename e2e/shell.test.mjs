@@ -122,7 +122,7 @@ test("the page's settings store is the one the interface opened, written shortly
   });
   assert.deepEqual(await invoke(app.page, "plugin:store|load", { path: "../outside.json" }), {
     ok: false,
-    error: 'a settings file must be named by a path inside the data folder: "../outside.json"',
+    error: 'a settings file must be named by a plain file name in the data folder: "../outside.json"',
   });
 });
 

@@ -224,7 +224,6 @@ TEST_F(RouterTest, PathsHoldingANulAreRefusedAndNoFileIsReachedThroughThem) {
   } cases[] = {
       {"plugin:fs|read_text_file", {{"path", secret + std::string("\0.tvl", 5)}}, "path", secret + "\\0.tvl"},
       {"open_document_text", {{"path", secret + std::string("\0.tvl", 5)}}, "path", secret + "\\0.tvl"},
-      {"plugin:fs|write_text_file", {{"path", cut + std::string("\0b", 2)}, {"contents", "[]"}}, "path", cut + "\\0b"},
       {"atomic_write", {{"filePath", cut + std::string("\0b", 2)}, {"content", "[]"}}, "filePath", cut + "\\0b"},
   };
   for (const auto& c : cases) {

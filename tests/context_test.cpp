@@ -106,12 +106,12 @@ TEST(Context, PermissionTable) {
   for (const char* allowed :
        {"plugin:app|version", "plugin:app|name", "plugin:app|identifier", "plugin:clipboard-manager|read_text",
         "plugin:clipboard-manager|write_text", "plugin:dialog|open", "plugin:dialog|save", "plugin:fs|read_text_file",
-        "plugin:fs|write_text_file", "plugin:event|listen", "plugin:event|unlisten", "plugin:event|emit",
-        "plugin:process|restart", "plugin:window|set_focus", "plugin:window|destroy", "plugin:store|load",
-        "plugin:store|set", "plugin:window-state|filename"})
+        "plugin:event|listen", "plugin:event|unlisten", "plugin:event|emit", "plugin:process|restart",
+        "plugin:window|set_focus", "plugin:window|destroy", "plugin:store|load", "plugin:store|set",
+        "plugin:window-state|filename"})
     EXPECT_TRUE(context->permissions.allows(allowed)) << allowed;
-  for (const char* refused : {"plugin:window|set_title", "plugin:fs|mkdir", "plugin:fs|read_file", "plugin:app|Version",
-                              "plugin:shell|open", "print"})
+  for (const char* refused : {"plugin:window|set_title", "plugin:fs|mkdir", "plugin:fs|write_text_file",
+                              "plugin:fs|read_file", "plugin:app|Version", "plugin:shell|open", "print"})
     EXPECT_FALSE(context->permissions.allows(refused)) << refused;
 }
 

@@ -131,6 +131,24 @@ TEST(DocumentTextStore, GivesAReadAheadOnceAndOnlyForItsPath) {
   EXPECT_EQ(read(store, missing), "failed to read " + missing + ": No such file or directory");
 }
 
+// The text of a name that is not UTF-8 may name another file, here one whose name holds a real
+// U+FFFD: a refused path is never read, ahead or not, and every read says why.
+TEST(DocumentTextStore, RefusesATextStandingForANameNotUtf8) {
+  TempFolder folder;
+  write_file(folder.path() / "caf\xE9.tvl", "[\"the named file\"]");
+  const std::string text = (folder.path() / "caf\uFFFD.tvl").string();
+  write_file(text, "[\"another file\"]");
+  DocumentTextStore store;
+  store.refuse_not_text(text);
+  store.read_ahead(text);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const auto read = store.read(text);
+    ASSERT_FALSE(read.ok()) << read.value().toStdString();
+    EXPECT_EQ(read.error(), "failed to read " + text + ": the file name is not UTF-8 text");
+  }
+  EXPECT_TRUE(store.read((folder.path() / "caf\xE9.tvl").string()).ok());
+}
+
 TEST(OpenDocumentText, ReadsUnderTheReadPermissionAndAnswersTheAddressOfTheKeptText) {
   TempFolder folder;
   const std::string path = (folder.path() / "doc.tvl").string();

@@ -57,14 +57,14 @@ Lines operator+(Lines first, const Lines& second) {
   return first;
 }
 
-Lines opening(const std::string& target, size_t size) {
-  return {"INFO 💾 ATOMIC_WRITE - Starting atomic write", "DEBUG 📁 ATOMIC_WRITE - Target file: " + target,
+// No line of a save names the document, but those of a failure.
+Lines opening(size_t size) {
+  return {"INFO 💾 ATOMIC_WRITE - Starting atomic write",
           "DEBUG 📏 ATOMIC_WRITE - Content size: " + std::to_string(size) + " bytes"};
 }
 
-Lines creating(const std::string& target) {
-  return {"DEBUG 🔄 ATOMIC_WRITE - Temporary file: " + target + ".tmp",
-          "DEBUG 📝 ATOMIC_WRITE - Step 1/3: Creating temporary file",
+Lines creating() {
+  return {"DEBUG 📝 ATOMIC_WRITE - Step 1/3: Creating temporary file",
           "DEBUG ✅ ATOMIC_WRITE - Temporary file created successfully",
           "DEBUG 📝 ATOMIC_WRITE - Step 2/3: Writing content"};
 }
@@ -108,31 +108,29 @@ std::vector<WriteCase> write_cases() {
        "x",
        "Unable to determine parent directory of target file",
        {},
-       opening("", 1) + Lines{"ERROR ❌ ATOMIC_WRITE - Unable to determine parent directory of target file"}},
+       opening(1) + Lines{"ERROR ❌ ATOMIC_WRITE - Unable to determine parent directory of target file"}},
       {"BareFileName",
        {},
        "list.tvl",
        "x",
        "Parent directory does not exist: ",
        {},
-       opening("list.tvl", 1) + Lines{"ERROR ❌ ATOMIC_WRITE - Parent directory does not exist: "}},
+       opening(1) + Lines{"ERROR ❌ ATOMIC_WRITE - Parent directory does not exist: "}},
       {"MissingParentFolder",
        {},
        "{dir}/missing/list.tvl",
        "x",
        "Parent directory does not exist: {dir}/missing",
        {},
-       opening("{dir}/missing/list.tvl", 1) +
-           Lines{"ERROR ❌ ATOMIC_WRITE - Parent directory does not exist: {dir}/missing"}},
+       opening(1) + Lines{"ERROR ❌ ATOMIC_WRITE - Parent directory does not exist: {dir}/missing"}},
       {"ParentIsAFile",
        {{"plain", "not a folder"}},
        "{dir}/plain/list.tvl",
        "x",
        "Unable to create temporary file {dir}/plain/list.tvl.tmp: Not a directory (os error 20)",
        {{"plain", "not a folder"}},
-       opening("{dir}/plain/list.tvl", 1) +
-           Lines{"DEBUG 🔄 ATOMIC_WRITE - Temporary file: {dir}/plain/list.tvl.tmp",
-                 "DEBUG 📝 ATOMIC_WRITE - Step 1/3: Creating temporary file",
+       opening(1) +
+           Lines{"DEBUG 📝 ATOMIC_WRITE - Step 1/3: Creating temporary file",
                  "ERROR ❌ ATOMIC_WRITE - Unable to create temporary file {dir}/plain/list.tvl.tmp: Not a directory "
                  "(os error 20)"}},
       {"TargetIsAFolder",
@@ -141,40 +139,40 @@ std::vector<WriteCase> write_cases() {
        "[]",
        "Atomic rename failed from {dir}/list.tvl.tmp to {dir}/list.tvl: Is a directory (os error 21)",
        {{"list.tvl", "<folder>"}},
-       opening(doc, 2) + creating(doc) + written +
+       opening(2) + creating() + written +
            Lines{"ERROR ❌ ATOMIC_WRITE - Atomic rename failed from {dir}/list.tvl.tmp to {dir}/list.tvl: Is a "
                  "directory (os error 21)",
                  "ERROR ❌ ATOMIC_WRITE - Target file remained unchanged"} +
            cleaned(doc)},
-      {"NewTarget", {}, doc, "[]", "", {{"list.tvl", "[]"}}, opening(doc, 2) + creating(doc) + written + completed(2)},
+      {"NewTarget", {}, doc, "[]", "", {{"list.tvl", "[]"}}, opening(2) + creating() + written + completed(2)},
       {"ReplacesTheDocument",
        {{"list.tvl", "[\"old\"]"}},
        doc,
        "[]",
        "",
        {{"list.tvl", "[]"}},
-       opening(doc, 2) + creating(doc) + written + completed(2)},
+       opening(2) + creating() + written + completed(2)},
       {"StaleTemporaryFileIsOverwritten",
        {{"list.tvl", "[\"old\"]"}, {"list.tvl.tmp", std::string(5000, 's')}},
        doc,
        "[]",
        "",
        {{"list.tvl", "[]"}},
-       opening(doc, 2) + creating(doc) + written + completed(2)},
+       opening(2) + creating() + written + completed(2)},
       {"EmptyContent",
        {{"list.tvl", "[\"old\"]"}},
        doc,
        "",
        "",
        {{"list.tvl", ""}},
-       opening(doc, 0) + creating(doc) + written + completed(0)},
+       opening(0) + creating() + written + completed(0)},
       {"NonAsciiContentCountsBytes",
        {},
        doc,
        non_ascii,
        "",
        {{"list.tvl", non_ascii}},
-       opening(doc, non_ascii.size()) + creating(doc) + written + completed(non_ascii.size())},
+       opening(non_ascii.size()) + creating() + written + completed(non_ascii.size())},
   };
 }
 
@@ -273,12 +271,61 @@ TEST_P(AtomicWriteFault, RejectsAndLeavesTheDocumentAsItWas) {
   const std::string error = "Unable to write to temporary file: " + GetParam().error;
   EXPECT_EQ(answer.error(), error);
   EXPECT_EQ(list(folder.path()), (Listing{{"list.tvl", "[\"old\"]"}}));
-  EXPECT_EQ(log.lines(),
-            opening(target, 15) + creating(target) + Lines{"ERROR ❌ ATOMIC_WRITE - " + error} + cleaned(target));
+  EXPECT_EQ(log.lines(), opening(15) + creating() + Lines{"ERROR ❌ ATOMIC_WRITE - " + error} + cleaned(target));
 }
 
 INSTANTIATE_TEST_SUITE_P(AtomicWrite, AtomicWriteFault, testing::ValuesIn(fault_cases()),
                          [](const auto& info) { return info.param.name; });
+
+// A document opened through a link is saved into the file the link names, beside that file; the
+// link stays as it was.
+TEST(AtomicWrite, ALinkIsFollowedAndStays) {
+  const struct {
+    const char* name;
+    // Links in order, each {link, what it points to}, in the case's folder; the last is opened.
+    std::vector<std::pair<std::string, std::string>> links;
+    std::string file;  // the file that ends with the content, relative to the folder
+  } cases[] = {
+      {"absolute", {{"list.tvl", "{dir}/real/list.tvl"}}, "real/list.tvl"},
+      {"relative", {{"list.tvl", "real/list.tvl"}}, "real/list.tvl"},
+      {"relative in the link's folder", {{"links/list.tvl", "../real/list.tvl"}}, "real/list.tvl"},
+      {"chain", {{"second.tvl", "real/list.tvl"}, {"list.tvl", "second.tvl"}}, "real/list.tvl"},
+      {"target not there yet", {{"list.tvl", "real/new.tvl"}}, "real/new.tvl"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    const auto in_folder = [&](const std::string& text) { return replace_all(text, "{dir}", folder.path().string()); };
+    fs::create_directories(folder.path() / "real");
+    fs::create_directories(folder.path() / "links");
+    if (std::string(c.name) != "target not there yet") write_file(folder.path() / c.file, "[\"old\"]");
+    for (const auto& [link, points_to] : c.links) fs::create_symlink(in_folder(points_to), folder.path() / link);
+    const std::string opened = folder / c.links.back().first;
+    const Status saved = atomic_write(opened, "[\"new\"]");
+    ASSERT_TRUE(saved.ok()) << saved.error();
+    EXPECT_EQ(read_file(folder.path() / c.file), "[\"new\"]");
+    for (const auto& [link, points_to] : c.links) {
+      EXPECT_TRUE(fs::is_symlink(folder.path() / link)) << link;
+      EXPECT_EQ(fs::read_symlink(folder.path() / link).string(), in_folder(points_to)) << link;
+    }
+    for (const auto& entry : fs::recursive_directory_iterator(folder.path()))
+      EXPECT_FALSE(entry.path().string().ends_with(".tmp")) << entry.path();
+  }
+}
+
+TEST(AtomicWrite, ALinkLoopIsRefusedAndChangesNothing) {
+  TempFolder folder;
+  fs::create_symlink("b.tvl", folder.path() / "a.tvl");
+  fs::create_symlink("a.tvl", folder.path() / "b.tvl");
+  const Status saved = atomic_write(folder / "a.tvl", "[]");
+  EXPECT_EQ(saved.ok() ? std::string("success") : saved.error(),
+            "Unable to follow the link " + (folder / "a.tvl") + ": " + std::strerror(ELOOP));
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 2);
+  EXPECT_TRUE(fs::is_symlink(folder.path() / "a.tvl"));
+  // The folder's clean-up asks each entry whether it is a folder, which a loop cannot answer.
+  fs::remove(folder.path() / "a.tvl");
+  fs::remove(folder.path() / "b.tvl");
+}
 
 TEST(AtomicWrite, PartialAndInterruptedWritesAreContinued) {
   TempFolder folder;
@@ -327,7 +374,7 @@ TEST(AtomicWrite, ADocumentWithoutWritePermissionIsRefusedAndUntouched) {
     const Status answer = atomic_write(target, "[\"new\"]");
     ASSERT_FALSE(answer.ok()) << target;
     EXPECT_EQ(answer.error(), target + " is read-only");
-    EXPECT_EQ(log.lines(), opening(target, 7) + Lines{"ERROR ❌ ATOMIC_WRITE - " + target + " is read-only"});
+    EXPECT_EQ(log.lines(), opening(7) + Lines{"ERROR ❌ ATOMIC_WRITE - " + target + " is read-only"});
     ::chmod(target.c_str(), 0600);
     EXPECT_EQ(read_file(target), "[\"old\"]");
   }
@@ -498,6 +545,38 @@ TEST(AtomicWriteCrash, AKilledSaverLeavesExactlyOneCommittedVersion) {
   // The next save takes over whatever temporary file the last kill left.
   ASSERT_TRUE(atomic_write(target, version(current + 1)).ok());
   EXPECT_EQ(list(folder.path()), (Listing{{"list.tvl", version(current + 1)}}));
+}
+
+// Two programs saving one document (as on a shared folder) take turns on its temporary file: the
+// document is a whole version at every read, and no save fails.
+TEST(AtomicWriteCrash, WritersInTwoProcessesNeverLeaveAPartDocument) {
+  TempFolder folder;
+  const std::string target = folder / "list.tvl";
+  ASSERT_TRUE(atomic_write(target, version(0)).ok());
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  pid_t writers[2];
+  for (int w = 0; w < 2; ++w) {
+    writers[w] = ::fork();
+    if (writers[w] == 0) {
+      for (int next = 1 + w; std::chrono::steady_clock::now() < deadline; next += 2)
+        if (!atomic_write(target, version(next)).ok()) ::_exit(1);
+      ::_exit(0);
+    }
+  }
+  int reads = 0;
+  while (std::chrono::steady_clock::now() < deadline) {
+    const std::string content = read_file(target);
+    ASSERT_NE(version_of(content), -1) << "read " << reads << " found " << content.size() << " bytes";
+    ++reads;
+  }
+  for (const pid_t writer : writers) {
+    int status = 0;
+    ::waitpid(writer, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a save failed, status " << status;
+  }
+  EXPECT_NE(version_of(read_file(target)), -1);
+  EXPECT_FALSE(fs::exists(target + ".tmp"));
+  RecordProperty("reads", reads);
 }
 
 int argc = 1;

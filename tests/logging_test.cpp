@@ -69,6 +69,39 @@ TEST_F(LogFolder, SizeRuleAtStartJudgesEachFile) {
   }
 }
 
+// The file stays bounded during a run too: once the run has added more than the limit, the file is
+// begun afresh before the next line. What the start kept stays until then; the newest line is
+// always there, each line whole.
+TEST_F(LogFolder, SizeRuleHoldsDuringTheRun) {
+  fs::create_directories(folder / "logs");
+  for (const auto& file : files()) std::ofstream(file, std::ios::binary) << std::string(950, 'x');
+  constexpr std::uintmax_t limit = 1000;
+  auto logger = Logger::open(
+      files(), false, [] { return utc(2025, 1, 1, 0, 0, 0); }, limit);
+  const auto line = [](int n) { return "[2025-01-01][00:00:00][t][INFO] " + std::string(60, 'a' + n % 26) + "\n"; };
+  for (int n = 0; n < 100; ++n) {
+    logger->write(Level::Info, "t", std::string(60, 'a' + n % 26));
+    for (const auto& file : files()) {
+      const std::string text = read_file(file);
+      ASSERT_TRUE(text.ends_with(line(n))) << "after line " << n << " in " << file;
+      // 11 lines are more than the limit: the 12th begins the file afresh.
+      if (n < 11) {
+        ASSERT_EQ(
+            text, std::string(950, 'x') +
+                      [&] {
+                        std::string lines;
+                        for (int k = 0; k <= n; ++k) lines += line(k);
+                        return lines;
+                      }())
+            << "after line " << n << " in " << file;
+      } else {
+        ASSERT_LE(text.size(), limit + line(n).size()) << "after line " << n << " in " << file;
+        ASSERT_EQ(text.size() % line(n).size(), 0u) << "a cut line after line " << n << " in " << file;
+      }
+    }
+  }
+}
+
 TEST_F(LogFolder, CreatesTheFolderAndFailsWhenItCannotBeMade) {
   auto logger = Logger::open(files(), false);
   EXPECT_TRUE(fs::exists(folder / "logs" / "logs.log"));
@@ -87,7 +120,8 @@ std::vector<std::string> sorted_lines(const std::string& text) {
 // Each output has its own lock, so two files may order concurrent lines differently, but they hold the
 // same lines, each whole.
 TEST_F(LogFolder, ConcurrentWritersNeverInterleaveAndBothFilesAgree) {
-  auto logger = Logger::open(files(), false);
+  // Large enough that no file is begun afresh during the run.
+  auto logger = Logger::open(files(), false, std::chrono::system_clock::now, 1 << 30);
   std::vector<std::thread> threads;
   for (int t = 0; t < 8; ++t)
     threads.emplace_back([&, t] {

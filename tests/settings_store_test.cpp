@@ -243,7 +243,7 @@ TEST_F(SettingsFolder, AFailedExitWriteIsLoggedAndTheChangeStaysPending) {
 TEST_F(SettingsFolder, OneStorePerFileSharedByEveryOpener) {
   auto host_read = open(false);
   EXPECT_FALSE(host_read->auto_save());
-  auto interface = service.open("./configuration.json", true);
+  auto interface = service.open("configuration.json", true);
   ASSERT_TRUE(interface.ok());
   EXPECT_EQ(interface.value(), host_read);
   EXPECT_TRUE(host_read->auto_save()) << "auto-save, once asked for, holds for every opener";
@@ -255,14 +255,17 @@ TEST_F(SettingsFolder, OneStorePerFileSharedByEveryOpener) {
   EXPECT_EQ(service.find(host_read->id() + 1), nullptr);
 }
 
-TEST_F(SettingsFolder, NamesOutsideTheDataFolderAreRefused) {
-  for (const char* name : {"", "/etc/passwd", "../configuration.json", "sub/../../configuration.json", "sub/"}) {
+TEST_F(SettingsFolder, NamesThatAreNotPlainFileNamesAreRefused) {
+  write_file(folder / "logs" / "Tavelin.log", "log");
+  for (const char* name : {"", ".", "..", "/etc/passwd", "../configuration.json", "sub/../../configuration.json",
+                           "sub/", "sub/other.json", "./configuration.json", "logs/Tavelin.log"}) {
     auto store = service.open(name, true);
     ASSERT_FALSE(store.ok()) << name;
     EXPECT_EQ(store.error(),
-              std::string("a settings file must be named by a path inside the data folder: \"") + name + "\"");
+              std::string("a settings file must be named by a plain file name in the data folder: \"") + name + "\"");
   }
-  EXPECT_TRUE(service.open("sub/other.json", true).ok());
+  EXPECT_EQ(read_file(folder / "logs" / "Tavelin.log"), "log");
+  EXPECT_TRUE(service.open("other.json", true).ok());
 }
 
 // Opening a store of such a name used to move the folder aside as a "broken" file.
@@ -274,11 +277,11 @@ TEST_F(SettingsFolder, NamesOfFoldersAreRefusedAndTheFoldersStay) {
     const char* name;
     std::string error;
   } cases[] = {
-      {".", "a settings file cannot be the data folder itself: \".\""},
-      {"./", "a settings file must be named by a path inside the data folder: \"./\""},
-      {"sub/..", "a settings file must be named by a path inside the data folder: \"sub/..\""},
+      {".", "a settings file must be named by a plain file name in the data folder: \".\""},
+      {"./", "a settings file must be named by a plain file name in the data folder: \"./\""},
+      {"sub/..", "a settings file must be named by a plain file name in the data folder: \"sub/..\""},
       {"logs", "a settings file cannot be the folder " + (folder / "logs").string() + ": \"logs\""},
-      {"./logs", "a settings file cannot be the folder " + (folder / "logs").string() + ": \"./logs\""},
+      {"./logs", "a settings file must be named by a plain file name in the data folder: \"./logs\""},
       {"sub", "the settings file " + (folder / "sub").string() + " is not a regular file"},
   };
   for (const auto& c : cases) {
@@ -361,7 +364,7 @@ TEST_F(StoreCommands, RefusalsNameTheFault) {
   call("plugin:store|load", R"({"path": "configuration.json"})");
   const std::vector<std::pair<std::pair<const char*, const char*>, const char*>> cases = {
       {{"plugin:store|load", R"({"path": "../x.json"})"},
-       "a settings file must be named by a path inside the data folder: \"../x.json\""},
+       "a settings file must be named by a plain file name in the data folder: \"../x.json\""},
       {{"plugin:store|load", R"({"path": "c.json", "autoSave": 1})"},
        "invalid args `autoSave` for command `plugin:store|load`: invalid type: integer `1`, expected a boolean"},
       {{"plugin:store|get", R"({"rid": 9, "key": "a"})"}, "no settings store is open with the id 9"},

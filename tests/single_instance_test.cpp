@@ -33,6 +33,7 @@ struct CodecCase {
   std::string decoded_directory;
   std::vector<std::string> decoded_arguments;
   std::vector<std::string> not_text = {};
+  bool directory_is_text = true;
 };
 
 class HandOverCodec : public testing::TestWithParam<CodecCase> {};
@@ -47,6 +48,7 @@ TEST_P(HandOverCodec, EncodesThenDecodes) {
   EXPECT_EQ(handover.working_directory, c.decoded_directory);
   EXPECT_EQ(handover.arguments, c.decoded_arguments);
   EXPECT_EQ(handover.not_text, c.not_text);
+  EXPECT_EQ(handover.working_directory_is_text, c.directory_is_text);
 }
 
 using namespace std::string_literals;
@@ -105,8 +107,15 @@ INSTANTIATE_TEST_SUITE_P(
                   "/w",
                   {"prog"},
                   {"\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"}},
-        CodecCase{
-            "WorkingDirectoryNotText", "/\xFFw", {"prog", "a.tvl"}, "/\xFFw\0prog\0a.tvl\0"s, "", {"prog", "a.tvl"}}),
+        // Its text is kept, marked: a path read against it names another folder.
+        CodecCase{"WorkingDirectoryNotText",
+                  "/\xFFw",
+                  {"prog", "a.tvl"},
+                  "/\xFFw\0prog\0a.tvl\0"s,
+                  "/\uFFFDw",
+                  {"prog", "a.tvl"},
+                  {},
+                  false}),
     [](const testing::TestParamInfo<CodecCase>& info) { return info.param.name; });
 
 TEST(HandOverData, EachPieceEndsAtItsNul) {
@@ -219,6 +228,34 @@ TEST_F(InstanceFolder, AStaleSocketOfAKilledInstanceIsNoListener) {
   EXPECT_EQ(launch().outcome(), SingleInstance::Outcome::Independent);
 }
 
+// A stopped or hung instance answers nothing; the second launch gives up at the deadline, also
+// when the instance never takes the connection or the frame fills the socket's buffer.
+TEST_F(InstanceFolder, AHandOverWithoutAnAnswerEndsAtTheDeadline) {
+  const struct {
+    const char* name;
+    bool accepts;
+    std::size_t frame_size;
+  } cases[] = {
+      {"never accepted", false, 100},
+      {"accepted, never answered", true, 100},
+      {"more than the buffer holds, never read", false, 8 * 1024 * 1024},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int server = listen_socket();
+    int connection = -1;
+    std::thread taker;
+    if (c.accepts) taker = std::thread([&] { connection = ::accept(server, nullptr, nullptr); });
+    const auto result =
+        hand_over(folder / "com.tavelin-siw", std::string(c.frame_size, 'x'), std::chrono::milliseconds(300));
+    EXPECT_EQ(result, HandOverResult::NoAnswer);
+    if (taker.joinable()) taker.join();
+    if (connection >= 0) ::close(connection);
+    ::close(server);
+    fs::remove(folder / "com.tavelin-siw");
+  }
+}
+
 TEST_F(InstanceFolder, ASecondLaunchHandsOverAndWaitsForTheAnswer) {
   SingleInstance a = launch();
   const int server = listen_socket();
@@ -245,7 +282,7 @@ TEST_F(InstanceFolder, ASecondLaunchHandsOverAndWaitsForTheAnswer) {
   ::close(server);
   EXPECT_EQ(b.outcome(), SingleInstance::Outcome::HandedOver);
   EXPECT_FALSE(returned_before_answer);
-  EXPECT_EQ(received, working_directory_text() + std::string("\0/usr/bin/tavelin\0x.tvl\0", 24));
+  EXPECT_EQ(received, current_working_directory() + std::string("\0/usr/bin/tavelin\0x.tvl\0", 24));
 }
 
 TEST_F(InstanceFolder, AnUnusableFolderMeansRunningAlone) {
@@ -306,18 +343,19 @@ TEST(PeerCheck, NamesTheUserAtTheOtherEnd) {
   EXPECT_EQ(peer_uid(-1), std::nullopt);
 }
 
-TEST_F(InstanceFolder, AWorkingDirectoryThatCannotBeReadOrIsNotTextIsEmpty) {
+// The folder goes over as its bytes, so that the instance can tell one that is not UTF-8.
+TEST_F(InstanceFolder, AWorkingDirectoryThatCannotBeReadIsEmptyAndOneNotTextIsKept) {
   const fs::path before = fs::current_path();
   const fs::path gone = folder / "gone";
   fs::create_directory(gone);
   fs::current_path(gone);
-  EXPECT_EQ(working_directory_text(), gone.string());
+  EXPECT_EQ(current_working_directory(), gone.string());
   fs::remove(gone);
-  EXPECT_EQ(working_directory_text(), "");
+  EXPECT_EQ(current_working_directory(), "");
   const fs::path not_text = folder / "caf\xE9";
   fs::create_directory(not_text);
   fs::current_path(not_text);
-  EXPECT_EQ(working_directory_text(), "");
+  EXPECT_EQ(current_working_directory(), not_text.string());
   fs::current_path(before);
 }
 

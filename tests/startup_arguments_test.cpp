@@ -154,6 +154,7 @@ class Recorded : public testing::Test {
   AppHandle app;
   RecordingWindow window;
   std::vector<std::pair<std::string, nlohmann::json>> events;
+  std::vector<std::string> refused;
 
   void SetUp() override {
     fs::remove_all(folder);
@@ -167,6 +168,7 @@ class Recorded : public testing::Test {
     app.emit_event = [this](const std::string& name, const nlohmann::json& payload) {
       events.emplace_back(name, payload);
     };
+    app.refuse_not_text_path = [this](const std::string& path) { refused.push_back(path); };
   }
   void TearDown() override {
     install_logger(nullptr);
@@ -199,7 +201,8 @@ struct StartupCase {
   const char* name;
   std::vector<std::string> arguments;  // after the program path
   std::optional<std::string> pending;
-  std::string record;  // one record that shows the road the argument took
+  std::string record;    // one record that shows the road the argument took
+  bool refused = false;  // the pending path is refused: its bytes are not UTF-8
 };
 
 class StartupArguments : public Recorded, public testing::WithParamInterface<StartupCase> {};
@@ -216,6 +219,8 @@ TEST_P(StartupArguments, StoreAndAnnounceTheFirstDocument) {
   EXPECT_EQ(payloads(), pending ? std::vector<nlohmann::json>{*pending} : std::vector<nlohmann::json>{});
   EXPECT_TRUE(logged(c.record)) << c.record;
   EXPECT_EQ(window.focus_requests, 0);
+  // Only a path whose bytes are not UTF-8 is refused: its text names another file.
+  EXPECT_EQ(refused, c.refused ? std::vector<std::string>{*pending} : std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -306,7 +311,8 @@ INSTANTIATE_TEST_SUITE_P(
         StartupCase{"NotUtf8",
                     {"caf\xE9.tvl"},
                     "caf\uFFFD.tvl",
-                    "[tavelin_lib::file_handler][DEBUG] 📋 FILE_HANDLER - Argument 1: caf\uFFFD.tvl"}),
+                    "[tavelin_lib::file_handler][DEBUG] 📋 FILE_HANDLER - Argument 1: caf\uFFFD.tvl",
+                    true}),
     [](const testing::TestParamInfo<StartupCase>& info) { return info.param.name; });
 
 TEST_F(Recorded, TheProgramPathAloneWritesTheCountAndItsOwnLine) {
@@ -383,14 +389,19 @@ struct SecondLaunchCase {
   std::vector<std::string> arguments;
   std::string working_directory;
   std::vector<nlohmann::json> opened;
+  // The handed-over bytes that are not UTF-8 text: the folder's, or arguments'.
+  bool directory_is_text = true;
+  std::vector<std::string> not_text = {};
+  std::vector<std::string> refused = {};
 };
 
 class SecondLaunch : public Recorded, public testing::WithParamInterface<SecondLaunchCase> {};
 
 TEST_P(SecondLaunch, AnnouncesEveryArgumentEndingInTvlAndAsksForFocus) {
   const auto& c = GetParam();
-  on_second_instance(app, c.arguments, c.working_directory);
+  on_second_instance(app, HandOver{c.working_directory, c.arguments, c.not_text, c.directory_is_text});
   EXPECT_EQ(payloads(), c.opened);
+  EXPECT_EQ(refused, c.refused);
   EXPECT_EQ(window.focus_requests, 1);
   EXPECT_EQ(app.app_state.startup_file, std::nullopt);
 }
@@ -412,11 +423,27 @@ INSTANTIATE_TEST_SUITE_P(
         SecondLaunchCase{"FlagsAreNotSkipped", {"/usr/bin/tavelin", "-x.tvl"}, "/w", {"/w/-x.tvl"}},
         SecondLaunchCase{"ProgramPathIsTestedToo", {"/opt/odd.tvl"}, "/w", {"/opt/odd.tvl"}},
         SecondLaunchCase{"BareExtension", {"prog", ".tvl"}, "/w", {"/w/.tvl"}},
-        SecondLaunchCase{"UrlAsItStands", {"prog", "file:///C:/docs/plan.tvl"}, "/w", {"file:///C:/docs/plan.tvl"}}),
+        SecondLaunchCase{"UrlAsItStands", {"prog", "file:///C:/docs/plan.tvl"}, "/w", {"file:///C:/docs/plan.tvl"}},
+        // Read against the text of a folder that is not UTF-8, a relative path would name another
+        // file: it is announced, and its open refused. An absolute one is as good as any.
+        SecondLaunchCase{"FolderNotText",
+                         {"prog", "x.tvl", "/srv/y.tvl"},
+                         "/home/caf\uFFFD",
+                         {"/home/caf\uFFFD/x.tvl", "/srv/y.tvl"},
+                         false,
+                         {},
+                         {"/home/caf\uFFFD/x.tvl"}},
+        SecondLaunchCase{"ArgumentNotText",
+                         {"prog", "b.tvl"},
+                         "/w",
+                         {"/w/b.tvl", "/w/caf\uFFFD.tvl"},
+                         true,
+                         {"caf\uFFFD.tvl", "notes\uFFFD.txt"},
+                         {"/w/caf\uFFFD.tvl"}}),
     [](const testing::TestParamInfo<SecondLaunchCase>& info) { return info.param.name; });
 
 TEST_F(Recorded, ASecondLaunchWritesTheseRecords) {
-  on_second_instance(app, {"/usr/bin/tavelin", "Plan.TVL", "x.tvl"}, "/home/ada");
+  on_second_instance(app, HandOver{"/home/ada", {"/usr/bin/tavelin", "Plan.TVL", "x.tvl"}, {}, true});
   const std::string ap = "[tavelin_lib::app]";
   EXPECT_EQ(records(), (std::vector<std::string>{
                            ap + "[DEBUG] 🔄 APP - Single-instance plugin activated",
@@ -434,9 +461,20 @@ TEST_F(Recorded, ASecondLaunchWritesTheseRecords) {
                        }));
 }
 
+// Started in a folder whose name is not UTF-8, a relative document's path is its text, refused.
+TEST_F(Recorded, AFolderNotTextMakesARelativeDocumentRefused) {
+  fs::create_directory(folder / "caf\xE9");
+  fs::current_path(folder / "caf\xE9");
+  handle_cli_args(app, {"/usr/bin/tavelin", "x.tvl"});
+  const std::string text = folder.string() + "/caf\uFFFD/x.tvl";
+  EXPECT_EQ(app.app_state.startup_file, text);
+  EXPECT_EQ(payloads(), std::vector<nlohmann::json>{text});
+  EXPECT_EQ(refused, std::vector<std::string>{text});
+}
+
 TEST_F(Recorded, ASecondLaunchBeforeTheWindowExistsOnlyAnnounces) {
   app.main_window = nullptr;
-  on_second_instance(app, {"prog", "/a.tvl"}, "/w");
+  on_second_instance(app, HandOver{"/w", {"prog", "/a.tvl"}, {}, true});
   EXPECT_EQ(payloads(), std::vector<nlohmann::json>{"/a.tvl"});
 }
 

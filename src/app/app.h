@@ -9,6 +9,7 @@
 #include "app/app_state.h"
 #include "documents/save_tracker.h"
 #include "error_reporting/reporter.h"
+#include "single_instance/single_instance.h"
 
 namespace tv {
 
@@ -26,6 +27,9 @@ struct AppHandle {
   // Sends a named event to every listener of every window; nothing waits for later listeners.
   // The payload keeps its members in the order they were added.
   std::function<void(const std::string& event, const nlohmann::ordered_json& payload)> emit_event;
+  // Marks a document path that stands for bytes that are not UTF-8 text, so that opening it is
+  // refused with that reason rather than reading another file or none.
+  std::function<void(const std::string& path)> refuse_not_text_path;
   // The process arguments as the program was started, its own path first.
   std::vector<std::string> arguments;
   // The host's error-report endpoint and sending thread, for the set-up step.
@@ -40,8 +44,8 @@ inline const std::vector<std::string> service_order = {
 void setup_app(AppHandle& app);
 
 // A later launch handed over its arguments (its program path first) and its working directory:
-// announces every argument ending in ".tvl" and asks for the main window's focus.
-void on_second_instance(AppHandle& app, const std::vector<std::string>& arguments,
-                        const std::string& working_directory);
+// announces every argument ending in ".tvl" and asks for the main window's focus. A path whose
+// bytes, or whose folder's, are not UTF-8 text is announced as its text and refused.
+void on_second_instance(AppHandle& app, const HandOver& handover);
 
 }  // namespace tv

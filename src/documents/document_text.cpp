@@ -71,10 +71,19 @@ void DocumentTextStore::read_ahead(const std::string& path) {
   ahead_.emplace(path, std::move(reading));
 }
 
+void DocumentTextStore::refuse_not_text(const std::string& path) {
+  std::lock_guard lock(mutex_);
+  not_text_.insert(path);
+}
+
 Expected<Utf8File> DocumentTextStore::read(const std::string& path) {
   std::optional<std::shared_future<Expected<Utf8File>>> reading;
   {
     std::lock_guard lock(mutex_);
+    if (not_text_.contains(path)) {
+      ahead_.reset();
+      return Expected<Utf8File>::failure("failed to read " + path + ": the file name is not UTF-8 text");
+    }
     if (ahead_ && ahead_->first == path) reading = std::move(ahead_->second);
     ahead_.reset();
   }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -52,6 +53,9 @@ class DocumentTextStore {
   // The file's bytes as `read_utf8_file` gives them. A read begun ahead of the same path is waited
   // for and used up; any other is dropped, so no read ahead is given twice or to another path.
   Expected<Utf8File> read(const std::string& path);
+  // From now on `read` refuses the path: it is the text of a name whose bytes are not UTF-8 (each
+  // bad sequence a U+FFFD), so it names another file or none.
+  void refuse_not_text(const std::string& path);
 
  private:
   struct Kept {
@@ -63,6 +67,7 @@ class DocumentTextStore {
   Clock now_;
   std::mutex mutex_;
   std::optional<Kept> kept_;
+  std::set<std::string> not_text_;
   // The path read ahead, and its read.
   std::optional<std::pair<std::string, std::shared_future<Expected<Utf8File>>>> ahead_;
 };

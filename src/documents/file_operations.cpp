@@ -80,11 +80,16 @@ void remove_temporary_file(const std::string& path) {
   debug("🧹", "Temporary file cleaned up: " + path);
 }
 
-Status atomic_write(const std::string& file_path, std::string_view content, const SaveCalls& calls) {
+Status atomic_write(const std::string& document_path, std::string_view content, const SaveCalls& calls) {
   info("💾", "Starting atomic write");
-  debug("📁", "Target file: " + file_path);
+  // The path is named only where a step fails: a log line for every save would keep the names
+  // of the user's documents in the log.
   debug("📏", "Content size: " + std::to_string(content.size()) + " bytes");
 
+  // A document opened through a link is replaced beside the file the link names; the link stays.
+  const auto resolved = link_target(document_path);
+  if (!resolved) return fail("Unable to follow the link " + document_path + ": " + resolved.error());
+  const std::string& file_path = resolved.value();
   const auto parent = parent_directory(file_path);
   if (!parent) return fail("Unable to determine parent directory of target file");
   struct stat parent_info {};
@@ -96,7 +101,6 @@ Status atomic_write(const std::string& file_path, std::string_view content, cons
                                    .describe = os_error,
                                    .remove_temporary = remove_temporary_file});
   const std::string& temporary = file.temporary_path();
-  debug("🔄", "Temporary file: " + temporary);
 
   debug("📝", "Step 1/3: Creating temporary file");
   if (Status created = file.create(); !created)

@@ -36,7 +36,8 @@ std::string format_line(std::chrono::system_clock::time_point time, std::string_
   return line;
 }
 
-LogOutput::LogOutput(int fd, std::string name, bool owned) : fd_(fd), name_(std::move(name)), owned_(owned) {}
+LogOutput::LogOutput(int fd, std::string name, bool owned, std::uintmax_t size_limit)
+    : fd_(fd), name_(std::move(name)), owned_(owned), size_limit_(size_limit) {}
 
 LogOutput::~LogOutput() {
   if (owned_) ::close(fd_);
@@ -44,6 +45,11 @@ LogOutput::~LogOutput() {
 
 void LogOutput::write(std::string_view line) {
   std::lock_guard lock(mutex_);
+  if (size_limit_ > 0 && written_ > size_limit_) {
+    // Appending, the next line goes to the start of the emptied file.
+    if (::ftruncate(fd_, 0) == 0) written_ = 0;
+  }
+  written_ += line.size();
   const char* data = line.data();
   size_t left = line.size();
   while (left > 0) {
@@ -73,7 +79,7 @@ std::unique_ptr<Logger> Logger::open(const std::vector<std::filesystem::path>& f
       throw std::runtime_error("cannot delete log file " + file.string() + ": " + error.message());
     const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) throw std::runtime_error("cannot open log file " + file.string() + ": " + std::strerror(errno));
-    logger->outputs_.push_back(std::make_unique<LogOutput>(fd, file.string(), true));
+    logger->outputs_.push_back(std::make_unique<LogOutput>(fd, file.string(), true, size_limit));
   }
   return logger;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -21,10 +22,12 @@ using Clock = std::function<std::chrono::system_clock::time_point()>;
 std::string format_line(std::chrono::system_clock::time_point time, std::string_view target, Level level,
                         std::string_view message);
 
-// One output of the logger: a file descriptor with its own lock.
+// One output of the logger: a file descriptor with its own lock. With a size limit, once this run
+// has added more than the limit to the file, it is emptied before the next line, so that a file
+// kept at the start (at most the limit) never grows past twice the limit.
 class LogOutput {
  public:
-  LogOutput(int fd, std::string name, bool owned);
+  LogOutput(int fd, std::string name, bool owned, std::uintmax_t size_limit = 0);
   ~LogOutput();
   LogOutput(const LogOutput&) = delete;
   LogOutput& operator=(const LogOutput&) = delete;
@@ -34,13 +37,17 @@ class LogOutput {
   int fd_;
   std::string name_;
   bool owned_;
+  std::uintmax_t size_limit_;
+  // Bytes written since the start or since the file was last emptied.
+  std::uintmax_t written_ = 0;
   std::mutex mutex_;
 };
 
 class Logger {
  public:
   // Every file in `files` is created (with its folder) or opened for appending; one over
-  // `size_limit` bytes is deleted first. Throws std::runtime_error when a file cannot be prepared.
+  // `size_limit` bytes is deleted first, and during the run it is begun afresh whenever the run has
+  // added more than that to it. Throws std::runtime_error when a file cannot be prepared.
   static std::unique_ptr<Logger> open(const std::vector<std::filesystem::path>& files, bool to_stdout,
                                       Clock clock = std::chrono::system_clock::now, std::uintmax_t size_limit = 40000);
 

@@ -1,6 +1,7 @@
 #include "platform/close_guard.h"
 
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
 #include "logging/logging.h"
@@ -40,12 +41,17 @@ bool CloseGuard::may_close() {
 }
 
 bool ask_in_message_box(QWidget* window, const std::string& question) {
-  QMessageBox box(QMessageBox::Warning, QStringLiteral("Unsaved changes"), QString::fromStdString(question),
-                  QMessageBox::NoButton, window);
-  QAbstractButton* close = box.addButton(QStringLiteral("Close anyway"), QMessageBox::DestructiveRole);
-  box.setDefaultButton(box.addButton(QStringLiteral("Keep the window open"), QMessageBox::RejectRole));
-  box.exec();
-  return box.clickedButton() == close;
+  // On the heap as the window's child, so that the window's deletion while the box waits for an
+  // answer deletes it once.
+  QPointer<QMessageBox> box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Unsaved changes"),
+                                              QString::fromStdString(question), QMessageBox::NoButton, window);
+  QAbstractButton* close = box->addButton(QStringLiteral("Close anyway"), QMessageBox::DestructiveRole);
+  box->setDefaultButton(box->addButton(QStringLiteral("Keep the window open"), QMessageBox::RejectRole));
+  box->exec();
+  if (!box) return false;
+  const bool closing = box->clickedButton() == close;
+  delete box.data();
+  return closing;
 }
 
 }  // namespace tv::platform

@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 #include <atomic>
@@ -51,18 +52,28 @@ QString first_extension(const nlohmann::json& args) {
   return {};
 }
 
-// The chosen path, or the empty text when the user cancelled.
+// The file dialog on screen, if any. It lives on the heap as a child of the window: a close of the
+// window while its loop runs deletes it, which a dialog on this function's stack would not survive.
+QPointer<QFileDialog> open_dialog;
+
+// The chosen path, or the empty text when the user cancelled or the dialog was closed for a quit.
 QString run_file_dialog(QWidget* parent, const nlohmann::json& args, QFileDialog::AcceptMode mode) {
-  QFileDialog dialog(parent, text_option(args, "title"), text_option(args, "defaultPath"), name_filters(args));
-  dialog.setAcceptMode(mode);
+  QPointer<QFileDialog> dialog =
+      new QFileDialog(parent, text_option(args, "title"), text_option(args, "defaultPath"), name_filters(args));
+  dialog->setAcceptMode(mode);
   if (mode == QFileDialog::AcceptOpen)
-    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog->setFileMode(QFileDialog::ExistingFile);
   else
     // A name typed without an extension gets the filter's, so that the open dialog's filter and
     // the start-up arguments find the file; the replace question then asks about that name.
-    dialog.setDefaultSuffix(first_extension(args));
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-  return dialog.selectedFiles().front();
+    dialog->setDefaultSuffix(first_extension(args));
+  open_dialog = dialog;
+  const int result = dialog->exec();
+  if (!dialog) return {};
+  const QStringList chosen = dialog->selectedFiles();
+  delete dialog.data();
+  if (result != QDialog::Accepted || chosen.isEmpty()) return {};
+  return chosen.front();
 }
 
 Answer dialog_answer(const QString& path) {
@@ -70,6 +81,10 @@ Answer dialog_answer(const QString& path) {
 }
 
 }  // namespace
+
+void cancel_file_dialog() {
+  if (open_dialog) open_dialog->reject();
+}
 
 void install_desktop_services(CommandRouter& router, const DesktopServices& services) {
   const AppContext& context = services.context;

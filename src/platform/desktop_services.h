@@ -22,6 +22,10 @@ struct DesktopServices {
   std::function<std::string()> preset_dialog_answer;
 };
 
+// Closes the open or save dialog, if one is on screen, as its cancel button does: its command
+// answers, and the page can then take part in a close.
+void cancel_file_dialog();
+
 // The service commands that need the desktop: application info, clipboard, dialogs, events,
 // process control, window focus and closing.
 void install_desktop_services(CommandRouter& router, const DesktopServices& services);

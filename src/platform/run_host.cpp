@@ -160,9 +160,7 @@ int run(int argc, char** argv, std::vector<std::string> arguments, TestHooks hoo
   // Ends before the event loop's objects; a panic after that is not reported.
   const auto report_sender = std::make_shared<ErrorReportSender>();
   app.error_reporting = ErrorReportingSetup{report_endpoints.host, report_sender};
-  single_instance.listen([&app](const std::vector<std::string>& arguments, const std::string& working_directory) {
-    on_second_instance(app, arguments, working_directory);
-  });
+  single_instance.listen([&app](const HandOver& handover) { on_second_instance(app, handover); });
   QObject::connect(&qt_app, &QCoreApplication::aboutToQuit, [&single_instance] { single_instance.release(); });
 
   CupsSpooler spooler;
@@ -186,6 +184,7 @@ int run(int argc, char** argv, std::vector<std::string> arguments, TestHooks hoo
   install_file_system_service(router);
   install_document_save(router, app.saves);
   const auto document_texts = std::make_shared<DocumentTextStore>();
+  app.refuse_not_text_path = [document_texts](const std::string& path) { document_texts->refuse_not_text(path); };
   install_document_open(router, context->permissions, document_texts);
   install_settings_store_service(router, *settings);
   // A change made just before the window closes still reaches the file.
@@ -248,8 +247,10 @@ int run(int argc, char** argv, std::vector<std::string> arguments, TestHooks hoo
   profile.installUrlSchemeHandler(page_scheme, new AssetSchemeHandler(context->assets, document_texts, &profile));
 
   // A quit signal closes the window as its close button does; before the window exists it quits.
+  // An open file dialog is cancelled first: while it waits, the page cannot answer the close.
   QuitSignals quit_signals([&window](int signal) {
     log_info(target::app, "🛑 APP - Signal " + std::to_string(signal) + " received, quitting");
+    cancel_file_dialog();
     if (window)
       window->close();
     else

@@ -4,6 +4,7 @@
 
 #include <QLocalSocket>
 #include <QTimer>
+#include <cstdio>
 #include <cstdlib>
 
 #include "logging/logging.h"
@@ -13,6 +14,12 @@ namespace tv::platform {
 void SingleInstanceService::start(std::string_view identifier, const std::vector<std::string>& arguments) {
   instance_ = SingleInstance::check(runtime_folder(), identifier, arguments);
   if (instance_.outcome() == SingleInstance::Outcome::HandedOver) std::exit(0);
+  if (instance_.outcome() == SingleInstance::Outcome::NoAnswer) {
+    std::fprintf(
+        stderr, "The program is already running but did not answer within %lld seconds.\n",
+        static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(handover_answer_timeout).count()));
+    std::exit(1);
+  }
 }
 
 void SingleInstanceService::listen(SecondInstance on_second_instance) {
@@ -61,8 +68,8 @@ void SingleInstanceService::read(QLocalSocket* socket, const std::shared_ptr<Han
   if (state == HandOverReader::State::Complete) {
     const HandOver handover = decode_handover_data(reader->data());
     for (const auto& argument : handover.not_text)
-      log_warn(target::app, "⚠️ APP - Handed-over argument is not UTF-8 text, not opened: " + argument);
-    on_second_instance_(handover.arguments, handover.working_directory);
+      log_warn(target::app, "⚠️ APP - Handed-over argument is not UTF-8 text, its open is refused: " + argument);
+    on_second_instance_(handover);
   }
   // Every frame is answered once, also one with another marker or too large to read; the second
   // launch waits for that answer before it ends. Whatever follows the frame is not read.

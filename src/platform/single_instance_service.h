@@ -18,11 +18,11 @@ namespace tv::platform {
 // that later launches hand their arguments to.
 class SingleInstanceService {
  public:
-  using SecondInstance =
-      std::function<void(const std::vector<std::string>& arguments, const std::string& working_directory)>;
+  using SecondInstance = std::function<void(const HandOver& handover)>;
 
   // Runs before the QApplication exists. A launch that handed its arguments over ends here with
-  // exit code 0, having touched no display, log or settings file.
+  // exit code 0, having touched no display, log or settings file; one whose hand-over got no
+  // answer in time says so on standard error and ends with exit code 1.
   void start(std::string_view identifier, const std::vector<std::string>& arguments);
 
   // Once the event loop can serve it: the first instance listens, replacing a socket file left by

@@ -7,6 +7,7 @@
 #include <QWebEngineScriptCollection>
 
 #include "platform/web_view.h"
+#include "support/json_depth.h"
 
 namespace tv::platform {
 
@@ -63,7 +64,12 @@ void WebBridge::request(int id, const QString& name, const QString& argsJson, bo
   }
   CommandRequest request{name.toStdString(), nlohmann::json(), bytesPayload};
   if (!bytesPayload) {
-    request.args = nlohmann::json::parse(argsJson.toStdString(), nullptr, false);
+    const std::string args = argsJson.toStdString();
+    if (Status depth = check_json_depth(args); !depth) {
+      emit reply(id, false, to_page_json("invalid arguments for command `" + request.name + "`: " + depth.error()));
+      return;
+    }
+    request.args = nlohmann::json::parse(args, nullptr, false);
     if (request.args.is_discarded()) {
       emit reply(id, false, to_page_json("invalid arguments for command `" + request.name + "`: not JSON text"));
       return;

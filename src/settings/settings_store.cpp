@@ -8,6 +8,7 @@
 
 #include "logging/logging.h"
 #include "support/atomic_file.h"
+#include "support/json_depth.h"
 
 namespace tv {
 
@@ -47,6 +48,7 @@ Expected<std::optional<std::string>> read_file(const fs::path& path) {
 // The members of a settings file's text; an empty text holds none.
 Expected<nlohmann::json> parse_settings(const std::string& text) {
   if (text.find_first_not_of(" \t\r\n") == std::string::npos) return nlohmann::json::object();
+  if (Status depth = check_json_depth(text); !depth) return Expected<nlohmann::json>::failure(depth.error());
   nlohmann::json parsed = nlohmann::json::parse(text, nullptr, false);
   if (parsed.is_discarded()) return Expected<nlohmann::json>::failure("it is not JSON text in UTF-8");
   if (!parsed.is_object()) return Expected<nlohmann::json>::failure("it does not hold a JSON object");
@@ -229,17 +231,13 @@ fs::path folder_form(const fs::path& path) {
 }  // namespace
 
 Expected<std::string> SettingsService::store_key(const std::string& name) const {
-  const fs::path relative(name);
-  bool inside = !name.empty() && name.find('\0') == std::string::npos && relative.is_relative() &&
-                !relative.has_root_name() && relative.has_filename();
-  for (const auto& part : relative)
-    if (part == "..") inside = false;
-  if (!inside)
-    return Expected<std::string>::failure("a settings file must be named by a path inside the data folder: \"" + name +
-                                          "\"");
-  const fs::path target = folder_form(folder_ / relative);
-  if (target == folder_form(folder_))
-    return Expected<std::string>::failure("a settings file cannot be the data folder itself: \"" + name + "\"");
+  // Only a plain file name: a path with folders could reach the program's own files, such as the
+  // live log, and move them aside as broken settings.
+  if (name.empty() || name == "." || name == ".." ||
+      name.find_first_of(std::string_view("/\0", 2)) != std::string::npos)
+    return Expected<std::string>::failure("a settings file must be named by a plain file name in the data folder: \"" +
+                                          name + "\"");
+  const fs::path target = folder_form(folder_ / name);
   for (const auto& folder : reserved_)
     if (target == folder_form(folder))
       return Expected<std::string>::failure("a settings file cannot be the folder " + folder.string() + ": \"" + name +

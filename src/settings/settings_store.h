@@ -103,9 +103,9 @@ class SettingsService {
   SettingsService(std::filesystem::path folder, SaveScheduling scheduling,
                   std::vector<std::filesystem::path> reserved = {});
 
-  // The store of `name`, a relative path inside the folder. `auto_save` true turns auto-save on for
-  // the store; false leaves it as an earlier open set it. A name that is a folder, the data folder
-  // itself or a reserved folder is refused.
+  // The store of `name`, a plain file name in the folder. `auto_save` true turns auto-save on for
+  // the store; false leaves it as an earlier open set it. A name with a folder in it, or that names
+  // a folder or a reserved folder, is refused.
   Expected<std::shared_ptr<SettingsStore>> open(const std::string& name, bool auto_save);
   // As `open` without auto-save, but fails when the service stays locked for `bound`.
   Expected<std::shared_ptr<SettingsStore>> open_within(const std::string& name, std::chrono::milliseconds bound);

@@ -6,7 +6,7 @@
 namespace tv {
 
 // The page's way to the settings stores:
-//   "plugin:store|load" {path, autoSave?} → the store's id (a path inside the data folder; autoSave
+//   "plugin:store|load" {path, autoSave?} → the store's id (a plain file name in the data folder; autoSave
 //                                           defaults to true)
 //   "plugin:store|get"  {rid, key}        → {"exists": true, "value": v} or {"exists": false}
 //   "plugin:store|set"  {rid, key, value} → null once the store holds the value

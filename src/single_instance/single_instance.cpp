@@ -1,6 +1,7 @@
 #include "single_instance/single_instance.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -56,7 +57,8 @@ HandOver decode_handover_data(std::string_view data) {
   }
   HandOver handover;
   if (pieces.empty()) return handover;
-  if (is_utf8(pieces.front())) handover.working_directory = pieces.front();
+  handover.working_directory_is_text = is_utf8(pieces.front());
+  handover.working_directory = utf8_lossy(pieces.front());
   for (auto piece = pieces.begin() + 1; piece != pieces.end(); ++piece) {
     if (is_utf8(*piece))
       handover.arguments.emplace_back(*piece);
@@ -100,14 +102,14 @@ Expected<std::filesystem::path> private_folder(const std::filesystem::path& fold
   return folder;
 }
 
-std::string working_directory_text() {
+std::string current_working_directory() {
   std::string buffer(4096, '\0');
   while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
     if (errno != ERANGE) return "";
     buffer.resize(buffer.size() * 2);
   }
   buffer.resize(std::strlen(buffer.c_str()));
-  return is_utf8(buffer) ? buffer : "";
+  return buffer;
 }
 
 std::optional<uid_t> peer_uid(int socket_fd) {
@@ -163,33 +165,62 @@ void InstanceLock::release() {
   fd_ = -1;
 }
 
-HandOverResult hand_over(const std::filesystem::path& socket, std::string_view frame) {
+HandOverResult hand_over(const std::filesystem::path& socket, std::string_view frame,
+                         std::chrono::milliseconds answer_timeout) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   const std::string path = socket.string();
   if (path.size() >= sizeof address.sun_path) return HandOverResult::NoListener;
   std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return HandOverResult::NoListener;
-  int connected;
-  do connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-  while (connected != 0 && errno == EINTR);
-  if (connected != 0) {
+  // A stopped or hung instance accepts nothing, reads nothing and answers nothing: every step
+  // waits until one deadline and no longer.
+  const auto deadline = std::chrono::steady_clock::now() + answer_timeout;
+  const auto wait_for = [fd, deadline](short events) {
+    for (;;) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return false;
+      pollfd watched{fd, events, 0};
+      const int ready = ::poll(&watched, 1, static_cast<int>(left.count()));
+      if (ready > 0) return true;
+      if (ready < 0 && errno != EINTR) return false;
+    }
+  };
+  const auto give_up = [fd](HandOverResult result) {
     ::close(fd);
-    return HandOverResult::NoListener;
+    return result;
+  };
+  for (;;) {
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) break;
+    if (errno == EINTR) continue;
+    // A full backlog: the listener takes no connections now; try again until the deadline.
+    if (errno != EAGAIN) return give_up(HandOverResult::NoListener);
+    if (std::chrono::steady_clock::now() >= deadline) return give_up(HandOverResult::NoAnswer);
+    ::usleep(20000);
   }
   // Once a listener took the connection the arguments are its, whatever happens next.
   for (std::size_t sent = 0; sent < frame.size();) {
     const ssize_t n = ::send(fd, frame.data() + sent, frame.size() - sent, MSG_NOSIGNAL);
+    if (n > 0) {
+      sent += static_cast<std::size_t>(n);
+      continue;
+    }
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    sent += static_cast<std::size_t>(n);
+    if (n < 0 && errno == EAGAIN) {
+      if (!wait_for(POLLOUT)) return give_up(HandOverResult::NoAnswer);
+      continue;
+    }
+    break;
   }
-  char answer;
-  while (::recv(fd, &answer, 1, 0) < 0 && errno == EINTR) {
+  for (;;) {
+    char answer;
+    const ssize_t n = ::recv(fd, &answer, 1, 0);
+    if (n >= 0 || (errno != EINTR && errno != EAGAIN)) break;
+    if (errno == EAGAIN && !wait_for(POLLIN)) return give_up(HandOverResult::NoAnswer);
   }
-  ::close(fd);
-  return HandOverResult::Delivered;
+  return give_up(HandOverResult::Delivered);
 }
 
 SingleInstance SingleInstance::check(const Expected<std::filesystem::path>& folder, std::string_view identifier,
@@ -207,9 +238,12 @@ SingleInstance SingleInstance::check(const Expected<std::filesystem::path>& fold
   instance.socket_ = folder.value() / (std::string(identifier) + "-siw");
   if (lock.value().role() == InstanceLock::Role::First) {
     instance.outcome_ = Outcome::First;
-  } else if (hand_over(instance.socket_, handover_frame(working_directory_text(), arguments)) ==
-             HandOverResult::Delivered) {
-    instance.outcome_ = Outcome::HandedOver;
+  } else {
+    switch (hand_over(instance.socket_, handover_frame(current_working_directory(), arguments))) {
+      case HandOverResult::Delivered: instance.outcome_ = Outcome::HandedOver; break;
+      case HandOverResult::NoAnswer: instance.outcome_ = Outcome::NoAnswer; break;
+      case HandOverResult::NoListener: break;
+    }
   }
   instance.lock_ = std::move(lock.value());
   return instance;

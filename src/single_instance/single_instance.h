@@ -28,15 +28,18 @@ inline constexpr std::chrono::milliseconds handover_read_timeout{3000};
 std::string handover_frame(std::string_view working_directory, const std::vector<std::string>& arguments);
 
 struct HandOver {
+  // As text: each sequence that is not UTF-8 shown as U+FFFD.
   std::string working_directory;
   std::vector<std::string> arguments;
   // Arguments that are not UTF-8 text, with each invalid sequence shown as U+FFFD: left out of
   // `arguments`, since the text they would turn into names another file.
   std::vector<std::string> not_text;
+  // False when the folder's bytes are not UTF-8: a path read against its text names another one.
+  bool working_directory_is_text = true;
 };
 
 // The data split into its NUL-ended pieces (empty pieces kept; bytes after the last NUL count as
-// one more piece). A working directory that is not UTF-8 text is taken as the empty one.
+// one more piece).
 HandOver decode_handover_data(std::string_view data);
 
 // Reads one frame from bytes as they arrive.
@@ -61,8 +64,8 @@ Expected<std::filesystem::path> runtime_folder();
 // this user that no one else may enter.
 Expected<std::filesystem::path> private_folder(const std::filesystem::path& folder);
 
-// The working directory as text; empty when it cannot be read or is not UTF-8.
-std::string working_directory_text();
+// The working directory as the system has it, UTF-8 or not; empty when it cannot be read.
+std::string current_working_directory();
 
 // The uid of the process at the other end of a local socket.
 std::optional<uid_t> peer_uid(int socket_fd);
@@ -86,10 +89,15 @@ class InstanceLock {
   Role role_ = Role::First;
 };
 
-enum class HandOverResult { Delivered, NoListener };
+// How long a second launch waits for the running instance to take its frame and answer.
+inline constexpr std::chrono::milliseconds handover_answer_timeout{10000};
 
-// Sends the frame to the socket's listener and waits for its one-byte answer.
-HandOverResult hand_over(const std::filesystem::path& socket, std::string_view frame);
+enum class HandOverResult { Delivered, NoListener, NoAnswer };
+
+// Sends the frame to the socket's listener and waits for its one-byte answer, up to `answer_timeout`
+// for the whole exchange.
+HandOverResult hand_over(const std::filesystem::path& socket, std::string_view frame,
+                         std::chrono::milliseconds answer_timeout = handover_answer_timeout);
 
 // The single-instance check of one launch.
 class SingleInstance {
@@ -101,6 +109,8 @@ class SingleInstance {
     Independent,
     // The arguments went to the running instance: this launch ends.
     HandedOver,
+    // The running instance did not answer in time (stopped or hung): this launch ends in failure.
+    NoAnswer,
   };
 
   // The lock file identifier + "-sim" and the socket identifier + "-siw" in `folder`.

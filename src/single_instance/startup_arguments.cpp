@@ -84,7 +84,8 @@ bool has_document_extension(std::string_view path) {
 }
 
 void handle_cli_args(AppHandle& app, const std::vector<std::string>& raw_arguments) {
-  // Arguments that are not UTF-8 are read with replacement characters rather than refused.
+  // The records show arguments that are not UTF-8 with replacement characters; the paths keep the
+  // bytes the system gave, so that the file they name is the one tested.
   std::vector<std::string> arguments;
   for (const auto& argument : raw_arguments) arguments.push_back(utf8_lossy(argument));
 
@@ -95,33 +96,34 @@ void handle_cli_args(AppHandle& app, const std::vector<std::string>& raw_argumen
 
   std::vector<std::string> candidates;
   for (std::size_t i = 1; i < arguments.size(); ++i) {
-    const std::string& argument = arguments[i];
-    log_debug(target::file_handler, "🔍 FILE_HANDLER - Processing argument: " + argument);
+    const std::string& argument = raw_arguments[i];
+    const std::string& shown = arguments[i];
+    log_debug(target::file_handler, "🔍 FILE_HANDLER - Processing argument: " + shown);
     if (!argument.empty() && argument[0] == '-') {
-      log_debug(target::file_handler, "⏭️ FILE_HANDLER - Argument ignored (flag): " + argument);
+      log_debug(target::file_handler, "⏭️ FILE_HANDLER - Argument ignored (flag): " + shown);
       continue;
     }
     const bool found = exists(argument);
     const bool document = has_document_extension(argument);
-    log_debug(target::file_handler, "🔍 FILE_HANDLER - Path created: " + quoted(argument));
+    log_debug(target::file_handler, "🔍 FILE_HANDLER - Path created: " + quoted(shown));
     log_debug(target::file_handler, "🔍 FILE_HANDLER - File exists: " + flag(found));
     log_debug(target::file_handler, "🔍 FILE_HANDLER - Ends with .tvl: " + flag(document));
     const auto url = parse_absolute_url(argument);
     if (found || (document && !converts_first(url))) {
-      log_debug(target::file_handler, "✅ FILE_HANDLER - Adding as file path: " + quoted(argument));
+      log_debug(target::file_handler, "✅ FILE_HANDLER - Adding as file path: " + quoted(shown));
       candidates.push_back(argument);
       continue;
     }
     if (!url) {
-      log_debug(target::file_handler, "❌ FILE_HANDLER - Unrecognized argument: " + argument);
+      log_debug(target::file_handler, "❌ FILE_HANDLER - Unrecognized argument: " + shown);
       continue;
     }
     const auto path = url_to_path(*url);
     if (!path) {
-      log_debug(target::file_handler, "❌ FILE_HANDLER - URL not convertible to path: " + argument);
+      log_debug(target::file_handler, "❌ FILE_HANDLER - URL not convertible to path: " + shown);
       continue;
     }
-    log_debug(target::file_handler, "✅ FILE_HANDLER - Adding from URL: " + quoted(*path));
+    log_debug(target::file_handler, "✅ FILE_HANDLER - Adding from URL: " + quoted(utf8_lossy(*path)));
     candidates.push_back(*path);
   }
   if (candidates.empty()) return;
@@ -133,15 +135,18 @@ void handle_cli_args(AppHandle& app, const std::vector<std::string>& raw_argumen
 void handle_files(AppHandle& app, const std::vector<std::string>& candidates) {
   log_debug(target::file_handler, "🎯 FILE_HANDLER - Processing " + std::to_string(candidates.size()) + " file(s)");
   for (const auto& candidate : candidates) {
-    log_debug(target::file_handler, "📁 FILE_HANDLER - File received: " + quoted(candidate));
+    log_debug(target::file_handler, "📁 FILE_HANDLER - File received: " + quoted(utf8_lossy(candidate)));
+    const auto extension = path_extension(candidate);
     log_debug(target::file_handler,
-              "📁 FILE_HANDLER - Extension: " + debug_option(path_extension(candidate), DebugForm::Path));
+              "📁 FILE_HANDLER - Extension: " +
+                  debug_option(extension ? std::optional(utf8_lossy(*extension)) : std::nullopt, DebugForm::Path));
     log_debug(target::file_handler, "📁 FILE_HANDLER - Exists: " + flag(exists(candidate)));
   }
   std::vector<std::string> documents;
   for (const auto& candidate : candidates) {
     const bool document = has_document_extension(candidate);
-    log_debug(target::file_handler, "🔍 FILE_HANDLER - " + quoted(candidate) + " is .tvl: " + flag(document));
+    log_debug(target::file_handler,
+              "🔍 FILE_HANDLER - " + quoted(utf8_lossy(candidate)) + " is .tvl: " + flag(document));
     if (document) documents.push_back(candidate);
   }
   if (documents.empty()) {
@@ -151,7 +156,13 @@ void handle_files(AppHandle& app, const std::vector<std::string>& candidates) {
   log_info(target::file_handler, "✅ FILE_HANDLER - " + std::to_string(documents.size()) + " .tvl file(s) found");
   // Stored and opened as an absolute path, so that the recent files name it from any folder.
   std::error_code error;
-  const std::string first = resolve_handed_over_path(documents.front(), std::filesystem::current_path(error).string());
+  std::string first = resolve_handed_over_path(documents.front(), std::filesystem::current_path(error).string());
+  // The page takes paths as text: one whose bytes are not UTF-8 (its name or its folder's) is
+  // handed on as its text and refused, since that text names another file or none.
+  if (!is_utf8(first)) {
+    first = utf8_lossy(first);
+    if (app.refuse_not_text_path) app.refuse_not_text_path(first);
+  }
   log_debug(target::file_handler, "💾 FILE_HANDLER - Storing file: " + first);
   {
     std::lock_guard lock(app.app_state.mutex);

@@ -24,7 +24,8 @@ struct SaveCalls {
 // How the temporary file beside the target is named and made.
 enum class TemporaryName {
   // "<target>.tmp": a stale one is overwritten, a link in its place is refused, a new file gets
-  // what the umask allows.
+  // what the umask allows. The file is locked from before it is emptied until after the rename,
+  // so that writers in other processes take turns on it.
   fixed,
   // "<target>.tmp-XXXXXX", a name no file has yet; a new file is the user's alone.
   unique,
@@ -40,6 +41,10 @@ struct ReplacementOptions {
     ::unlink(path.c_str());
   };
 };
+
+// The file a path names: a symbolic link in the last component is followed (also one whose target
+// does not exist yet), so that a replacement goes beside the file and the link stays.
+Expected<std::string> link_target(const std::string& path);
 
 // The path without its last component; none for an empty path or a bare root. A bare file
 // name has the empty path as its parent.
@@ -73,11 +78,14 @@ class FileReplacement {
 
  private:
   Status system_failure(int code) const;
+  Status create_locked();
 
   const std::string target_;
   const ReplacementOptions options_;
   std::string temporary_;
   int fd_ = -1;
+  // The same open file as `fd_`, kept until the end so that the lock outlives the close.
+  int lock_fd_ = -1;
   bool created_ = false;
   bool renamed_ = false;
 };

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "logging/logging.h"
+#include "support/json_depth.h"
 #include "support/url.h"
 #include "updates/download.h"
 #include "updates/signature.h"
@@ -37,6 +38,10 @@ Expected<std::optional<AvailableUpdate>> check_manifest(const Updater& updater, 
   if (status < 200 || status > 299) {
     log_error(updater_service_log_target, "update endpoint did not respond with a successful status code");
     return Found::failure("Could not fetch a valid release JSON from the remote");
+  }
+  if (Status depth = check_json_depth(reply.value().body); !depth) {
+    log_error(updater_service_log_target, "failed to check for updates: error decoding response body");
+    return Found::failure("error decoding response body: " + depth.error());
   }
   const auto body = nlohmann::json::parse(reply.value().body, nullptr, false);
   if (body.is_discarded()) {
