@@ -2,7 +2,7 @@
 // tickets of 10, 100 and 900 lines. Aim: at most 5 ms a ticket up to 100 lines.
 import { rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { launch, repoRoot } from "../e2e/harness.mjs";
+import { allowTestScripts, launch, repoRoot } from "../e2e/harness.mjs";
 import { buildTestPage, testPageScript } from "../e2e/test-page.mjs";
 
 const cases = [
@@ -18,6 +18,7 @@ const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.l
 const outDir = await buildTestPage(join(repoRoot, "ui", "printing", "testing", "browser"));
 const app = await launch();
 try {
+  await allowTestScripts(app.page);
   await app.page.addScriptTag({ type: "module", content: testPageScript(outDir) });
   await app.page.waitForFunction(() => window.ticketHarness !== undefined);
   const results = [];
