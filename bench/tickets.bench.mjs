@@ -4,7 +4,7 @@
 // for 10 lines and 500 ms for 900, the print's way.
 import { rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { launch, repoRoot } from "../e2e/harness.mjs";
+import { allowTestScripts, launch, repoRoot } from "../e2e/harness.mjs";
 import { buildTestPage, testPageScript } from "../e2e/test-page.mjs";
 
 const cases = [
@@ -19,6 +19,7 @@ const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.l
 const outDir = await buildTestPage(join(repoRoot, "ui", "printing", "testing", "browser"));
 const app = await launch();
 try {
+  await allowTestScripts(app.page);
   await app.page.addScriptTag({ type: "module", content: testPageScript(outDir) });
   await app.page.waitForFunction(() => window.ticketHarness !== undefined);
   const results = [];

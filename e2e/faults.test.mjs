@@ -17,6 +17,8 @@ import {
   writeFileSync,
 } from "node:fs";
 import { execFileSync } from "node:child_process";
+import { createServer } from "node:http";
+import { once } from "node:events";
 import { join } from "node:path";
 import { itemId, openDocument, readDocument, writeDocument } from "./document-window.mjs";
 import {
@@ -60,6 +62,166 @@ test("window.open answers null at once and the page goes on", async () => {
   // The page still runs scripts and reaches the host.
   assert.deepEqual(await invoke(app.page, "get_startup_file", {}), { ok: true, value: null });
   assert.equal(await app.page.evaluate(() => location.href), "tavelin://localhost/index.html");
+});
+
+// Ways a script of the page could take it to another document; each is cancelled, and the page
+// goes on. The marker that the attempt was dealt with is the navigation the page heard of, or the
+// policy's refusal of it.
+const navigations = [
+  ["a new location of about:blank", () => (location.href = "about:blank")],
+  ["location.replace", () => location.replace("about:blank")],
+  ["about:srcdoc", () => (location.href = "about:srcdoc")],
+  ["another page of the program's own", () => location.assign("/index.html?other")],
+  [
+    "a refresh",
+    () => {
+      const refresh = document.createElement("meta");
+      refresh.httpEquiv = "refresh";
+      refresh.content = "0; url=about:blank";
+      document.head.append(refresh);
+    },
+  ],
+  [
+    "a form",
+    () => {
+      const form = document.createElement("form");
+      form.action = "about:blank";
+      document.body.append(form);
+      form.submit();
+    },
+  ],
+  [
+    "the page's own frame",
+    () => {
+      const frame = document.createElement("iframe");
+      document.body.append(frame);
+      frame.contentWindow.top.location.href = "about:blank";
+    },
+  ],
+];
+
+test("no script takes the page to another document", async () => {
+  const app = await start({});
+  for (const [name, navigate] of navigations) {
+    const heard = await app.page.evaluate(
+      (navigate) =>
+        new Promise((resolve) => {
+          window.__stillHere = true;
+          navigation.addEventListener(
+            "navigate",
+            (event) => resolve(`navigate, cancelled: ${event.defaultPrevented}`),
+            {
+              once: true,
+            },
+          );
+          document.addEventListener(
+            "securitypolicyviolation",
+            (event) => resolve(`refused: ${event.violatedDirective}`),
+            {
+              once: true,
+            },
+          );
+          new Function("return (" + navigate + ")()")();
+        }),
+      String(navigate),
+    );
+    assert.match(heard, /cancelled: true|refused: form-action/, name);
+    // A host answer later, the page is the same document, still at its address.
+    assert.deepEqual(await invoke(app.page, "get_startup_file", {}), { ok: true, value: null }, name);
+    assert.deepEqual(
+      await app.page.evaluate(() => [window.__stillHere, location.href]),
+      [true, "tavelin://localhost/index.html"],
+      name,
+    );
+  }
+});
+
+test("window.open answers null at once in a frame of the page too", async () => {
+  const app = await start({});
+  const frames = [
+    ["an empty frame", () => document.createElement("iframe")],
+    [
+      "a frame of its own text",
+      () => {
+        const frame = document.createElement("iframe");
+        frame.srcdoc = "<p>frame</p>";
+        return frame;
+      },
+    ],
+  ];
+  for (const [name, makeFrame] of frames) {
+    const answer = await Promise.race([
+      app.page.evaluate(
+        (makeFrame) =>
+          new Promise((resolve) => {
+            const frame = new Function("return (" + makeFrame + ")()")();
+            const ask = () => resolve(String(frame.contentWindow.open("https://example.invalid/", "_blank")));
+            document.body.append(frame);
+            if (frame.srcdoc) frame.addEventListener("load", ask, { once: true });
+            else ask();
+          }),
+        String(makeFrame),
+      ),
+      // A frame left waiting never answers: give it five seconds.
+      new Promise((resolve) => setTimeout(() => resolve("no answer"), 5000)),
+    ]);
+    assert.equal(answer, "null", name);
+  }
+  assert.deepEqual(await invoke(app.page, "get_startup_file", {}), { ok: true, value: null });
+});
+
+/** A listener on loopback that counts the requests it gets and tells of each. */
+async function countingListener() {
+  const requests = [];
+  const waiting = [];
+  const server = createServer((request, response) => {
+    requests.push(request.url);
+    response.writeHead(204, { "Access-Control-Allow-Origin": "*" }).end();
+    for (const resolve of waiting.splice(0)) resolve();
+  });
+  server.listen(0, "127.0.0.1");
+  await once(server, "listening");
+  return {
+    origin: `http://127.0.0.1:${server.address().port}`,
+    requests,
+    nextRequest: () => new Promise((resolve) => waiting.push(resolve)),
+    close: () => new Promise((resolve) => server.close(resolve)),
+  };
+}
+
+test("the page reaches no address but the error report endpoint's", async () => {
+  const other = await countingListener();
+  const reports = await countingListener();
+  try {
+    const app = await start({
+      program: testBuildPath,
+      env: {
+        TAVELIN_TEST_UI_ERROR_REPORT_DSN:
+          reports.origin.replace("//", "//00000000000000000000000000000000@") + "/2",
+      },
+    });
+    const reached = reports.nextRequest();
+    const outcome = await app.page.evaluate(
+      async (other, reports) => {
+        const refused = await fetch(other + "/from-the-page", { mode: "no-cors" }).then(
+          () => "reached",
+          (error) => String(error),
+        );
+        // Sent after the refused one: once it is in, the first would have come too.
+        await fetch(reports + "/after", { mode: "no-cors" });
+        return refused;
+      },
+      other.origin,
+      reports.origin,
+    );
+    await reached;
+    assert.match(outcome, /TypeError/);
+    assert.deepEqual(other.requests, []);
+    assert.ok(reports.requests.includes("/after"), reports.requests.join(", "));
+  } finally {
+    await other.close();
+    await reports.close();
+  }
 });
 
 test("a settings file nested 100,000 levels deep is moved aside and the program starts", async () => {

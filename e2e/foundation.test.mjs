@@ -135,7 +135,7 @@ test("events reach listeners until they unsubscribe", async () => {
   assert.deepEqual(received, [{ n: 1 }]);
 });
 
-test("the page is served from the compiled-in table, byte for byte", async () => {
+test("the page is served from the compiled-in table, byte for byte but for its policy first in the head", async () => {
   const served = await app.page.evaluate(
     () =>
       new Promise((resolve, reject) => {
@@ -146,7 +146,9 @@ test("the page is served from the compiled-in table, byte for byte", async () =>
         request.send();
       }),
   );
-  assert.equal(served, readText(join(uiDist, "index.html")));
+  const policy = /<head><meta http-equiv="Content-Security-Policy" content="([^"]*)">/;
+  assert.match(served, policy);
+  assert.equal(served.replace(policy, "<head>"), readText(join(uiDist, "index.html")));
   assert.equal(await app.page.evaluate(() => location.href), "tavelin://localhost/index.html");
 });
 

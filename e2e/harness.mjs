@@ -202,6 +202,14 @@ export async function attachDevTools(app, { pagePrefix = "tavelin://localhost/",
     await app.page.waitForFunction(() => document.readyState === "complete" && "__TAVELIN__" in window);
 }
 
+// The page's policy runs no script but the program's own: a test that adds a script of its own
+// to the page lifts the policy for the page's next load, and reloads it.
+export async function allowTestScripts(page) {
+  await page.setBypassCSP(true);
+  await page.reload();
+  await page.waitForFunction(() => document.readyState === "complete" && "__TAVELIN__" in window);
+}
+
 // Reloads the page with the test harness hook installed, so that the interface hands the
 // store and the file commands to `window.__TAVELIN_TEST__`.
 export async function attachTestHarness(page) {

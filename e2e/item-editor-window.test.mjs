@@ -6,7 +6,7 @@ import { rmSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 import { buildEditorPage, editorPageScript } from "./editor-page.mjs";
-import { invoke, launch, waitFor } from "./harness.mjs";
+import { allowTestScripts, invoke, launch, waitFor } from "./harness.mjs";
 
 const id = (letter) => letter.repeat(23) + "1";
 const [A, B] = ["a", "b"].map(id);
@@ -19,6 +19,7 @@ before(async () => {
   outDir = await buildEditorPage();
   app = await launch();
   page = app.page;
+  await allowTestScripts(page);
   await page.addScriptTag({ type: "module", content: editorPageScript(outDir) });
   await page.waitForFunction(() => window.harness !== undefined);
 });

@@ -50,6 +50,8 @@ before(async () => {
   ]);
   app = await launch({ home, env: scheduler.env });
   page = app.page;
+  // The ticket page's script is added below: the page's policy is lifted for the harness's reload.
+  await page.setBypassCSP(true);
   await attachTestHarness(page);
   await openDocument(page, documentPath);
   await page.evaluate(async () => {

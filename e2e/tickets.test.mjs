@@ -6,7 +6,7 @@ import { execFileSync } from "node:child_process";
 import { existsSync, readFileSync, rmSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
-import { launch, makeHome, repoRoot, testBuildPath, waitFor } from "./harness.mjs";
+import { allowTestScripts, launch, makeHome, repoRoot, testBuildPath, waitFor } from "./harness.mjs";
 import { buildTestPage, testPageScript } from "./test-page.mjs";
 import { startScheduler } from "./cups-scheduler.mjs";
 
@@ -31,6 +31,7 @@ before(async () => {
     env: { TAVELIN_TEST_REQUEST_LOG: requestLog, ...scheduler.env },
   });
   page = app.page;
+  await allowTestScripts(page);
   await page.addScriptTag({ type: "module", content: testPageScript(outDir) });
   await page.waitForFunction(() => window.ticketHarness !== undefined);
 });

@@ -226,17 +226,6 @@
     return taken;
   }
 
-  // The program opens no other windows. The web view's refusal of one leaves the page waiting
-  // for an answer for good, so the page gets the refusal here, at once: null.
-  Object.defineProperty(window, "open", {
-    value: function open() {
-      return null;
-    },
-    enumerable: false,
-    configurable: false,
-    writable: false,
-  });
-
   Object.defineProperty(window, "__TAVELIN__", {
     value: Object.freeze({
       invoke: invoke,

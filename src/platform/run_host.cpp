@@ -244,7 +244,8 @@ int run(int argc, char** argv, std::vector<std::string> arguments, TestHooks hoo
   install_update_commands(router, updater);
 
   QWebEngineProfile profile(QStringLiteral("main"));
-  profile.installUrlSchemeHandler(page_scheme, new AssetSchemeHandler(context->assets, document_texts, &profile));
+  profile.installUrlSchemeHandler(
+      page_scheme, new AssetSchemeHandler(context->assets, document_texts, report_endpoints.ui, &profile));
 
   // A quit signal closes the window as its close button does; before the window exists it quits.
   // An open file dialog is cancelled first: while it waits, the page cannot answer the close.

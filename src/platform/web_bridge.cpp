@@ -18,13 +18,13 @@ QString read_resource(const QString& path) {
   return QString::fromUtf8(file.readAll());
 }
 
-QWebEngineScript document_script(const QString& name, const QString& source) {
+QWebEngineScript document_script(const QString& name, const QString& source, bool on_sub_frames = false) {
   QWebEngineScript script;
   script.setName(name);
   script.setSourceCode(source);
   script.setInjectionPoint(QWebEngineScript::DocumentCreation);
   script.setWorldId(QWebEngineScript::MainWorld);
-  script.setRunsOnSubFrames(false);
+  script.setRunsOnSubFrames(on_sub_frames);
   return script;
 }
 }  // namespace
@@ -46,6 +46,9 @@ void WebBridge::attach(const QString& platform_name, const std::string& error_re
   page_->scripts().insert(
       document_script(QStringLiteral("qwebchannel"), read_resource(QStringLiteral(":/qtwebchannel/qwebchannel.js"))));
   page_->scripts().insert(document_script(QStringLiteral("tavelin-bridge"), shim));
+  // Every frame, the page's own and any that a script of it makes, stays where it is.
+  page_->scripts().insert(
+      document_script(QStringLiteral("tavelin-guard"), read_resource(QStringLiteral(":/tavelin/page_guard.js")), true));
 }
 
 void WebBridge::add_page_script(const QString& name, const QString& source) {

@@ -41,14 +41,22 @@ void compose_in_software_without_gpu();
 class AssetSchemeHandler : public QWebEngineUrlSchemeHandler {
   Q_OBJECT
  public:
-  AssetSchemeHandler(const AssetProvider& assets, std::shared_ptr<DocumentTextStore> document_texts, QObject* parent);
+  // `error_report_endpoint` is the interface's error-report address, empty when there is none:
+  // the page's policy lets it reach that origin and no other.
+  AssetSchemeHandler(const AssetProvider& assets, std::shared_ptr<DocumentTextStore> document_texts,
+                     const std::string& error_report_endpoint, QObject* parent);
   void requestStarted(QWebEngineUrlRequestJob* job) override;
+
+  // The page's Content-Security-Policy: its own origin only, and the error-report endpoint's origin
+  // for connections when there is one.
+  static std::string content_security_policy(const std::string& error_report_endpoint);
 
  private:
   void reply_document_text(QWebEngineUrlRequestJob* job, std::string_view token);
 
   const AssetProvider& assets_;
   std::shared_ptr<DocumentTextStore> document_texts_;
+  std::string content_security_policy_;
 };
 
 // The page of the program's own origin: it never navigates elsewhere and opens no windows.

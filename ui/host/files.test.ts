@@ -88,4 +88,18 @@ describe("documentPieces", () => {
     );
     expect(got).toEqual(outcome);
   });
+
+  it("passes on what the reader of the pieces threw as it is, not as a failed fetch", async () => {
+    const fetched = { read: async (onPiece: (piece: string) => void) => onPiece("[") };
+    const own = new RangeError("the reader's own reason");
+    await expect(
+      documentPieces(
+        path,
+        Promise.resolve("/document-text/1"),
+        Promise.resolve(fetched),
+      )(() => {
+        throw own;
+      }),
+    ).rejects.toBe(own);
+  });
 });

@@ -166,6 +166,19 @@ describe("the interface's views at start", () => {
       "execute: failed to save file " + path + ": " + path + " is read-only",
     );
   });
+
+  it("tells of each refused paste in a toast", async () => {
+    installFakeHost();
+    renderMainView();
+    await act(settle);
+    const reason = "One of its lines holds 100,001 characters; a pasted line holds at most 100,000.";
+    for (let refusal = 0; refusal < 2; refusal++) {
+      act(() => runInAction(() => (store.ui.pasteRefusal = { reason })));
+      expect(screen.queryAllByRole("status").map((toast) => toast.textContent)).toEqual([
+        "The clipboard text was not pasted" + reason,
+      ]);
+    }
+  });
 });
 
 describe("what an open tells in the window", () => {

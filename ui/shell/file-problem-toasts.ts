@@ -44,6 +44,13 @@ function replacedBytesNotice(store: RootStore): ToastOptions | null {
   };
 }
 
+/** The toast for the latest refused paste, or none. */
+function pasteProblem(store: RootStore): ToastOptions | null {
+  const refusal = store.ui.pasteRefusal;
+  if (refusal === null) return null;
+  return { title: "The clipboard text was not pasted", description: refusal.reason, kind: "warning" };
+}
+
 // Keeps at most one toast for what `read` answers: each new answer replaces the toast, and none
 // closes it.
 function toastSlot(toaster: Toaster, read: () => ToastOptions | null): () => void {
@@ -64,7 +71,8 @@ function toastSlot(toaster: Toaster, read: () => ToastOptions | null): () => voi
 
 /**
  * Tells the user in the window when a save or an open of a document fails, until the next result,
- * and when the open document's file held bytes that had to be replaced.
+ * when the open document's file held bytes that had to be replaced, and when a paste is
+ * refused.
  */
 export function useFileProblemToasts(): void {
   const store = useRootStore();
@@ -74,6 +82,7 @@ export function useFileProblemToasts(): void {
       toastSlot(toaster, () => saveProblem(store)),
       toastSlot(toaster, () => openProblem(store)),
       toastSlot(toaster, () => replacedBytesNotice(store)),
+      toastSlot(toaster, () => pasteProblem(store)),
     ];
     return () => slots.forEach((dispose) => dispose());
   }, [store, toaster]);

@@ -3,7 +3,7 @@ import { setHostTransport } from "../../host/bridge";
 import { HostRecords } from "../../documents/testing/fake-host";
 import { createStore, deferred, documentPath, settle } from "../testing/store";
 import { arrange, buildTree, childNames, idOf, idsOf, selectionAndPath } from "../testing/tree";
-import { CopyCommand, CutCommand, PasteCommand } from "./clipboard";
+import { CopyCommand, CutCommand, PASTED_LINE_MAX_LENGTH, PasteCommand } from "./clipboard";
 import type { RootStore } from "../../shell/root-store";
 import { commandMap } from "./trigger-table";
 
@@ -364,6 +364,31 @@ describe("PasteCommand", () => {
     expect(store.transactions.undoStack).toHaveLength(0);
     expect(host.saves).toEqual([]);
     expect(error.mock.calls).toEqual([[asyncFailure, new Error(failure)]]);
+  });
+
+  const longLine = (length: number) => "- [ ] " + "x".repeat(length - 6);
+  it.each([
+    ["a line of the longest length", longLine(PASTED_LINE_MAX_LENGTH), true],
+    [
+      "a line ended by CR LF, the CR left out",
+      "- [ ] y\r\n" + longLine(PASTED_LINE_MAX_LENGTH) + "\r\n",
+      true,
+    ],
+    ["a line one character longer", "- [ ] y\n" + longLine(PASTED_LINE_MAX_LENGTH + 1), false],
+  ])("takes or refuses whole %s, and says why it refuses", async (_, text, taken) => {
+    const store = fixture();
+    const host = clipboardHost({ read: async () => text });
+    consoleErrors();
+    arrange(store, { selection: ["C"] });
+    await run(store, paste());
+    expect(store.pool.items.length).toBe(taken ? 6 + text.split("\n").filter(Boolean).length : 6);
+    expect(store.transactions.undoStack).toHaveLength(taken ? 1 : 0);
+    expect(host.saves).toHaveLength(taken ? 1 : 0);
+    expect(store.ui.pasteRefusal).toEqual(
+      taken
+        ? null
+        : { reason: "One of its lines holds 100,001 characters; a pasted line holds at most 100,000." },
+    );
   });
 
   it("logs a failed read and inserts nothing", async () => {

@@ -96,6 +96,24 @@ export class CutCommand extends AsyncCommand {
   }
 }
 
+/**
+ * The longest line a paste takes. A row lays out its item's whole text, some second per million
+ * characters, and holds the page meanwhile: a longer line is refused whole, with the reason.
+ */
+export const PASTED_LINE_MAX_LENGTH = 100_000;
+
+/** The length of the text's longest line, line ends left out. */
+function longestLineLength(text: string): number {
+  let longest = 0;
+  for (let start = 0; start <= text.length;) {
+    const end = text.indexOf("\n", start);
+    const stop = end < 0 ? text.length : end;
+    longest = Math.max(longest, stop - start - (text.charCodeAt(stop - 1) === 0x0d ? 1 : 0));
+    start = stop + 1;
+  }
+  return longest;
+}
+
 /** Where a paste goes: after the selection, or at the end of a named column. */
 export interface InsertionContext {
   readonly targetColumn: Column;
@@ -119,6 +137,21 @@ export class PasteCommand extends AsyncCommand<PasteParams> {
     const failure = "Failed to paste:";
     const text = await loggedAs(failure, () => store.host.readClipboardText());
     if (!text) {
+      store.transactions.cancelCurrentTransactionFromExecution();
+      return;
+    }
+    const longest = longestLineLength(text);
+    if (longest > PASTED_LINE_MAX_LENGTH) {
+      runInAction(() => {
+        store.ui.pasteRefusal = {
+          reason:
+            "One of its lines holds " +
+            longest.toLocaleString("en") +
+            " characters; a pasted line holds at most " +
+            PASTED_LINE_MAX_LENGTH.toLocaleString("en") +
+            ".",
+        };
+      });
       store.transactions.cancelCurrentTransactionFromExecution();
       return;
     }

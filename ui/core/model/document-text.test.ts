@@ -280,6 +280,10 @@ describe("a document read in pieces", () => {
       "brackets and escaped quotes inside strings",
       `[{${minimal(a)},"text":"}],{[\\\"\\\\"},{${minimal(b)}}]`,
     ],
+    [
+      "runs of backslashes before quotes, cut anywhere",
+      `[{${minimal(a)},"text":"\\\\\\\\\\"\\\\","x":["\\\\",{"\\"":"]"}]},{${minimal(b)}}]`,
+    ],
     ["a record after the end", `[{${minimal(a)}}]{${minimal(b)}}`],
     ["two commas between records", `[{${minimal(a)}},,{${minimal(b)}}]`],
     ["records without a comma", `[{${minimal(a)}}{${minimal(b)}}]`],
@@ -323,5 +327,21 @@ describe("a document read in pieces", () => {
     } finally {
       parse.mockRestore();
     }
+  });
+});
+
+describe("a further key nested deep", () => {
+  const depth = 10000;
+  it.each([
+    ["lists", "[".repeat(depth) + "0" + "]".repeat(depth)],
+    ["objects", '{"k":'.repeat(depth) + "0" + "}".repeat(depth)],
+    ["objects with integer-like keys", '{"b":0,"1":'.repeat(depth) + "0" + "}".repeat(depth)],
+  ])("of %s is read whole and in pieces, and the next save writes it as it was", (_, deep) => {
+    const text = `[{${minimal(a)},"x":${deep}}]`;
+    const expected = `[${written(minimal(a)).slice(0, -1)},"x":${deep}}]`;
+    expect(outcome(() => readDocumentText(text))).toBe(expected);
+    const pieces: string[] = [];
+    for (let at = 0; at < text.length; at += 4093) pieces.push(text.slice(at, at + 4093));
+    expect(outcome(() => readInPieces(pieces))).toBe(expected);
   });
 });

@@ -42,18 +42,17 @@ export class DocumentTextReader {
 
   private readonly pieces: string[] = [];
   private readonly records: ItemRecord[] = [];
-  /** The text after the last record read; where its scan goes on. */
-  private rest = "";
-  private scanAt = 0;
-  /** Where the first record not yet read starts in `rest`, -1 before it starts. */
-  private runStart = -1;
-  /** The end of the last whole record in `rest`, -1 when none is whole yet. */
-  private runEnd = -1;
-  /** Where the record last begun starts in `rest`. */
-  private recordStart = -1;
+  /**
+   * The parts of the pieces read so far that hold records not yet parsed, from the first one's
+   * opening brace; joined only once a record ends, so that a record's text spanning many pieces
+   * costs its own length once.
+   */
+  private runParts: string[] = [];
   /** 0 before the list, 1 between its records, 2 and more within one. */
   private depth = 0;
   private inString = false;
+  /** A piece ended inside a string on a backslash that escapes the next piece's first character. */
+  private escapePending = false;
   /** Between records: whether a comma came since the last record, and whether any record came. */
   private separated = false;
   private anyRecord = false;
@@ -64,9 +63,8 @@ export class DocumentTextReader {
   add(piece: string): void {
     this.pieces.push(piece);
     if (this.whole) return;
-    this.rest = this.rest.length === 0 ? piece : this.rest + piece;
-    this.scan();
-    if (!this.whole && this.runEnd >= 0) this.readRun();
+    const run = this.scan(piece);
+    if (!this.whole && run !== null) this.readRun(run);
   }
 
   /** Whether every record that `finish` gave went to `onRecords`, in order. */
@@ -81,41 +79,72 @@ export class DocumentTextReader {
       return this.records;
     }
     this.whole = true;
+    this.runParts = [];
     return readDocumentText(this.pieces.join(""));
   }
 
-  // Finds the records' bounds: strings are skipped whole, brackets counted outside them.
-  private scan(): void {
-    const text = this.rest;
-    let at = this.scanAt;
-    for (; at < text.length; at++) {
+  /**
+   * Finds the records' bounds in the next piece (strings skipped whole, brackets counted outside
+   * them) and answers the text of the records that it ends, or null when it ends none. Each
+   * character is looked at once, whatever the pieces' and the records' lengths.
+   */
+  private scan(piece: string): string | null {
+    if (piece.length === 0) return null;
+    // Where, in this piece, the records not yet parsed start and where the last whole one ends.
+    let runStart = this.runParts.length > 0 ? 0 : -1;
+    let recordStart = -1;
+    let runEnd = -1;
+    let at = 0;
+    if (this.escapePending) {
+      this.escapePending = false;
+      at = 1;
+    }
+    for (; at < piece.length; at++) {
       if (this.inString) {
-        const quote = closingQuote(text, at);
-        if (quote < 0) break;
+        const quote = closingQuote(piece, at);
+        if (quote < 0) {
+          this.escapePending = endsInEscape(piece, at);
+          break;
+        }
         this.inString = false;
         at = quote;
         continue;
       }
-      const char = text.charCodeAt(at);
+      const char = piece.charCodeAt(at);
       if (this.depth >= 2) {
         if (char === 0x22) this.inString = true;
         else if (char === 0x7b || char === 0x5b) this.depth++;
         else if (char === 0x7d || char === 0x5d) {
           if (--this.depth === 1) {
-            this.runEnd = at;
+            runEnd = at;
             this.separated = false;
           }
         }
-      } else if (!this.between(char, at)) {
+        continue;
+      }
+      if (!this.between(char)) {
         this.whole = true;
-        return;
+        this.runParts = [];
+        return null;
+      }
+      if (this.depth === 2) {
+        recordStart = at;
+        if (runStart < 0) runStart = at;
       }
     }
-    this.scanAt = at;
+    if (runEnd < 0) {
+      if (runStart >= 0) this.runParts.push(runStart === 0 ? piece : piece.slice(runStart));
+      return null;
+    }
+    this.runParts.push(piece.slice(runStart, runEnd + 1));
+    const run = this.runParts.join("");
+    // A record begun after the run is the next run's start.
+    this.runParts = this.depth >= 2 ? [piece.slice(recordStart)] : [];
+    return run;
   }
 
   /** Takes a character outside every record; false when the text is no plain list of records. */
-  private between(char: number, at: number): boolean {
+  private between(char: number): boolean {
     if (char === 0x20 || char === 0x0a || char === 0x0d || char === 0x09) return true;
     if (this.ended) return false;
     if (this.depth === 0) {
@@ -129,8 +158,6 @@ export class DocumentTextReader {
     }
     if (char === 0x7b) {
       if (this.anyRecord && !this.separated) return false;
-      if (this.runStart < 0) this.runStart = at;
-      this.recordStart = at;
       this.anyRecord = true;
       this.depth = 2;
       return true;
@@ -144,15 +171,7 @@ export class DocumentTextReader {
     return false;
   }
 
-  private readRun(): void {
-    const run = this.rest.slice(this.runStart, this.runEnd + 1);
-    const taken = this.runEnd + 1;
-    this.rest = this.rest.slice(taken);
-    this.scanAt -= taken;
-    // A record begun after the run is the next run's start.
-    this.recordStart -= taken;
-    this.runStart = this.depth >= 2 ? this.recordStart : -1;
-    this.runEnd = -1;
+  private readRun(run: string): void {
     let records: unknown[];
     try {
       records = JSON.parse("[" + run + "]") as unknown[];
@@ -176,16 +195,28 @@ export class DocumentTextReader {
   }
 }
 
-/** The place of the quote that ends a string whose text goes on at `from`; -1 when not in yet. */
+/**
+ * The place of the quote that ends a string whose text goes on, unescaped, at `from`; -1 when it
+ * is not in the text yet. Backslashes before `from` are not counted: the caller has passed them.
+ */
 function closingQuote(text: string, from: number): number {
   for (let at = from; ; at++) {
     const quote = text.indexOf('"', at);
     if (quote < 0) return -1;
     let backslashes = 0;
-    while (text.charCodeAt(quote - 1 - backslashes) === 0x5c) backslashes++;
+    while (quote - 1 - backslashes >= from && text.charCodeAt(quote - 1 - backslashes) === 0x5c)
+      backslashes++;
     if (backslashes % 2 === 0) return quote;
     at = quote;
   }
+}
+
+/** Whether a text that ends inside a string, read unescaped from `from`, ends on an escaping backslash. */
+function endsInEscape(text: string, from: number): boolean {
+  let backslashes = 0;
+  while (text.length - 1 - backslashes >= from && text.charCodeAt(text.length - 1 - backslashes) === 0x5c)
+    backslashes++;
+  return backslashes % 2 === 1;
 }
 
 const fieldNames: ReadonlySet<string> = new Set(ITEM_FIELDS);
@@ -220,10 +251,19 @@ function movesKeys(record: unknown): boolean {
 }
 
 function holdsIndexLikeKey(value: unknown): boolean {
-  if (value === null || typeof value !== "object") return false;
-  if (Array.isArray(value)) return value.some(holdsIndexLikeKey);
-  for (const key of Object.keys(value)) {
-    if (indexLikeKey.test(key) || holdsIndexLikeKey((value as Record<string, unknown>)[key])) return true;
+  // A stack, not recursion: a further key's value may nest deeper than the call stack goes.
+  const todo = [value];
+  while (todo.length > 0) {
+    const next = todo.pop();
+    if (next === null || typeof next !== "object") continue;
+    if (Array.isArray(next)) {
+      for (const element of next) todo.push(element);
+      continue;
+    }
+    for (const key of Object.keys(next)) {
+      if (indexLikeKey.test(key)) return true;
+      todo.push((next as Record<string, unknown>)[key]);
+    }
   }
   return false;
 }

@@ -21,6 +21,7 @@ export function keysInOrder(object: object): readonly string[] {
 const blanks = /[ \t\n\r]*/y;
 const stringToken = /"(?:[^"\\\u0000-\u001f]|\\(?:["\\/bfnrt]|u[0-9a-fA-F]{4}))*"/y;
 const numberToken = /-?(?:0|[1-9]\d*)(?:\.\d+)?(?:[eE][+-]?\d+)?/y;
+const opened = Symbol("opened");
 const literals = [
   ["true", true],
   ["false", false],
@@ -40,25 +41,46 @@ export function parseJson(text: string): unknown {
   return value;
 }
 
+/** An object or array whose members are being read, and for an object the key being read. */
+type OpenValue =
+  | { readonly array: unknown[] }
+  | { readonly object: Record<string, unknown>; readonly keys: string[]; key: string };
+
 class Reader {
   at = 0;
 
   constructor(private readonly text: string) {}
 
+  // The open objects and arrays are on a stack of their own, not the call stack: a value may nest
+  // deeper than the call stack goes.
   value(): unknown {
-    this.skipBlanks();
-    const char = this.text[this.at];
-    if (char === "{") return this.object();
-    if (char === "[") return this.array();
-    if (char === '"') return this.string();
-    if (char === "-" || (char >= "0" && char <= "9")) return this.number();
-    for (const [word, value] of literals) {
-      if (this.text.startsWith(word, this.at)) {
-        this.at += word.length;
-        return value;
+    const open: OpenValue[] = [];
+    for (;;) {
+      let value = this.openOrScalar(open);
+      if (value === opened) continue;
+      // The value ends its container's member; containers that end with it are values in turn.
+      for (;;) {
+        const container = open[open.length - 1];
+        if (container === undefined) return value;
+        if ("array" in container) container.array.push(value);
+        else {
+          if (!(container.key in container.object)) container.keys.push(container.key);
+          container.object[container.key] = value;
+        }
+        this.skipBlanks();
+        const next = this.text[this.at++];
+        if (next === ",") {
+          if (!("array" in container)) container.key = this.key();
+          break;
+        }
+        if (next !== ("array" in container ? "]" : "}")) {
+          this.at--;
+          this.fail();
+        }
+        open.pop();
+        value = "array" in container ? container.array : keepKeyOrder(container.object, container.keys);
       }
     }
-    return this.fail();
   }
 
   skipBlanks(): void {
@@ -72,53 +94,52 @@ class Reader {
     throw new SyntaxError(`Unexpected token ${this.text[this.at]} in JSON at position ${this.at}`);
   }
 
-  private object(): Record<string, unknown> {
-    const object: Record<string, unknown> = Object.create(null);
-    const keys: string[] = [];
-    this.at++;
+  /** The next value when it is a scalar or empty; `opened` when it opens an object or array with members. */
+  private openOrScalar(open: OpenValue[]): unknown {
     this.skipBlanks();
-    if (this.text[this.at] === "}") {
+    const char = this.text[this.at];
+    if (char === "{") {
       this.at++;
-      return keepKeyOrder(object, keys);
+      this.skipBlanks();
+      const object: Record<string, unknown> = Object.create(null);
+      const keys: string[] = [];
+      if (this.text[this.at] === "}") {
+        this.at++;
+        return keepKeyOrder(object, keys);
+      }
+      open.push({ object, keys, key: this.key() });
+      return opened;
     }
-    for (;;) {
-      this.skipBlanks();
-      if (this.text[this.at] !== '"') this.fail();
-      const key = this.string();
-      this.skipBlanks();
-      if (this.text[this.at] !== ":") this.fail();
+    if (char === "[") {
       this.at++;
-      const value = this.value();
-      if (!(key in object)) keys.push(key);
-      object[key] = value;
       this.skipBlanks();
-      const next = this.text[this.at++];
-      if (next === "}") return keepKeyOrder(object, keys);
-      if (next !== ",") {
-        this.at--;
-        this.fail();
+      if (this.text[this.at] === "]") {
+        this.at++;
+        return [];
+      }
+      open.push({ array: [] });
+      return opened;
+    }
+    if (char === '"') return this.string();
+    if (char === "-" || (char >= "0" && char <= "9")) return this.number();
+    for (const [word, value] of literals) {
+      if (this.text.startsWith(word, this.at)) {
+        this.at += word.length;
+        return value;
       }
     }
+    return this.fail();
   }
 
-  private array(): unknown[] {
-    const array: unknown[] = [];
-    this.at++;
+  /** A member's key and its colon. */
+  private key(): string {
     this.skipBlanks();
-    if (this.text[this.at] === "]") {
-      this.at++;
-      return array;
-    }
-    for (;;) {
-      array.push(this.value());
-      this.skipBlanks();
-      const next = this.text[this.at++];
-      if (next === "]") return array;
-      if (next !== ",") {
-        this.at--;
-        this.fail();
-      }
-    }
+    if (this.text[this.at] !== '"') this.fail();
+    const key = this.string();
+    this.skipBlanks();
+    if (this.text[this.at] !== ":") this.fail();
+    this.at++;
+    return key;
   }
 
   private string(): string {
@@ -144,34 +165,45 @@ class Reader {
  */
 export function writeJson(value: unknown): string {
   const parts: string[] = [];
-  write(value, parts);
+  // What is still to write, the next on top: values, and texts between them. A stack, not
+  // recursion: a value may nest deeper than the call stack goes.
+  const todo: unknown[] = [value];
+  while (todo.length > 0) {
+    const next = todo.pop();
+    if (next instanceof Written) parts.push(next.text);
+    else if (Array.isArray(next)) {
+      parts.push("[");
+      todo.push(closingBracket);
+      for (let index = next.length - 1; index >= 0; index--) {
+        const element: unknown = next[index];
+        todo.push(writable(element) ? element : writtenNull);
+        if (index > 0) todo.push(comma);
+      }
+    } else if (next !== null && typeof next === "object" && !(next instanceof Date)) {
+      const members: [string, unknown][] = [];
+      for (const key of keysInOrder(next)) {
+        const member = (next as Record<string, unknown>)[key];
+        if (writable(member)) members.push([key, member]);
+      }
+      parts.push("{");
+      todo.push(closingBrace);
+      for (let index = members.length - 1; index >= 0; index--) {
+        const [key, member] = members[index];
+        todo.push(member, new Written((index > 0 ? "," : "") + JSON.stringify(key) + ":"));
+      }
+    } else parts.push(JSON.stringify(next) ?? "null");
+  }
   return parts.join("");
 }
 
-function write(value: unknown, parts: string[]): void {
-  if (Array.isArray(value)) {
-    parts.push("[");
-    value.forEach((element, index) => {
-      if (index > 0) parts.push(",");
-      if (writable(element)) write(element, parts);
-      else parts.push("null");
-    });
-    parts.push("]");
-  } else if (value !== null && typeof value === "object" && !(value instanceof Date)) {
-    parts.push("{");
-    let first = true;
-    for (const key of keysInOrder(value)) {
-      const member = (value as Record<string, unknown>)[key];
-      if (!writable(member)) continue;
-      parts.push(first ? "" : ",", JSON.stringify(key), ":");
-      first = false;
-      write(member, parts);
-    }
-    parts.push("}");
-  } else {
-    parts.push(JSON.stringify(value) ?? "null");
-  }
+/** Text that `writeJson` writes as it stands, told apart from the values it writes. */
+class Written {
+  constructor(readonly text: string) {}
 }
+const closingBracket = new Written("]");
+const closingBrace = new Written("}");
+const comma = new Written(",");
+const writtenNull = new Written("null");
 
 /** What `JSON.stringify` leaves out of an object (and writes as null in an array). */
 function writable(value: unknown): boolean {

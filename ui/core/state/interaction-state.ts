@@ -95,6 +95,8 @@ export class UiState {
   printDialog: PrintDialogState = { isOpen: false };
   settingsDialog: SettingsDialogState = { isOpen: false };
   showHelp = false;
+  /** Why the latest paste was refused, for the user; a new refusal is a new object. */
+  pasteRefusal: { readonly reason: string } | null = null;
 
   constructor(store: StateStore) {
     this.store = store;
@@ -112,6 +114,7 @@ export class UiState {
       printDialog: observableRef,
       settingsDialog: observableRef,
       showHelp: observableRef,
+      pasteRefusal: observableRef,
       context: computed,
       maxDisplayedColumns: computed,
       setContainerSize: action,
