@@ -143,7 +143,7 @@ TEST(DocumentTextStore, RefusesATextStandingForANameNotUtf8) {
   store.read_ahead(text);
   for (int attempt = 0; attempt < 2; ++attempt) {
     const auto read = store.read(text);
-    ASSERT_FALSE(read.ok()) << read.value().toStdString();
+    ASSERT_FALSE(read.ok()) << read.value().bytes.toStdString();
     EXPECT_EQ(read.error(), "failed to read " + text + ": the file name is not UTF-8 text");
   }
   EXPECT_TRUE(store.read((folder.path() / "caf\xE9.tvl").string()).ok());
