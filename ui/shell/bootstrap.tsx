@@ -33,7 +33,7 @@ export function startInterface(rootElement: HTMLElement): void {
   offerToTestHarness(store);
   createRoot(rootElement).render(
     <StoreProvider store={store}>
-      <HotkeysProvider>
+      <HotkeysProvider context={() => store.ui.context}>
         <App />
       </HotkeysProvider>
     </StoreProvider>,
