@@ -10,7 +10,7 @@ const DOT_THRESHOLD = 128;
 
 /** The job's bytes: set-up, then each ticket's picture and a cut. */
 export function encodeTickets(printItems: readonly PrintItem[]): Uint8Array {
-  const encoder = new EscPosEncoder({ feedBeforeCut: FEED_BEFORE_CUT }).initialize().codepage("auto");
+  const encoder = new EscPosEncoder({ feedBeforeCut: FEED_BEFORE_CUT }).initialize();
   for (const printItem of printItems) {
     const picture = renderPrintItem(printItem, PRINT_BACKGROUND);
     encoder.image(picture.data, picture.width, picture.height, "threshold", DOT_THRESHOLD).cut();
