@@ -198,14 +198,25 @@ describe("HotkeyRegistry.dispatch", () => {
     expect([callback.mock.calls.length, event.defaultPrevented]).toEqual(reaches ? [1, true] : [0, false]);
   });
 
-  it("leaves a debug line saying why a key fired nothing", () => {
+  it.each<[string, KeyboardEventInit, string | null]>([
+    [
+      "a binding held back",
+      { key: "z", code: "KeyZ", ctrlKey: true },
+      'Key runs nothing: UndoWithKeyboard fires only in the context "selection", not in "dialog"',
+    ],
+    [
+      "an unbound shortcut",
+      { key: "q", code: "KeyQ", ctrlKey: true },
+      'Key runs nothing: no bound key is ctrl+KeyQ ("q")',
+    ],
+    ["an unbound named key", { key: "F9", code: "F9" }, 'Key runs nothing: no bound key is F9 ("F9")'],
+    ["a typed character", { key: "q", code: "KeyQ" }, null],
+  ])("leaves a debug line saying why a key fired nothing: %s", (_, init, line) => {
     const debug = vi.spyOn(console, "debug").mockImplementation(() => {});
     const registry = new HotkeyRegistry();
     registry.register("ctrl+z", () => {}, { row: commandMap.UndoWithKeyboard, onlyInRowContext: true });
-    registry.dispatch(keyDown(), "dialog");
-    expect(debug).toHaveBeenCalledWith(
-      'Key runs nothing: UndoWithKeyboard fires only in the context "selection", not in "dialog"',
-    );
+    registry.dispatch(new KeyboardEvent("keydown", init), "dialog");
+    expect(debug.mock.calls).toEqual(line === null ? [] : [[line]]);
     debug.mockRestore();
   });
 

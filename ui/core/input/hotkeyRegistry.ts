@@ -131,7 +131,9 @@ export class HotkeyRegistry {
     }
     const resolution = this.resolve(event, isEditableTarget(event.target), context);
     if (resolution.kind === "nothing") {
-      console.debug(`Key runs nothing: ${resolution.reason}`);
+      // Typing a character that no binding names is no news.
+      const typing = event.key.length === 1 && !event.ctrlKey && !event.altKey && !event.metaKey;
+      if (!(resolution.unbound && typing)) console.debug(`Key runs nothing: ${resolution.reason}`);
       // A key bound for another context is still the program's, not the web view's.
       if (resolution.outOfContext.some(({ registration }) => registration.options.preventDefault))
         event.preventDefault();

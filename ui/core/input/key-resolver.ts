@@ -39,6 +39,8 @@ export type KeyResolution<C extends KeyCandidate> =
   | {
       readonly kind: "nothing";
       readonly reason: string;
+      /** No candidate has the press's keys. */
+      readonly unbound: boolean;
       /** Candidates of the press held back only by the interaction context: the key is still theirs. */
       readonly outOfContext: readonly C[];
     };
@@ -96,7 +98,7 @@ export function resolveKeyPress<C extends KeyCandidate>(
   }
   if (found.length > 0) return { kind: "found", found };
   const reason = reasons.length === 0 ? `no bound key is ${describePress(press)}` : reasons.join("; ");
-  return { kind: "nothing", reason, outOfContext };
+  return { kind: "nothing", reason, unbound: reasons.length === 0, outOfContext };
 }
 
 const knownTokens: ReadonlySet<string> = new Set(keyAliases.keys());
