@@ -1,5 +1,6 @@
 // @vitest-environment jsdom
 import { act } from "@testing-library/react";
+import { runInAction } from "mobx";
 import { isHotkeyPressed } from "../core/input/hotkeysTracker";
 import { settle } from "../core/testing/store";
 import { startInterface } from "./bootstrap";
@@ -34,7 +35,7 @@ describe("starting the interface", () => {
 
     // The bindings are registered, and held to the context of the store handed to the
     // whole-program tests: over the start screen, the file keys say why they do nothing.
-    expect(harness!.store.ui.context).toBe("dialog");
+    expect(runInAction(() => harness!.store.ui.context)).toBe("dialog");
     document.body.dispatchEvent(
       new KeyboardEvent("keydown", { key: "n", code: "KeyN", ctrlKey: true, bubbles: true }),
     );

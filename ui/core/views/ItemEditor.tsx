@@ -183,7 +183,7 @@ export const ItemEditor = observer(function ItemEditor({ itemId, text }: ItemEdi
     }
     const resolution = resolveKeyPress(
       event,
-      { context: store.ui.context, inEditableContent: true },
+      { context: runInAction(() => store.ui.context), inEditableContent: true },
       editorKeys,
     );
     if (resolution.kind === "nothing") return;
