@@ -9,11 +9,15 @@ import {
   logDir,
   makeHome,
   readText,
+  repoRoot,
   uiDist,
   waitFor,
   xWindowState,
   ensureDisplay,
 } from "./harness.mjs";
+
+// The version has one source, which a release changes.
+const packageVersion = JSON.parse(readText(join(repoRoot, "package.json"))).version;
 
 const LINE = /^\[\d{4}-\d{2}-\d{2}\]\[\d{2}:\d{2}:\d{2}\]\[[^\]]+\]\[(ERROR|WARN|INFO|DEBUG|TRACE)\] /;
 
@@ -109,7 +113,7 @@ test("the bridge answers with its own rejection texts", async () => {
       { title: "x" },
       { ok: false, error: "Command plugin:window|set_title not allowed by ACL" },
     ],
-    ["plugin:app|version", undefined, { ok: true, value: "0.1.39" }],
+    ["plugin:app|version", undefined, { ok: true, value: packageVersion }],
     ["plugin:app|name", undefined, { ok: true, value: "Tavelin" }],
     ["plugin:app|identifier", undefined, { ok: true, value: "com.tavelin" }],
     ["show_window", {}, { ok: true, value: null }],
