@@ -40,10 +40,11 @@ lint: node_modules/.package-lock.json
 test-host:
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
-# The host's unit tests built again with AddressSanitizer and UndefinedBehaviorSanitizer.
+# The host's unit tests built again with AddressSanitizer and UndefinedBehaviorSanitizer, with the
+# plain build's asset generator where there is one.
 test-host-sanitized: ui
 	cmake -S . -B $(SANITIZED_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVELIN_SANITIZE=ON \
-		-DTAVELIN_UI_DIST=$(CURDIR)/$(UI_DIST)
+		-DTAVELIN_UI_DIST=$(CURDIR)/$(UI_DIST) -DTAVELIN_ASSET_GEN=$(abspath $(wildcard $(BUILD_DIR)/asset_gen))
 	cmake --build $(SANITIZED_BUILD_DIR) -j $(JOBS) --target tavelin_tests
 	cd $(SANITIZED_BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 

@@ -9,11 +9,15 @@ import {
   logDir,
   makeHome,
   readText,
+  repoRoot,
   uiDist,
   waitFor,
   xWindowState,
   ensureDisplay,
 } from "./harness.mjs";
+
+// The version has one source, which a release changes.
+const packageVersion = JSON.parse(readText(join(repoRoot, "package.json"))).version;
 
 const LINE = /^\[\d{4}-\d{2}-\d{2}\]\[\d{2}:\d{2}:\d{2}\]\[[^\]]+\]\[(ERROR|WARN|INFO|DEBUG|TRACE)\] /;
 
@@ -109,7 +113,7 @@ test("the bridge answers with its own rejection texts", async () => {
       { title: "x" },
       { ok: false, error: "Command plugin:window|set_title not allowed by ACL" },
     ],
-    ["plugin:app|version", undefined, { ok: true, value: "0.1.39" }],
+    ["plugin:app|version", undefined, { ok: true, value: packageVersion }],
     ["plugin:app|name", undefined, { ok: true, value: "Tavelin" }],
     ["plugin:app|identifier", undefined, { ok: true, value: "com.tavelin" }],
     ["show_window", {}, { ok: true, value: null }],
@@ -122,17 +126,35 @@ test("the bridge answers with its own rejection texts", async () => {
 
 test("events reach listeners until they unsubscribe", async () => {
   const received = await app.page.evaluate(async () => {
+    const { invoke, listen } = window.__TAVELIN__;
+    const emit = (payload) => invoke("plugin:event|emit", { event: "probe", payload });
+    // A second listener that stays: events arrive in the order they were sent, so once it hears
+    // a payload, the first listener has had every event sent before it.
+    const heardByMarker = [];
+    const waiters = [];
+    const markerHeard = (payload) =>
+      new Promise((resolve) => {
+        if (heardByMarker.includes(payload)) resolve();
+        else waiters.push([payload, resolve]);
+      });
     const seen = [];
-    await window.__TAVELIN__.invoke("plugin:event|emit", { event: "probe", payload: "before" });
-    const unlisten = await window.__TAVELIN__.listen("probe", (record) => seen.push(record.payload));
-    await window.__TAVELIN__.invoke("plugin:event|emit", { event: "probe", payload: { n: 1 } });
-    await new Promise((resolve) => setTimeout(resolve, 100));
+    await emit("before");
+    const unlisten = await listen("probe", (record) => seen.push(record.payload));
+    const unlistenMarker = await listen("probe", (record) => {
+      heardByMarker.push(record.payload);
+      for (const [payload, resolve] of waiters) if (payload === record.payload) resolve();
+    });
+    await emit({ n: 1 });
+    await emit("first done");
+    await markerHeard("first done");
     unlisten();
-    await window.__TAVELIN__.invoke("plugin:event|emit", { event: "probe", payload: "after" });
-    await new Promise((resolve) => setTimeout(resolve, 100));
+    await emit("after");
+    await emit("second done");
+    await markerHeard("second done");
+    unlistenMarker();
     return seen;
   });
-  assert.deepEqual(received, [{ n: 1 }]);
+  assert.deepEqual(received, [{ n: 1 }, "first done"]);
 });
 
 test("the page is served from the compiled-in table, byte for byte but for its policy first in the head", async () => {
@@ -153,10 +175,14 @@ test("the page is served from the compiled-in table, byte for byte but for its p
 });
 
 test("the page cannot navigate away from its origin", async () => {
+  const log = join(logDir(app.home), "Tavelin.log");
+  const refusals = () => readText(log).split("Refused a navigation away from the program's page").length - 1;
+  const before = refusals();
   await app.page.evaluate(() => {
     location.href = "https://example.invalid/";
   });
-  await new Promise((resolve) => setTimeout(resolve, 300));
+  // The host logs its answer to the request; after it, the page is where it was.
+  await waitFor(() => refusals() === before + 1, { what: "the host to refuse the navigation" });
   assert.equal(await app.page.evaluate(() => location.href), "tavelin://localhost/index.html");
 });
 

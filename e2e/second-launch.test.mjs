@@ -303,9 +303,22 @@ test("a second launch while the window is minimized announces its document and l
   const second = await secondLaunch({ cwd: runtime, args: ["/srv/while-minimized.tvl"] });
   assert.equal(second.code, 0);
   await waitFor(async () => (await opened(app.page)).length === count + 1, { what: "the file-opened event" });
-  // The focus request has been made by now; give the window manager a moment to act on it.
-  await new Promise((resolve) => setTimeout(resolve, 300));
+  // The focus request, if any, was sent to the X server before the event reached the page. A
+  // request of ours sent now reaches the window manager after it: once the manager has acted on
+  // ours, it has handled the program's too.
+  const wmState = (...change) =>
+    execFileSync("wmctrl", ["-i", "-r", shown.id, "-b", change.join(",")], {
+      env: { ...process.env, DISPLAY: displayName },
+    });
+  const above = () =>
+    execFileSync("xprop", ["-display", displayName, "-id", shown.id, "_NET_WM_STATE"], {
+      encoding: "utf8",
+    }).includes("_NET_WM_STATE_ABOVE");
+  wmState("add", "above");
+  await waitFor(above, { what: "the window manager to handle the requests sent before" });
   assert.equal(xWindowState(displayName).viewable, false);
+  wmState("remove", "above");
+  await waitFor(() => !above(), { what: "the window to leave the above layer" });
 });
 
 test("a second launch that gets no answer from a stopped instance says so and fails", async () => {

@@ -13,6 +13,7 @@
 #include "app/context.h"
 #include "bridge/command_router.h"
 #include "bridge/program_commands.h"
+#include "documents/document_records.h"
 #include "documents/document_text.h"
 #include "documents/file_system.h"
 #include "fake_spooler.h"
@@ -296,6 +297,26 @@ TEST_F(RouterTest, SerialCommandsRunOneAtATimePerLaneInArrivalOrder) {
   std::iota(in_order.begin(), in_order.end(), 0);
   EXPECT_EQ(started["a"], in_order);
   EXPECT_EQ(most_running["a"], 1);
+}
+
+TEST_F(RouterTest, AnUnreadableSaveMessageForgetsThePathSoThatTheNextSaveMustSendEverything) {
+  SaveTracker saves;
+  install_document_save(router, saves);
+  TempFolder folder;
+  const std::string path = folder / "doc.tvl";
+  const auto save = [&](const std::string& fields) {
+    return call("save_document_changes", (R"({"filePath":")" + path + "\"," + fields + "}").c_str());
+  };
+  ASSERT_TRUE(save(R"("reset":true,"changed":[[0,"{\"a\":1}"]],"write":true)").ok());
+  EXPECT_EQ(read_file(path), R"([{"a":1}])");
+  EXPECT_FALSE(save(R"("removed":"all","write":true)").ok());
+  // The records the host held may miss what the lost message carried: it writes none of them.
+  const Answer partial = save(R"("changed":[[1,"{\"b\":1}"]],"write":true)");
+  ASSERT_FALSE(partial.ok());
+  EXPECT_NE(partial.error().find("not known"), std::string::npos) << partial.error();
+  EXPECT_EQ(read_file(path), R"([{"a":1}])");
+  ASSERT_TRUE(save(R"("reset":true,"changed":[[0,"{\"a\":1}"],[1,"{\"b\":1}"]],"write":true)").ok());
+  EXPECT_EQ(read_file(path), R"([{"a":1},{"b":1}])");
 }
 
 }  // namespace

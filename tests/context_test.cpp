@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -89,7 +90,9 @@ TEST(Assets, MimeTypes) {
 TEST(Context, RecordOfTheApplicationAndWindow) {
   const auto context = build_context();
   EXPECT_EQ(context->product_name, "Tavelin");
-  EXPECT_EQ(context->version, "0.1.39");
+  // The version has one source, which a release changes: the interface's package file.
+  const auto package = nlohmann::json::parse(read_file(fs::path(TAVELIN_TEST_FIXTURES) / "../../package.json"));
+  EXPECT_EQ(context->version, package.at("version").get<std::string>());
   EXPECT_EQ(context->identifier, "com.tavelin");
   EXPECT_EQ(context->package.description, "Tavelin is a desktop application to manage your todo lists and print them.");
   EXPECT_EQ(context->window.title, "Tavelin");

@@ -48,58 +48,31 @@ INSTANTIATE_TEST_SUITE_P(
                     ExtensionCase{"C:", std::nullopt, false}, ExtensionCase{"/", std::nullopt, false},
                     ExtensionCase{"", std::nullopt, false}));
 
-// What a start-up argument that is neither an existing path nor a document becomes.
+// The URL standard's parsing as the start-up arguments take it: hosts are normalised, and text
+// that is no absolute URL is refused.
 struct UrlCase {
   const char* text;
-  const char* path;  // "unparsed", "not convertible", or the Windows path
+  const char* host;  // "unparsed", "no host", or the host
 };
 
-class UrlToPath : public testing::TestWithParam<UrlCase> {};
+class ParseAbsoluteUrl : public testing::TestWithParam<UrlCase> {};
 
-TEST_P(UrlToPath, FollowsTheUrlStandardThenTheDriveAndHostRules) {
+TEST_P(ParseAbsoluteUrl, NormalisesTheHostOrRefusesTheText) {
   const auto& c = GetParam();
   const auto url = parse_absolute_url(c.text);
-  std::string outcome = "unparsed";
-  if (url) outcome = url_to_windows_path(*url).value_or("not convertible");
-  EXPECT_EQ(outcome, c.path) << c.text;
+  const std::string outcome = !url ? "unparsed" : url->host.value_or("no host");
+  EXPECT_EQ(outcome, c.host) << c.text;
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, UrlToPath,
+    Table, ParseAbsoluteUrl,
     testing::Values(
-        UrlCase{"file:///C:/docs/plan.tvl#top", "C:\\docs\\plan.tvl"},
-        UrlCase{"file:///C:/docs/My%20plan.tvl?x", "C:\\docs\\My plan.tvl"},
-        UrlCase{"file:///C:/docs/caf%C3%A9.tvl#a", "C:\\docs\\café.tvl"},
-        UrlCase{"file:///C:/docs/café.tvl#a", "C:\\docs\\café.tvl"},
-        UrlCase{"file:///C:/docs/%FF.tvl#a", "not convertible"},
-        UrlCase{"file:///c%3A/docs/x.tvl#a", "c:\\docs\\x.tvl"},
-        UrlCase{"file:///C%3a/docs/x.tvl#a", "C:\\docs\\x.tvl"}, UrlCase{"file:///C|/docs/x.tvl#a", "C:\\docs\\x.tvl"},
-        UrlCase{"file:C:/docs/x.tvl#a", "C:\\docs\\x.tvl"}, UrlCase{"file://C:/docs/x.tvl#a", "C:\\docs\\x.tvl"},
-        UrlCase{"file:\\\\C:\\docs\\x.tvl#a", "C:\\docs\\x.tvl"}, UrlCase{"file:///C:/docs/", "C:\\docs\\"},
-        UrlCase{"file:///C:/docs/../../x.tvl#a", "C:\\x.tvl"}, UrlCase{"file:///C:/docs/%2e%2E/./x.tvl#a", "C:\\x.tvl"},
-        UrlCase{"file:///C:/a%2Fb/c#a", "C:\\a/b\\c"}, UrlCase{"  file:///C:/do\tcs/x.tvl#a  ", "C:\\docs\\x.tvl"},
-        UrlCase{"file:///docs/plan.tvl#x", "not convertible"}, UrlCase{"file:////server/share", "not convertible"},
-        // "localhost", or no host, works with any scheme; its case folds only where the host is a domain.
-        UrlCase{"file://localhost/C:/docs/x.tvl#a", "C:\\docs\\x.tvl"},
-        UrlCase{"file://LOCALHOST/C:/docs/x.tvl#a", "C:\\docs\\x.tvl"},
-        UrlCase{"docs://localhost/C:/docs/plan.tvl?v=2", "C:\\docs\\plan.tvl"},
-        UrlCase{"HTTP://LocalHost/C:/docs/x.tvl#a", "C:\\docs\\x.tvl"},
-        UrlCase{"http:\\\\localhost\\C:\\docs\\x.tvl#a", "C:\\docs\\x.tvl"},
-        UrlCase{"docs:///C:/docs/x.tvl#a", "C:\\docs\\x.tvl"}, UrlCase{"docs:/C:/docs/x.tvl#a", "C:\\docs\\x.tvl"},
-        UrlCase{"docs://LOCALHOST/C:/docs/x.tvl#a", "not convertible"}, UrlCase{"docs://localhost", "not convertible"},
-        // Another host gives a UNC path, with the "file" scheme only.
-        UrlCase{"file://server/share/list.tvl?v=1", "\\\\server\\share\\list.tvl"},
-        UrlCase{"file://server", "\\\\server\\"}, UrlCase{"file://ExAmple.COM/s/x#a", "\\\\example.com\\s\\x"},
-        UrlCase{"file://bücher.example/s#a", "\\\\xn--bcher-kva.example\\s"},
-        UrlCase{"file://0x7f.1/share/x.tvl#a", "\\\\127.0.0.1\\share\\x.tvl"},
-        UrlCase{"file://[1:0:0:0:0:0:0:1]/s#a", "\\\\[1::1]\\s"},
-        UrlCase{"file://[::ffff:1.2.3.4]/s#a", "\\\\[::ffff:102:304]\\s"},
-        UrlCase{"http://example.com/C:/docs/x.tvl#a", "not convertible"},
-        UrlCase{"http://user:pw@localhost:8080/C:/x#a", "C:\\x"}, UrlCase{"docs://host:/C:/x", "not convertible"},
-        // Opaque paths, Windows paths among them.
-        UrlCase{"C:\\docs\\notes.txt", "not convertible"}, UrlCase{"docs:C:/docs/x.tvl", "not convertible"},
-        UrlCase{"mailto:x@y.tvl#a", "not convertible"},
-        // Not absolute URLs, or a bad host or port.
+        UrlCase{"file://server/share/list.tvl?v=1", "server"}, UrlCase{"file://ExAmple.COM/s/x#a", "example.com"},
+        UrlCase{"file://bücher.example/s#a", "xn--bcher-kva.example"},
+        UrlCase{"file://0x7f.1/share/x.tvl#a", "127.0.0.1"}, UrlCase{"file://[1:0:0:0:0:0:0:1]/s#a", "[1::1]"},
+        UrlCase{"file://[::ffff:1.2.3.4]/s#a", "[::ffff:102:304]"},
+        UrlCase{"HTTP://LocalHost/C:/docs/x.tvl#a", "localhost"},
+        UrlCase{"http://user:pw@localhost:8080/C:/x#a", "localhost"}, UrlCase{"mailto:x@y.tvl#a", "no host"},
         UrlCase{"report", "unparsed"}, UrlCase{"", "unparsed"}, UrlCase{"1abc:foo", "unparsed"},
         UrlCase{"file://1.2.3.256/s#a", "unparsed"}, UrlCase{"file://a b/s#a", "unparsed"},
         UrlCase{"file://user@host/s#a", "unparsed"}, UrlCase{"http://[::1/x", "unparsed"},

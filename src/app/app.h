@@ -36,10 +36,6 @@ struct AppHandle {
   ErrorReportingSetup error_reporting;
 };
 
-// The host's services, in the order they start.
-inline const std::vector<std::string> service_order = {
-    "single-instance", "process", "updater", "log", "os", "store", "fs", "dialog", "clipboard-manager"};
-
 // The set-up step, run once on the main thread after the main window exists.
 void setup_app(AppHandle& app);
 

@@ -115,25 +115,17 @@ int run(int argc, char** argv, std::vector<std::string> arguments, TestHooks hoo
   AppHandle app;
   app.arguments = std::move(arguments);
 
-  // Services in start order. The logging service is registered with its defaults and again with
-  // the program's options; the second entry replaces the first.
+  // The services that start before the window, in start order.
   const AppContext* context_ptr = nullptr;
   std::unique_ptr<SettingsService> settings;
   ServiceRegistry services;
   SingleInstanceService single_instance;
   services.add("single-instance", [&] { single_instance.start(context_ptr->identifier, app.arguments); });
-  services.add("process", [] {});
-  services.add("updater", [] {});
-  services.add("log", [] {});
   services.add("log", [&context_ptr] { start_logging(*context_ptr); });
-  services.add("os", [] {});
   services.add("store", [&settings, &app] {
     settings = std::make_unique<SettingsService>(app_data_dir(), qt_save_scheduling(), std::vector{log_dir()});
     app.settings = settings.get();
   });
-  services.add("fs", [] {});
-  services.add("dialog", [] {});
-  services.add("clipboard-manager", [] {});
 
   std::unique_ptr<AppContext> context = build_context_or_exit();
   context_ptr = context.get();

@@ -136,7 +136,10 @@ bool AppPage::is_own_url(const QUrl& url) {
 }
 
 bool AppPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool) {
-  return is_own_url(url);
+  if (is_own_url(url)) return true;
+  // Without the address, which may carry anything the page was given.
+  log_info(target::app, "Refused a navigation away from the program's page");
+  return false;
 }
 
 QWebEnginePage* AppPage::createWindow(WebWindowType) {

@@ -47,23 +47,10 @@ std::optional<std::string_view> final_component(std::string_view path) {
   return last;
 }
 
-// This platform's reading of a URL argument as a path.
-std::optional<std::string> url_to_path(const Url& url) {
-#ifdef _WIN32
-  return url_to_windows_path(url);
-#else
-  return url_to_posix_path(url);
-#endif
-}
-
-// File managers here pass documents as "file:" URLs, whose text also ends in the extension: they
-// are converted before the extension can take them as a path. Windows takes such a text as it is.
+// File managers pass documents as "file:" URLs, whose text also ends in the extension: they are
+// converted before the extension can take them as a path.
 bool converts_first(const std::optional<Url>& url) {
-#ifdef _WIN32
-  return false;
-#else
   return url && url->scheme == "file";
-#endif
 }
 
 }  // namespace
@@ -118,7 +105,7 @@ void handle_cli_args(AppHandle& app, const std::vector<std::string>& raw_argumen
       log_debug(target::file_handler, "❌ FILE_HANDLER - Unrecognized argument: " + shown);
       continue;
     }
-    const auto path = url_to_path(*url);
+    const auto path = url_to_posix_path(*url);
     if (!path) {
       log_debug(target::file_handler, "❌ FILE_HANDLER - URL not convertible to path: " + shown);
       continue;

@@ -433,34 +433,6 @@ std::optional<Url> parse_absolute_url(std::string_view text) {
   return url;
 }
 
-std::optional<std::string> url_to_windows_path(const Url& url) {
-  if (url.opaque_path) return std::nullopt;
-  auto segment = url.path.begin();
-  std::string path;
-  if (!url.host || url.host->empty() || *url.host == "localhost") {
-    if (segment == url.path.end()) return std::nullopt;
-    const std::string& drive = *segment++;
-    if (drive.size() == 2 && is_alpha(drive[0]) && drive[1] == ':')
-      path = drive;
-    else if (drive.size() == 4 && is_alpha(drive[0]) && drive[1] == '%' && drive[2] == '3' &&
-             (drive[3] == 'a' || drive[3] == 'A'))
-      path = std::string(1, drive[0]) + ":";
-    else
-      return std::nullopt;
-  } else if (url.scheme == "file") {
-    path = "\\\\" + *url.host;
-  } else {
-    return std::nullopt;
-  }
-  for (; segment != url.path.end(); ++segment) {
-    const std::string decoded = percent_decode(*segment);
-    if (!is_utf8(decoded)) return std::nullopt;
-    path += '\\';
-    path += decoded;
-  }
-  return path;
-}
-
 std::optional<std::string> url_to_posix_path(const Url& url) {
   if (url.scheme != "file" || url.opaque_path) return std::nullopt;
   if (url.host && !url.host->empty() && *url.host != "localhost") return std::nullopt;

@@ -21,12 +21,6 @@ struct Url {
 // Fails for text that is not an absolute URL (no scheme, a bad host or port).
 std::optional<Url> parse_absolute_url(std::string_view text);
 
-// The Windows path a URL names: without a host (or with "localhost", whatever the scheme) the first
-// segment must be a drive ("C:" or "C%3A"); a "file" URL with another host gives a UNC path
-// "\\host\…". Every further segment follows one backslash, percent-decoded. Fails for an opaque
-// path, another host with another scheme, or a segment that does not decode to UTF-8.
-std::optional<std::string> url_to_windows_path(const Url& url);
-
 // The POSIX path a "file" URL names: only without a host or with "localhost"; the segments follow
 // "/", percent-decoded. Fails for another scheme or host, an opaque path, or a segment that does
 // not decode to UTF-8 or decodes to a "/" or a NUL (which would name another file).

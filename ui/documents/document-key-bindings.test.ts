@@ -13,10 +13,7 @@ function press(platform: string, modifier: "ctrlKey" | "metaKey", key: string, s
   enterContext(store, situation, "A");
   const executed: Command[] = [];
   const registry = new HotkeyRegistry();
-  const bindings = documentKeyBindings(
-    { ui: store.ui, commands: { executeCommand: (c) => executed.push(c) } },
-    platform,
-  );
+  const bindings = documentKeyBindings({ executeCommand: (c) => executed.push(c) }, platform);
   for (const { keys, callback, options } of bindings) registry.register(keys, callback, options);
   const event = new KeyboardEvent("keydown", {
     key,
@@ -25,7 +22,7 @@ function press(platform: string, modifier: "ctrlKey" | "metaKey", key: string, s
     cancelable: true,
   });
   Object.defineProperty(event, "target", { value: document.body });
-  registry.dispatch(event);
+  registry.dispatch(event, store.ui.context);
   return { executed, cancelled: event.defaultPrevented };
 }
 

@@ -1,7 +1,6 @@
 // Ctrl+N, Ctrl+O and Ctrl+W (Cmd on macOS): the main menu's New, Open and Close from the keyboard.
 import { useMemo } from "react";
 import type { CommandExecutor } from "../core/commands/executor";
-import type { CoreStore } from "../core/commands/core-store";
 import { useStore } from "../core/commands/store-context";
 import { bindRows, useRegisteredBindings, type KeyboardBinding } from "../core/input/keyboard-bindings";
 import { documentActions } from "./document-actions";
@@ -18,19 +17,14 @@ const documentBindingTable = [
  * the shortcuts panel lists it: not over the start screen or a dialog, nor while editing.
  */
 export function documentKeyBindings(
-  store: Pick<CoreStore, "ui"> & { readonly commands: Pick<CommandExecutor, "executeCommand"> },
+  commands: Pick<CommandExecutor, "executeCommand">,
   platform: string,
 ): KeyboardBinding[] {
-  const inRowContext: Pick<CommandExecutor, "executeCommand"> = {
-    executeCommand(command) {
-      if (store.ui.context === command.trigger.context) store.commands.executeCommand(command);
-    },
-  };
-  return bindRows(documentBindingTable, documentActions, inRowContext, platform);
+  return bindRows(documentBindingTable, documentActions, commands, platform, true);
 }
 
 /** Registers the file keys while the calling view is mounted. */
 export function useDocumentKeyBindings(): void {
   const store = useStore();
-  useRegisteredBindings(useMemo(() => documentKeyBindings(store, store.host.platform), [store]));
+  useRegisteredBindings(useMemo(() => documentKeyBindings(store.commands, store.host.platform), [store]));
 }

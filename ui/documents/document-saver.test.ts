@@ -204,6 +204,27 @@ describe("the automatic save", () => {
     expect(host.files.get(documentPath)).toContain('"text":"xyz"');
   });
 
+  it.each<[string, (store: RootStore, created: Item) => void]>([
+    ["undone", (store) => store.transactions.undo()],
+    ["trashed", (store, created) => commit(store, () => store.pool.trashItemByItem(created))],
+  ])("leaves out of the file a row created while a save is in flight, then %s", async (_, takeOut) => {
+    const store = createStore();
+    addItems(store, { id: testId("a"), parent_id: "root", position: "a0" });
+    host.hold("save_document_changes");
+    await paintFrame();
+    const [created] = addItems(store, { id: testId("b"), parent_id: "root", position: "a1", text: "made" });
+    await paintFrame();
+    takeOut(store, created);
+    await paintFrame();
+    // The second save carries both changes, merged: the later one decides.
+    host.release("save_document_changes");
+    await paintFrame();
+    host.release("save_document_changes");
+    await saved(store);
+    expect(saveCalls()).toHaveLength(2);
+    expect(host.files.get(documentPath)).toBe(store.pool.poolToJSON());
+  });
+
   it("after a failed save sends every record again, so no change is lost", async () => {
     const store = createStore();
     const error = vi.spyOn(console, "error").mockImplementation(() => {});

@@ -102,6 +102,21 @@ describe("page bridge", () => {
     ]);
   });
 
+  it("does not deliver an event to a listener removed while the event is being delivered", async () => {
+    const fake = installFakeHost(answer);
+    fake.connect();
+    const seen: string[] = [];
+    let unlistenSecond: () => void = () => {};
+    await fake.host.listen("file-opened", () => {
+      seen.push("first");
+      unlistenSecond();
+    });
+    unlistenSecond = await fake.host.listen("file-opened", () => seen.push("second"));
+    fake.emit("file-opened", "/a.tvl");
+    fake.emit("file-opened", "/b.tvl");
+    expect(seen).toEqual(["first", "first"]);
+  });
+
   describe("asks for the start-up document as the page is created, for the page to take once", () => {
     const path = "/home/me/start.tvl";
     it.each([

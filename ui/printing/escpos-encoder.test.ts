@@ -17,7 +17,7 @@ const black = () => [0, 0, 0, 255];
 
 /** The job of the print: set-up, then each picture and a cut. */
 function job(...pictures: ReturnType<typeof picture>[]): Uint8Array {
-  const encoder = new EscPosEncoder({ feedBeforeCut: 2 }).initialize().codepage("auto");
+  const encoder = new EscPosEncoder({ feedBeforeCut: 2 }).initialize();
   for (const p of pictures) encoder.image(p.data, p.width, p.height, "threshold", 128).cut();
   return encoder.encode();
 }

@@ -105,11 +105,6 @@ export class EscPosEncoder {
     return this;
   }
 
-  /** The job holds no text, so no code page is chosen; kept for the encoder's usual sequence. */
-  codepage(_name: "auto"): this {
-    return this;
-  }
-
   /**
    * One line of bit-image bands from RGBA pixels (or BGRA ones, by `order`), `width` dots wide:
    * 24 rows a band, column by column, three bytes a column with the top row in the most

@@ -10,7 +10,7 @@ const DOT_THRESHOLD = 128;
 
 /** The job's bytes: set-up, then each ticket's picture and a cut. */
 export async function encodeTickets(printItems: readonly PrintItem[]): Promise<Uint8Array> {
-  const encoder = new EscPosEncoder({ feedBeforeCut: FEED_BEFORE_CUT }).initialize().codepage("auto");
+  const encoder = new EscPosEncoder({ feedBeforeCut: FEED_BEFORE_CUT }).initialize();
   for (const printItem of printItems) {
     // Encoded at once: the pixels are the shared frame buffer, which the next ticket overwrites.
     const picture = await renderPrintPixels(printItem, PRINT_BACKGROUND);

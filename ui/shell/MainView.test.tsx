@@ -13,7 +13,7 @@ import { App } from "./App";
 import { commandMap } from "../core/commands/trigger-table";
 import { OpenFileCommand } from "../documents/file-commands";
 import { documentTextAddress } from "../documents/testing/fake-host";
-import { appAnswers, installFakeHost } from "./fake-host";
+import { appAnswers, installFakeHost } from "./testing/fake-host";
 import { MainView } from "./MainView";
 import { ToastProvider } from "./toasts";
 

@@ -3,7 +3,7 @@ import { version as packageVersion } from "../../package.json";
 import { act, cleanup, render } from "@testing-library/react";
 import { setHostTransport } from "../host/bridge";
 import { deferred, settle } from "../core/testing/store";
-import { appAnswers, installFakeHost } from "./fake-host";
+import { appAnswers, installFakeHost } from "./testing/fake-host";
 import { VersionLabel, type VersionLabelProps } from "./VersionLabel";
 
 afterEach(() => {

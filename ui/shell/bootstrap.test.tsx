@@ -1,63 +1,46 @@
-import { StrictMode, type ReactElement } from "react";
-
-const steps = vi.hoisted(() => [] as string[]);
-
-vi.mock("../core/model/schemas", () => ({ registerFormats: () => steps.push("registerFormats") }));
-vi.mock("mobx", async (original) => ({
-  ...(await original<object>()),
-  configure: (options: object) => steps.push("configure " + JSON.stringify(options)),
-}));
-vi.mock("../core/input/hotkeysTracker", () => ({
-  hotkeysTracker: { listen: () => steps.push("hotkeysTracker") },
-}));
-vi.mock("./error-reporting", () => ({ initErrorReporting: () => steps.push("initErrorReporting") }));
-vi.mock("./root-store", () => ({ rootStore: () => steps.push("RootStore") }));
-vi.mock("react-dom/client", () => ({
-  createRoot: (element: HTMLElement) => ({
-    render: (tree: ReactElement) => {
-      steps.push("render into #" + element.id);
-      rendered.push(tree);
-    },
-  }),
-}));
-const rendered = vi.hoisted(() => [] as ReactElement[]);
-
-import { HotkeysProvider } from "../core/input/HotkeysProvider";
-import { StoreProvider } from "../core/commands/store-context";
-import { App } from "./App";
+// @vitest-environment jsdom
+import { act } from "@testing-library/react";
+import { runInAction } from "mobx";
+import { isHotkeyPressed } from "../core/input/hotkeysTracker";
+import { settle } from "../core/testing/store";
 import { startInterface } from "./bootstrap";
-
-/** The element types from the top of a tree down its only children. */
-function chain(element: ReactElement): unknown[] {
-  const types: unknown[] = [];
-  for (let node: ReactElement | undefined = element; node;) {
-    types.push(node.type);
-    node = (node.props as { children?: ReactElement }).children;
-  }
-  return types;
-}
+import type { TestHarnessApi } from "./test-harness";
+import { installFakeHost } from "./testing/fake-host";
 
 describe("starting the interface", () => {
-  it("runs each set-up step once, in order, and renders the tree without StrictMode", () => {
-    vi.stubGlobal("window", {});
-    startInterface({ id: "root" } as HTMLElement);
-    expect(steps).toEqual([
-      "registerFormats",
-      "configure " +
-        JSON.stringify({
-          enforceActions: "always",
-          computedRequiresReaction: true,
-          observableRequiresReaction: true,
-          reactionRequiresObservable: true,
-          disableErrorBoundaries: true,
-        }),
-      "initErrorReporting",
-      "hotkeysTracker",
-      "RootStore",
-      "render into #root",
-    ]);
-    expect(chain(rendered[0])).toEqual([StoreProvider, HotkeysProvider, App]);
-    expect(chain(rendered[0])).not.toContain(StrictMode);
-    vi.unstubAllGlobals();
+  it("renders the start screen once, follows held keys, and binds the keys to the store it hands out", async () => {
+    vi.spyOn(console, "log").mockImplementation(() => {});
+    const debug = vi.spyOn(console, "debug").mockImplementation(() => {});
+    const calls = installFakeHost();
+    let harness: TestHarnessApi | undefined;
+    window.__TAVELIN_TEST_HARNESS__ = (api) => (harness = api);
+    const root = document.createElement("div");
+    document.body.append(root);
+
+    await act(async () => {
+      startInterface(root);
+      await settle();
+    });
+    expect(root.textContent).toContain("No File Open");
+    // Without StrictMode every view mounts once: each start-up question is asked once.
+    for (const name of ["get_startup_file", "plugin:app|version"])
+      expect(calls.filter((call) => call === name)).toHaveLength(1);
+
+    // Held keys are followed from the start.
+    const control = { key: "Control", code: "ControlLeft" };
+    document.dispatchEvent(new KeyboardEvent("keydown", { ...control, ctrlKey: true }));
+    expect(isHotkeyPressed("ctrl")).toBe(true);
+    document.dispatchEvent(new KeyboardEvent("keyup", control));
+    expect(isHotkeyPressed("ctrl")).toBe(false);
+
+    // The bindings are registered, and held to the context of the store handed to the
+    // whole-program tests: over the start screen, the file keys say why they do nothing.
+    expect(runInAction(() => harness!.store.ui.context)).toBe("dialog");
+    document.body.dispatchEvent(
+      new KeyboardEvent("keydown", { key: "n", code: "KeyN", ctrlKey: true, bubbles: true }),
+    );
+    expect(debug).toHaveBeenLastCalledWith(
+      'Key runs nothing: NewFileWithKeyboard fires only in the context "selection", not in "dialog"',
+    );
   });
 });

@@ -1,4 +1,4 @@
-import { configure } from "mobx";
+import { configure, runInAction } from "mobx";
 import { createRoot } from "react-dom/client";
 import { rootStore } from "./root-store";
 import { HotkeysProvider } from "../core/input/HotkeysProvider";
@@ -33,7 +33,7 @@ export function startInterface(rootElement: HTMLElement): void {
   offerToTestHarness(store);
   createRoot(rootElement).render(
     <StoreProvider store={store}>
-      <HotkeysProvider>
+      <HotkeysProvider context={() => runInAction(() => store.ui.context)}>
         <App />
       </HotkeysProvider>
     </StoreProvider>,

@@ -27,7 +27,7 @@ const normalised = (keys: string) => keys.split("+").sort().join("+");
 const boundRows = new Set(
   [
     ...keyboardBindings({ executeCommand: () => {} }, "linux"),
-    ...documentKeyBindings(createStore(), "linux"),
+    ...documentKeyBindings(createStore().commands, "linux"),
   ].map(({ row }) => row.name),
 );
 

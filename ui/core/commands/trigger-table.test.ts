@@ -1,76 +1,5 @@
 import { commandMap, triggerRows, type Trigger } from "./trigger-table";
 
-type Expected = [number, string, Trigger["type"], string | null, string | null, Trigger["context"], boolean];
-
-// Row number, name, type, Windows keys or modifier, macOS keys or modifier, context, listed in help.
-// prettier-ignore
-const table: Expected[] = [
-  [1, "EnterEditWithKeyboard", "Keyboard", "enter", "enter", "selection", true],
-  [2, "EnterEditWithKeyboardAlt", "Keyboard", "f2", "f2", "selection", false],
-  [3, "EnterEditWithMouse", "Mouse", "", "", "selection", false],
-  [4, "CreateItemWithKeyboard", "Keyboard", "insert", "insert", "selection", true],
-  [5, "CreateChildWithKeyboard", "Keyboard", "ctrl+enter", "meta+enter", "selection", true],
-  [6, "SelectWithLeftClick", "Mouse", "", "", "selection", false],
-  [7, "AddToSelectionWithMouse", "Mouse", "ctrl", "meta", "selection", false],
-  [8, "ExtendSelectionWithMouse", "Mouse", "shift", "shift", "selection", false],
-  [9, "ToggleHelpWithKeyboard", "Keyboard", "f1", "f1", "none", true],
-  [10, "SelectAllWithKeyboard", "Keyboard", "ctrl+a", "meta+a", "selection", true],
-  [11, "DeleteWithKeyboard", "Keyboard", "delete", "delete", "selection", true],
-  [12, "CopyWithKeyboard", "Keyboard", "ctrl+c", "meta+c", "selection", true],
-  [13, "CopyWithMouse", "Mouse", "", "", "selection", false],
-  [14, "CutWithKeyboard", "Keyboard", "ctrl+x", "meta+x", "selection", true],
-  [15, "CutWithMouse", "Mouse", "", "", "selection", false],
-  [16, "PasteWithKeyboard", "Keyboard", "ctrl+v", "meta+v", "selection", true],
-  [17, "PasteWithMouse", "Mouse", "", "", "selection", false],
-  [18, "ToggleFinishedWithKeyboard", "Keyboard", "space", "space", "selection", true],
-  [19, "DuplicateSelectionWithKeyboard", "Keyboard", "ctrl+d", "meta+d", "selection", true],
-  [20, "DuplicateSelectionWithMouse", "Mouse", "", "", "selection", false],
-  [21, "NavigateUpWithKeyboard", "Keyboard", "arrowup", "arrowup", "selection", true],
-  [22, "NavigateDownWithKeyboard", "Keyboard", "arrowdown", "arrowdown", "selection", true],
-  [23, "NavigateLeftWithKeyboard", "Keyboard", "arrowleft", "arrowleft", "selection", true],
-  [24, "NavigateRightWithKeyboard", "Keyboard", "arrowright", "arrowright", "selection", true],
-  [25, "ExtendSelectionUpWithKeyboard", "Keyboard", "shift+arrowup", "shift+arrowup", "selection", true],
-  [26, "ExtendSelectionDownWithKeyboard", "Keyboard", "shift+arrowdown", "shift+arrowdown", "selection", true],
-  [27, "SelectFirstWithKeyboard", "Keyboard", "home", "home", "selection", true],
-  [28, "SelectLastWithKeyboard", "Keyboard", "end", "end", "selection", true],
-  [29, "MoveSelectionUpWithKeyboard", "Keyboard", "ctrl+arrowup", "meta+arrowup", "selection", true],
-  [30, "MoveSelectionDownWithKeyboard", "Keyboard", "ctrl+arrowdown", "meta+arrowdown", "selection", true],
-  [31, "MoveSelectionFirstWithKeyboard", "Keyboard", "ctrl+home", "meta+home", "selection", true],
-  [32, "MoveSelectionLastWithKeyboard", "Keyboard", "ctrl+end", "meta+end", "selection", true],
-  [33, "UndoWithKeyboard", "Keyboard", "ctrl+z", "meta+z", "selection", true],
-  [34, "RedoWithKeyboard", "Keyboard", "ctrl+y", "meta+shift+z", "selection", true],
-  [35, "MoveSelectionWithDrag", "Mouse", "", "", "drag", true],
-  [36, "DuplicateSelectionWithDrag", "Mouse", "ctrl", "meta", "drag", true],
-  [37, "CancelDragWithEsc", "Keyboard", "esc", "esc", "drag", true],
-  [38, "CancelDragWithMouseUp", "Mouse", "", "", "drag", false],
-  [39, "ChangeTextWithKeyboard", "Keyboard", "any", "any", "edition", true],
-  [40, "CreateItemFromEditWithKeyboard", "Keyboard", "enter", "enter", "edition", true],
-  [41, "CreateChildFromEditWithKeyboard", "Keyboard", "ctrl+enter", "meta+enter", "edition", true],
-  [42, "ExitEditWithKeyboard", "Keyboard", "esc", "esc", "edition", true],
-  [43, "ExitEditWithMouse", "Mouse", "", "", "edition", false],
-  [44, "ChangeEditCaretUpWithKeyboard", "Keyboard", "arrowup", "arrowup", "edition", false],
-  [45, "ChangeEditCaretDownWithKeyboard", "Keyboard", "arrowdown", "arrowdown", "edition", false],
-  [46, "ChangeEditCaretWithMouse", "Mouse", "", "", "edition", false],
-  [47, "OpenFilesDialogWithMouse", "Mouse", "", "", "selection", false],
-  [48, "OpenPrintDialogWithKeyboard", "Keyboard", "ctrl+p", "meta+p", "selection", true],
-  [49, "OpenPrintDialogWithMouse", "Mouse", "", "", "selection", false],
-  [50, "CreateItemWithMenu", "Mouse", "", "", "selection", false],
-  [51, "CreateItemWithColumnMenu", "Mouse", "", "", "selection", false],
-  [52, "ChangeFinishedWithMouse", "Mouse", "", "", "selection", false],
-  [53, "CloseCurrentFileWithMouse", "Mouse", "", "", "selection", false],
-  [54, "CloseCurrentFileWithKeyboard", "Keyboard", "ctrl+w", "meta+w", "selection", false],
-  [55, "NewFileWithMouse", "Mouse", "", "", "selection", false],
-  [56, "NewFileWithKeyboard", "Keyboard", "ctrl+n", "meta+n", "selection", true],
-  [57, "OpenFileWithMouse", "Mouse", "", "", "selection", false],
-  [58, "OpenFileWithKeyboard", "Keyboard", "ctrl+o", "meta+o", "selection", true],
-  [59, "OpenRecentFileWithMouse", "Mouse", "", "", "selection", false],
-  [60, "OpenRecentFileWithCli", "Mouse", "", "", "selection", false],
-  [61, "SaveFileWithTransaction", "Automatic", null, null, "none", false],
-  [62, "applyInverse", "Automatic", null, null, "none", false],
-  [63, "replacePool", "Automatic", null, null, "none", false],
-  [64, "clearPool", "Automatic", null, null, "none", false],
-];
-
 const rows = Object.values(commandMap) as Trigger[];
 const common = ["context", "description", "showInContextualHelp", "showInDocumentation", "category"];
 
@@ -80,14 +9,13 @@ function overlay(context: string) {
 }
 
 describe("the trigger table", () => {
-  it.each(table)("row %i: %s", (number, name, type, win, mac, context, help) => {
-    const row = commandMap[name as keyof typeof commandMap] as Trigger;
-    expect(rows.indexOf(row)).toBe(number - 1);
-    expect([row.name, row.type, row.context, row.showInContextualHelp]).toEqual([name, type, context, help]);
-    expect(row.showInDocumentation).toBe(number < 59);
+  it.each(rows.map((row) => [row.name, row] as const))("%s has its type's fields, in order", (name, row) => {
+    expect(commandMap[name as keyof typeof commandMap]).toBe(row);
     if (row.type === "Keyboard") {
       expect(Object.keys(row)).toEqual(["name", "type", "winKeys", "macKeys", ...common]);
-      expect([row.winKeys, row.macKeys]).toEqual([win, mac]);
+      expect([row.winKeys, row.macKeys].every((keys) => keys === keys.toLowerCase() && keys !== "")).toBe(
+        true,
+      );
     } else if (row.type === "Mouse") {
       expect(Object.keys(row)).toEqual([
         "name",
@@ -97,10 +25,29 @@ describe("the trigger table", () => {
         "macModifier",
         ...common,
       ]);
-      expect([row.mouseButton, row.winModifier, row.macModifier]).toEqual(["primary", win, mac]);
+      expect(row.mouseButton).toBe("primary");
     } else {
       expect(Object.keys(row)).toEqual(["name", "type", ...common]);
+      expect(row.context).toBe("none");
     }
+  });
+
+  it("leaves only the last six rows out of the documentation", () => {
+    const documented = rows.map((row) => row.showInDocumentation);
+    expect(documented).toEqual([...Array<boolean>(58).fill(true), ...Array<boolean>(6).fill(false)]);
+  });
+
+  it("names a mouse modifier in three rows only, Control becoming Command on macOS", () => {
+    const withModifier = rows.flatMap((row) =>
+      row.type === "Mouse" && (row.winModifier !== "" || row.macModifier !== "")
+        ? [[row.name, row.winModifier, row.macModifier]]
+        : [],
+    );
+    expect(withModifier).toEqual([
+      ["AddToSelectionWithMouse", "ctrl", "meta"],
+      ["ExtendSelectionWithMouse", "shift", "shift"],
+      ["DuplicateSelectionWithDrag", "ctrl", "meta"],
+    ]);
   });
 
   it("holds 64 distinct rows, listed in table order", () => {

@@ -1,6 +1,7 @@
 // The hotkey registry of the view tree and its one key-down listener on the document.
 
 import { createContext, useContext, useEffect, useMemo, useState, type ReactNode } from "react";
+import type { InteractionContext } from "../state/interaction-state";
 import type { Hotkeys } from "./hotkeys";
 import { HotkeyRegistry, type HotkeyCallback, type HotkeyOptions } from "./hotkeyRegistry";
 
@@ -10,14 +11,23 @@ export interface HotkeysContextValue {
 
 const HotkeysContext = createContext<HotkeysContextValue | null>(null);
 
-export function HotkeysProvider({ children }: { children?: ReactNode }) {
+const noContext = (): InteractionContext => "none";
+
+/** `context` answers the interaction context at a key-down, for bindings held to their row's. */
+export function HotkeysProvider({
+  children,
+  context = noContext,
+}: {
+  children?: ReactNode;
+  context?: () => InteractionContext;
+}) {
   const [registry] = useState(() => new HotkeyRegistry());
   useEffect(() => {
     // Bubbling phase: a handler of the focused element that stops propagation keeps the key.
-    const onKeyDown = (event: KeyboardEvent) => registry.dispatch(event);
+    const onKeyDown = (event: KeyboardEvent) => registry.dispatch(event, context());
     document.addEventListener("keydown", onKeyDown);
     return () => document.removeEventListener("keydown", onKeyDown);
-  }, [registry]);
+  }, [registry, context]);
   const value = useMemo<HotkeysContextValue>(
     () => ({ registerHotkey: (keys, callback, options) => registry.register(keys, callback, options) }),
     [registry],

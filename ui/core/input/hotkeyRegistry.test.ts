@@ -1,4 +1,6 @@
 // @vitest-environment jsdom
+import { commandMap } from "../commands/trigger-table";
+import type { InteractionContext } from "../state/interaction-state";
 import type { KeyPress } from "./hotkeys";
 import { HotkeyRegistry, isEditableTarget, type HotkeyOptions } from "./hotkeyRegistry";
 
@@ -22,9 +24,22 @@ function registryWith(...rows: [name: string, hotkey: string | string[], options
     unregister.set(name, registry.register(hotkey, callback, options));
   };
   for (const row of rows) add(...row);
-  const fired = (press: KeyPress = ctrlZ, inEditableContent = false) =>
-    registry.resolve(press, inEditableContent).map((registration) => names.get(registration.callback));
-  return { add, fired, unregister: (name: string) => unregister.get(name)!() };
+  const resolve = (
+    press: KeyPress = ctrlZ,
+    inEditableContent = false,
+    context: InteractionContext = "none",
+  ) => registry.resolve(press, inEditableContent, context);
+  const fired = (
+    press: KeyPress = ctrlZ,
+    inEditableContent = false,
+    context: InteractionContext = "none",
+  ) => {
+    const resolution = resolve(press, inEditableContent, context);
+    return resolution.kind === "found"
+      ? resolution.found.map(({ registration }) => names.get(registration.callback))
+      : [];
+  };
+  return { add, fired, resolve, unregister: (name: string) => unregister.get(name)!() };
 }
 
 describe("HotkeyRegistry.resolve", () => {
@@ -60,7 +75,8 @@ describe("HotkeyRegistry.resolve", () => {
     registry.register("ctrl+z", callback);
     removeFirst();
     removeFirst();
-    expect(registry.resolve(ctrlZ, false)).toHaveLength(1);
+    const resolution = registry.resolve(ctrlZ, false);
+    expect(resolution.kind === "found" && resolution.found).toHaveLength(1);
   });
 
   it.each<[string, HotkeyOptions | undefined, boolean, string[]]>([
@@ -71,6 +87,43 @@ describe("HotkeyRegistry.resolve", () => {
     ["cancelling default, in editable content", { preventDefault: true }, true, []],
   ])("%s", (_, options, inEditableContent, expected) => {
     expect(registryWith(["binding", "ctrl+z", options]).fired(ctrlZ, inEditableContent)).toEqual(expected);
+  });
+
+  const undoRow = commandMap.UndoWithKeyboard;
+  it.each<[InteractionContext, HotkeyOptions, string[]]>([
+    ["selection", { row: undoRow, onlyInRowContext: true }, ["undo"]],
+    ["dialog", { row: undoRow, onlyInRowContext: true }, []],
+    ["edition", { row: undoRow, onlyInRowContext: true }, []],
+    ["dialog", { row: undoRow }, ["undo"]],
+  ])("in the context %s, a row's binding with %o fires %j", (context, options, expected) => {
+    expect(registryWith(["undo", "ctrl+z", options]).fired(ctrlZ, false, context)).toEqual(expected);
+  });
+
+  it.each<[string, KeyPress, boolean, InteractionContext, string]>([
+    [
+      "unbound keys",
+      { ...ctrlZ, key: "q", code: "KeyQ" },
+      false,
+      "selection",
+      'no bound key is ctrl+KeyQ ("q")',
+    ],
+    [
+      "editable content",
+      ctrlZ,
+      true,
+      "selection",
+      "UndoWithKeyboard does not fire while the focus is in editable content",
+    ],
+    [
+      "another context",
+      ctrlZ,
+      false,
+      "dialog",
+      'UndoWithKeyboard fires only in the context "selection", not in "dialog"',
+    ],
+  ])("says why a key fires nothing: %s", (_, press, inEditableContent, context, reason) => {
+    const { resolve } = registryWith(["undo", "ctrl+z", { row: undoRow, onlyInRowContext: true }]);
+    expect(resolve(press, inEditableContent, context)).toMatchObject({ kind: "nothing", reason });
   });
 });
 
@@ -126,16 +179,16 @@ describe("HotkeyRegistry.dispatch", () => {
     expect([callback.mock.calls.length, event.defaultPrevented]).toEqual([0, false]);
   });
 
-  it.each<[string, () => HTMLElement, string, boolean]>([
-    ["Space on a button", () => document.createElement("button"), " ", false],
-    ["Enter on a button", () => document.createElement("button"), "Enter", false],
-    ["Enter on a link", () => document.createElement("a"), "Enter", false],
-    ["Space on a menu entry", () => withRole("menuitem"), " ", false],
-    ["Space on a check box", () => withRole("checkbox"), " ", false],
-    ["Delete on a button", () => document.createElement("button"), "Delete", true],
-    ["Space on the page", () => document.body, " ", true],
-    ["Enter on a plain element", () => document.createElement("div"), "Enter", true],
-  ])("%s reaches the bindings: %j", (_, target, key, reaches) => {
+  it.each<[string, boolean, () => HTMLElement, string]>([
+    ["Space on a button", false, () => document.createElement("button"), " "],
+    ["Enter on a button", false, () => document.createElement("button"), "Enter"],
+    ["Enter on a link", false, () => document.createElement("a"), "Enter"],
+    ["Space on a menu entry", false, () => withRole("menuitem"), " "],
+    ["Space on a check box", false, () => withRole("checkbox"), " "],
+    ["Delete on a button", true, () => document.createElement("button"), "Delete"],
+    ["Space on the page", true, () => document.body, " "],
+    ["Enter on a plain element", true, () => document.createElement("div"), "Enter"],
+  ])("%s reaches the bindings: %s", (_, reaches, target, key) => {
     const registry = new HotkeyRegistry();
     const callback = vi.fn();
     registry.register(["space", "enter", "delete"], callback, { preventDefault: true });
@@ -143,6 +196,44 @@ describe("HotkeyRegistry.dispatch", () => {
     Object.defineProperty(event, "target", { value: target() });
     registry.dispatch(event);
     expect([callback.mock.calls.length, event.defaultPrevented]).toEqual(reaches ? [1, true] : [0, false]);
+  });
+
+  it.each<[string, KeyboardEventInit, string | null]>([
+    [
+      "a binding held back",
+      { key: "z", code: "KeyZ", ctrlKey: true },
+      'Key runs nothing: UndoWithKeyboard fires only in the context "selection", not in "dialog"',
+    ],
+    [
+      "an unbound shortcut",
+      { key: "q", code: "KeyQ", ctrlKey: true },
+      'Key runs nothing: no bound key is ctrl+KeyQ ("q")',
+    ],
+    ["an unbound named key", { key: "F9", code: "F9" }, 'Key runs nothing: no bound key is F9 ("F9")'],
+    ["a typed character", { key: "q", code: "KeyQ" }, null],
+  ])("leaves a debug line saying why a key fired nothing: %s", (_, init, line) => {
+    const debug = vi.spyOn(console, "debug").mockImplementation(() => {});
+    const registry = new HotkeyRegistry();
+    registry.register("ctrl+z", () => {}, { row: commandMap.UndoWithKeyboard, onlyInRowContext: true });
+    registry.dispatch(new KeyboardEvent("keydown", init), "dialog");
+    expect(debug.mock.calls).toEqual(line === null ? [] : [[line]]);
+    debug.mockRestore();
+  });
+
+  it.each<[string, InteractionContext, () => HTMLElement, boolean]>([
+    ["in another context", "dialog", () => document.body, true],
+    ["in editable content", "selection", () => document.createElement("textarea"), false],
+  ])("keeps the key of a binding held back %s from the page: %s", (_, context, target, cancelled) => {
+    const registry = new HotkeyRegistry();
+    const callback = vi.fn();
+    registry.register("ctrl+z", callback, {
+      row: commandMap.UndoWithKeyboard,
+      onlyInRowContext: true,
+      preventDefault: true,
+    });
+    const event = keyDown(target());
+    registry.dispatch(event, context);
+    expect([callback.mock.calls.length, event.defaultPrevented]).toEqual([0, cancelled]);
   });
 
   it("fires at every auto-repeat", () => {

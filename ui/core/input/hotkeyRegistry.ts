@@ -1,7 +1,11 @@
-// The registered hotkeys and the resolution of one key-down against them. Resolution is a pure
-// function of the press, whether the focus is in editable content, and the registry.
+// The registered hotkeys and the resolution of one key-down against them, through the key
+// resolver: a pure function of the press, the interaction context, whether the focus is in
+// editable content, and the registry.
 
-import { hotkeyAlternatives, matchHotkey, parseHotkey, type Hotkeys, type KeyPress } from "./hotkeys";
+import type { KeyboardTrigger } from "../commands/trigger-table";
+import type { InteractionContext } from "../state/interaction-state";
+import { hotkeyAlternatives, parseHotkey, type Hotkeys, type KeyPress } from "./hotkeys";
+import { resolveKeyPress, type KeyCandidate, type KeyResolution } from "./key-resolver";
 
 export type HotkeyCallback = () => void;
 
@@ -10,12 +14,18 @@ export interface HotkeyOptions {
   readonly preventDefault?: boolean;
   /** Fire also while the focus is in editable content or a text field. */
   readonly enableOnContentEditable?: boolean;
+  /** The trigger row the registration runs, named when it does not fire. */
+  readonly row?: KeyboardTrigger;
+  /** Fire only while the interaction context is the row's own. */
+  readonly onlyInRowContext?: boolean;
 }
 
 export interface HotkeyRegistration {
   readonly callback: HotkeyCallback;
-  readonly options: Required<HotkeyOptions>;
+  readonly options: Required<Omit<HotkeyOptions, "row">> & Pick<HotkeyOptions, "row">;
 }
+
+type RegisteredCandidate = KeyCandidate & { readonly registration: HotkeyRegistration };
 
 /** True for editable content and for INPUT and TEXTAREA elements (a SELECT is not editable). */
 export function isEditableTarget(target: EventTarget | null): boolean {
@@ -60,6 +70,8 @@ export class HotkeyRegistry {
         options: {
           preventDefault: options.preventDefault ?? false,
           enableOnContentEditable: options.enableOnContentEditable ?? false,
+          row: options.row,
+          onlyInRowContext: options.onlyInRowContext ?? false,
         },
       };
       const list = this.entries.get(hotkey);
@@ -82,27 +94,52 @@ export class HotkeyRegistry {
     };
   }
 
-  /** The registrations a key-down fires, in the order they run. */
-  resolve(press: KeyPress, inEditableContent: boolean): HotkeyRegistration[] {
-    const fired: HotkeyRegistration[] = [];
+  /** The registrations a key-down fires, in the order they run, or why it fires none. */
+  resolve(
+    press: KeyPress,
+    inEditableContent: boolean,
+    context: InteractionContext = "none",
+  ): KeyResolution<RegisteredCandidate> {
+    return resolveKeyPress(press, { context, inEditableContent }, this.candidates());
+  }
+
+  // Parsed again at every press: registrations are few, and a plain one may change its string.
+  private *candidates(): Generator<RegisteredCandidate> {
     for (const [hotkey, list] of this.entries) {
-      if (!matchHotkey(press, parseHotkey(hotkey))) continue;
-      for (const registration of list) {
-        if (inEditableContent && !registration.options.enableOnContentEditable) continue;
-        fired.push(registration);
-      }
+      const parsed = parseHotkey(hotkey);
+      for (const registration of list)
+        yield {
+          hotkey: parsed,
+          row: registration.options.row,
+          whileEditing: registration.options.enableOnContentEditable,
+          onlyInRowContext: registration.options.onlyInRowContext,
+          registration,
+        };
     }
-    return fired;
   }
 
   /**
    * Runs every registration the key-down fires. A throwing callback ends this event's dispatch and
    * reaches the caller; propagation is never stopped. Enter and Space on a focused control fire
-   * nothing and keep their default, so they press that control only.
+   * nothing and keep their default, so they press that control only. A key that fires nothing
+   * leaves a debug line with the reason.
    */
-  dispatch(event: KeyboardEvent): void {
-    if (pressesControl(event)) return;
-    for (const registration of this.resolve(event, isEditableTarget(event.target))) {
+  dispatch(event: KeyboardEvent, context: InteractionContext = "none"): void {
+    if (pressesControl(event)) {
+      console.debug(`Key ${event.key}: presses the focused control, no binding runs`);
+      return;
+    }
+    const resolution = this.resolve(event, isEditableTarget(event.target), context);
+    if (resolution.kind === "nothing") {
+      // Typing a character that no binding names is no news.
+      const typing = event.key.length === 1 && !event.ctrlKey && !event.altKey && !event.metaKey;
+      if (!(resolution.unbound && typing)) console.debug(`Key runs nothing: ${resolution.reason}`);
+      // A key bound for another context is still the program's, not the web view's.
+      if (resolution.outOfContext.some(({ registration }) => registration.options.preventDefault))
+        event.preventDefault();
+      return;
+    }
+    for (const { registration } of resolution.found) {
       if (registration.options.preventDefault) event.preventDefault();
       registration.callback();
     }

@@ -80,6 +80,17 @@ describe("matchHotkey", () => {
     ["ctrl+z", press("z", "ctrl", "KeyY"), true],
     ["ctrl+z", press("y", "ctrl", "KeyZ"), false],
     ["shift+1", press("!", "shift", "Digit1"), false],
+    // A non-Latin key value under Control, Alt or Meta counts as its physical key.
+    ["ctrl+c", press("с", "ctrl", "KeyC"), true],
+    ["ctrl+c", press("С", "ctrl+shift", "KeyC"), false],
+    ["ctrl+shift+z", press("Я", "ctrl+shift", "KeyZ"), true],
+    ["meta+v", press("м", "meta", "KeyV"), true],
+    ["alt+x", press("≈", "alt", "KeyX"), true],
+    ["ctrl+1", press("&", "ctrl", "Digit1"), true],
+    ["ctrl+c", press("с", "ctrl", "KeyS"), false],
+    ["c", press("с", "", "KeyC"), false],
+    ["shift+c", press("С", "shift", "KeyC"), false],
+    ["ctrl+arrowup", press("ArrowUp", "ctrl", "ArrowUp"), true],
     // No key named: nothing matches.
     ["ctrl++", press("+", "ctrl", "Equal"), false],
     ["shift", press("Shift", "shift", "ShiftLeft"), false],

@@ -107,6 +107,20 @@ export function matchHotkey(press: KeyPress, hotkey: ParsedHotkey): boolean {
   if (held.length !== hotkey.modifiers.length) return false;
   if (!hotkey.modifiers.every((modifier) => held.includes(modifier))) return false;
   // The key value, not the physical key: letters in either case, named keys ignoring case.
-  const key = /^[a-zA-Z]$/.test(press.key) ? press.key.toUpperCase() : press.key;
+  const value = pressedKeyValue(press);
+  const key = /^[a-zA-Z]$/.test(value) ? value.toUpperCase() : value;
   return key === hotkey.key || key.toLowerCase() === hotkey.key.toLowerCase();
+}
+
+const physicalLetterOrDigit = /^(?:Key([A-Z])|Digit([0-9]))$/;
+
+/**
+ * The key value a press is matched by. With Control, Alt or Meta held, a key whose value is no
+ * Latin letter or digit (a Cyrillic "с", say) counts as its physical key (KeyC as "c"), so that
+ * shortcuts work on every layout; Latin layouts keep their own letters.
+ */
+function pressedKeyValue(press: KeyPress): string {
+  if (!(press.ctrlKey || press.altKey || press.metaKey) || /^[a-zA-Z0-9]$/.test(press.key)) return press.key;
+  const physical = physicalLetterOrDigit.exec(press.code);
+  return physical ? (physical[1] ?? physical[2]).toLowerCase() : press.key;
 }

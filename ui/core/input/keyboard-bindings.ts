@@ -13,6 +13,7 @@ import type { Command } from "../commands/command";
 import { useStore } from "../commands/store-context";
 import type { HotkeyCallback, HotkeyOptions } from "./hotkeyRegistry";
 import { useHotkeysContext } from "./HotkeysProvider";
+import { checkDistinctKeys, checkedHotkey, type KeyCandidate } from "./key-resolver";
 import { platformKeys } from "./platformKeys";
 
 export type KeyboardRowName = {
@@ -20,8 +21,9 @@ export type KeyboardRowName = {
 }[TriggerName];
 
 // Every bound row in registration order: whether the binding cancels the key's default action,
-// and whether it also fires while the focus is in editable content. The keyboard rows missing
-// here have no binding of the core: the item editor handles its own keys, "any" is no key, and
+// and whether it also fires while the focus is in editable content. The core's bindings fire in
+// every interaction context (each command's `canExecute` decides). The keyboard rows missing here
+// have no binding of the core: the item editor resolves its own keys, "any" is no key, and
 // Ctrl+W, Ctrl+N and Ctrl+O are bound by the documents (their commands live there).
 // prettier-ignore
 const bindingTable = [
@@ -69,24 +71,33 @@ export interface KeyboardBinding {
 /**
  * The registrations of a table's rows, in table order, each running a fresh command of its row,
  * built by `actions`, through `executor`. Callbacks and options are made once here, so
- * registering them again is never needed while the executor stays.
+ * registering them again is never needed while the executor stays. The rows' keys are checked
+ * here: an unknown key name, or two rows that one press would both find, is an error.
+ * `onlyInRowContext` holds every binding of the table to its row's interaction context.
  */
 export function bindRows<Name extends KeyboardRowName>(
   table: BindingTable<Name>,
   actions: { readonly [Row in Name]: () => Command },
   executor: Pick<CommandExecutor, "executeCommand">,
   platform: string,
+  onlyInRowContext = false,
 ): KeyboardBinding[] {
-  return table.map(([name, preventDefault, enableOnContentEditable]) => {
+  const bindings = table.map(([name, preventDefault, enableOnContentEditable]) => {
     const createCommand = actions[name];
     const row = commandMap[name];
+    const keys = platformKeys(row, platform);
     return {
       row,
-      keys: platformKeys(row, platform),
+      keys,
+      hotkey: checkedHotkey(keys, name),
       callback: () => executor.executeCommand(createCommand()),
-      options: { preventDefault, enableOnContentEditable },
+      options: { preventDefault, enableOnContentEditable, row, onlyInRowContext },
     };
   });
+  checkDistinctKeys(
+    bindings.map(({ row, hotkey }) => ({ row, hotkey, whileEditing: false, onlyInRowContext })),
+  );
+  return bindings.map(({ row, keys, callback, options }) => ({ row, keys, callback, options }));
 }
 
 /** The core's bindings, from its trigger actions. */
@@ -95,6 +106,37 @@ export function keyboardBindings(
   platform: string,
 ): KeyboardBinding[] {
   return bindRows(bindingTable, coreActions, executor, platform);
+}
+
+// The item editor's own keys, resolved by the editor's handler before any binding sees them, and
+// whether they act whatever modifiers are held: Escape and the arrows do, Enter only alone.
+// prettier-ignore
+const editorRows = [
+  ["CreateItemFromEditWithKeyboard",  false],
+  ["ExitEditWithKeyboard",            true ],
+  ["ChangeEditCaretUpWithKeyboard",   true ],
+  ["ChangeEditCaretDownWithKeyboard", true ],
+] as const satisfies readonly (readonly [KeyboardRowName, boolean])[];
+
+export type EditorKeyCandidate = KeyCandidate & {
+  readonly row: KeyboardTrigger<(typeof editorRows)[number][0]>;
+};
+
+const editorCandidates = new Map<string, readonly EditorKeyCandidate[]>();
+
+/** The editor's keys on `platform`, checked once: they fire in the editor, in the context "edition". */
+export function editorKeyCandidates(platform: string): readonly EditorKeyCandidate[] {
+  let candidates = editorCandidates.get(platform);
+  if (candidates === undefined) {
+    candidates = editorRows.map(([name, anyModifiers]) => {
+      const row = commandMap[name];
+      const hotkey = checkedHotkey(platformKeys(row, platform), name);
+      return { row, hotkey, whileEditing: true, onlyInRowContext: true, anyModifiers };
+    });
+    checkDistinctKeys(candidates);
+    editorCandidates.set(platform, candidates);
+  }
+  return candidates;
 }
 
 /** Registers `bindings` while the calling view is mounted; keep them memoised. */

@@ -20,6 +20,11 @@ function edit(store: Store, body: () => void, trigger: Trigger = commandMap.Chan
   return store.transactions.transaction(body, trigger);
 }
 
+/** One change to the item `a`, so that a transaction has something to commit. */
+function touch(store: Store, text: string) {
+  runInAction(() => store.pool.getItemById(a)!.updateText(text));
+}
+
 function select(store: Store, selection: string[], path: string[]) {
   runInAction(() => {
     store.ui.selection.replace(selection);
@@ -319,6 +324,23 @@ describe("one transaction at a time", () => {
     expect(recordTwo.operations.filter((op) => op.type === "update" && op.property === "text")).toHaveLength(
       1,
     );
+  });
+
+  it.each<[string, (store: Store, order: string[]) => void]>([
+    ["a transaction", (store, order) => void edit(store, () => (order.push("new"), touch(store, "new")))],
+    ["a turn", (store, order) => store.transactions.whenIdle(() => order.push("new"))],
+  ])("runs %s asked for after a close behind the turns already waiting", async (_, ask) => {
+    const store = createStore();
+    addItems(store, { id: a });
+    const order: string[] = [];
+    store.transactions.beginTransaction(commandMap.CutWithKeyboard);
+    touch(store, "open");
+    edit(store, () => (order.push("waiting"), touch(store, "waiting")));
+    store.transactions.commitTransaction();
+    // Between the close and the waiting turn's run: the gate is still taken.
+    ask(store, order);
+    await settle();
+    expect(order).toEqual(["waiting", "new"]);
   });
 
   it("tests a waiting command again when its turn comes", async () => {

@@ -64,12 +64,12 @@ describe("Columns", () => {
   it.each([
     ["root", [], "root"],
     ["B", ["B"], "B"],
-    ["B", [], undefined],
-    ["B2", ["B"], undefined],
+    ["B", [], "none"],
+    ["B2", ["B"], "none"],
   ])("finds the column %s with the path %j: %s", (id, path, found) => {
     const store = storeWith({ path });
     const column = store.columns.getColumnById(id === "root" ? id : idOf(id));
-    expect(column && columnIds([column])[0]).toBe(found);
+    expect((column && columnIds([column])[0]) ?? "none").toBe(found);
   });
 
   it.each([
@@ -112,11 +112,11 @@ describe("Column lookups", () => {
   });
 
   it.each([
-    [["B3", "B1"], "B1", "B3", undefined, undefined],
-    [["B3", "B2"], "B2", "B3", "B1", undefined],
+    [["B3", "B1"], "B1", "B3", "none", "none"],
+    [["B3", "B2"], "B2", "B3", "B1", "none"],
     [["B2"], "B2", "B2", "B1", "B3"],
-    [["B1", "C"], "B1", "B1", undefined, "B2"],
-    [["C"], undefined, undefined, undefined, undefined],
+    [["B1", "C"], "B1", "B1", "none", "B2"],
+    [["C"], "none", "none", "none", "none"],
   ])(
     "with the list %j gives first %s, last %s, previous %s, next %s",
     (names, first, last, previous, next) => {
@@ -128,18 +128,21 @@ describe("Column lookups", () => {
           b.getLastItemFromList(ids),
           b.getPreviousItemFromList(ids),
           b.getNextItemFromList(ids),
-        ]),
+        ]).map((name) => name ?? "none"),
       ).toEqual([first, last, previous, next]);
     },
   );
 
   it.each([
-    ["B1", undefined, "B2"],
+    ["B1", "none", "B2"],
     ["B2", "B1", "B3"],
-    ["B3", "B2", undefined],
+    ["B3", "B2", "none"],
   ])("gives the row %s the neighbours %s and %s", (name, previous, next) => {
     const row = column().findRow(idOf(name))!;
-    expect(rowNames([row.getPreviousItem(), row.getNextItem()])).toEqual([previous, next]);
+    expect(rowNames([row.getPreviousItem(), row.getNextItem()]).map((name) => name ?? "none")).toEqual([
+      previous,
+      next,
+    ]);
   });
 
   it("gives a row whose item has left the column no neighbours", () => {

@@ -20,6 +20,8 @@ import {
 } from "../commands/editing";
 import { commandMap } from "../commands/trigger-table";
 import { onUiEvent, type UiEvents } from "../commands/ui-events";
+import { editorKeyCandidates } from "../input/keyboard-bindings";
+import { resolveKeyPress } from "../input/key-resolver";
 import { registerPendingTextCommit } from "../input/pendingText";
 import {
   caretOffsetAtPoint,
@@ -59,6 +61,7 @@ const editorStyle: CSSProperties = {
  */
 export const ItemEditor = observer(function ItemEditor({ itemId, text }: ItemEditorProps) {
   const store = useStore();
+  const editorKeys = editorKeyCandidates(store.host.platform);
   const element = useRef<HTMLDivElement>(null);
   // Set until a "startEditing" for this row arrives (or the focus comes back to it while it is
   // still the edited row), and again by every commit: keys and pastes are then left alone.
@@ -182,25 +185,48 @@ export const ItemEditor = observer(function ItemEditor({ itemId, text }: ItemEdi
     const editor = element.current;
     // A key that confirms an input method's composition belongs to the composition.
     if (editor === null || readOnly.current || event.nativeEvent.isComposing || !isEditedItem()) return;
-    const { key, shiftKey, ctrlKey, altKey, metaKey } = event;
     const run = (command: Parameters<typeof store.commands.executeCommand>[0]) => {
       event.preventDefault();
       store.commands.executeCommand(command);
     };
-    if (key === "Enter" && shiftKey) {
+    // An item's text is one paragraph: Shift+Enter breaks no line.
+    if (event.key === "Enter" && event.shiftKey) {
       event.preventDefault();
-    } else if (key === "Enter" && !ctrlKey && !altKey && !metaKey) {
-      run(new CreateItemCommand(commandMap.CreateItemFromEditWithKeyboard, { afterItemId: itemId }));
-    } else if (key === "Escape") {
-      run(new ExitEditCommand(commandMap.ExitEditWithKeyboard));
-    } else if (key === "ArrowUp" && isCaretOnFirstLine(editor)) {
-      const caretPosition = getCaretColumn(editor);
-      run(new ChangeEditCaretUpCommand(commandMap.ChangeEditCaretUpWithKeyboard, { itemId, caretPosition }));
-    } else if (key === "ArrowDown" && isCaretOnLastLine(editor)) {
-      const caretPosition = getCaretColumn(editor);
-      run(
-        new ChangeEditCaretDownCommand(commandMap.ChangeEditCaretDownWithKeyboard, { itemId, caretPosition }),
-      );
+      return;
+    }
+    const resolution = resolveKeyPress(
+      event,
+      { context: runInAction(() => store.ui.context), inEditableContent: true },
+      editorKeys,
+    );
+    if (resolution.kind === "nothing") return;
+    switch (resolution.found[0].row.name) {
+      case "CreateItemFromEditWithKeyboard":
+        run(new CreateItemCommand(commandMap.CreateItemFromEditWithKeyboard, { afterItemId: itemId }));
+        break;
+      case "ExitEditWithKeyboard":
+        run(new ExitEditCommand(commandMap.ExitEditWithKeyboard));
+        break;
+      // The arrows leave the item only from its first or last line; within it they move the caret.
+      case "ChangeEditCaretUpWithKeyboard":
+        if (isCaretOnFirstLine(editor)) {
+          const caretPosition = getCaretColumn(editor);
+          run(
+            new ChangeEditCaretUpCommand(commandMap.ChangeEditCaretUpWithKeyboard, { itemId, caretPosition }),
+          );
+        }
+        break;
+      case "ChangeEditCaretDownWithKeyboard":
+        if (isCaretOnLastLine(editor)) {
+          const caretPosition = getCaretColumn(editor);
+          run(
+            new ChangeEditCaretDownCommand(commandMap.ChangeEditCaretDownWithKeyboard, {
+              itemId,
+              caretPosition,
+            }),
+          );
+        }
+        break;
     }
   };
 

@@ -1,7 +1,7 @@
 // A host for the shell's tests: answers by command name and records every call in order.
-import { version as packageVersion } from "../../package.json";
-import { setHostTransport } from "../host/bridge";
-import { fetchKeptText } from "../documents/testing/fake-host";
+import { version as packageVersion } from "../../../package.json";
+import { setHostTransport } from "../../host/bridge";
+import { fetchKeptText } from "../../documents/testing/fake-host";
 
 export type Answers = Record<string, (args: Record<string, unknown>) => unknown>;
 
