@@ -38,7 +38,7 @@ try {
           const start = performance.now();
           const picture = renderPrintItem(ticket);
           const drawn = performance.now();
-          const encoder = new EscPosEncoder({ feedBeforeCut: 2 }).initialize().codepage("auto");
+          const encoder = new EscPosEncoder({ feedBeforeCut: 2 }).initialize();
           const bytes = encoder
             .image(picture.data, picture.width, picture.height, "threshold", 128)
             .cut()

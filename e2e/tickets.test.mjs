@@ -297,7 +297,7 @@ test("a print's bytes, read from the canvas's frames, equal those of its picture
   ]) {
     const result = await page.evaluate(async (items) => {
       const { renderPrintItem, EscPosEncoder, encodeTickets } = window.ticketHarness;
-      const encoder = new EscPosEncoder({ feedBeforeCut: 2 }).initialize().codepage("auto");
+      const encoder = new EscPosEncoder({ feedBeforeCut: 2 }).initialize();
       for (const item of items) {
         const picture = renderPrintItem(item, "white");
         encoder.image(picture.data, picture.width, picture.height, "threshold", 128).cut();

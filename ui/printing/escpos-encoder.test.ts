@@ -128,7 +128,6 @@ describe("the printer byte stream", () => {
     const encode = (pixels: ArrayLike<number>, order: "RGBA" | "BGRA") =>
       new EscPosEncoder({ feedBeforeCut: 2 })
         .initialize()
-        .codepage("auto")
         .image(pixels, 640, 48, "threshold", 128, order)
         .cut()
         .encode();
