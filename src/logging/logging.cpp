@@ -65,7 +65,7 @@ void LogOutput::write(std::string_view line) {
   }
 }
 
-std::unique_ptr<Logger> Logger::open(const std::vector<std::filesystem::path>& files, bool to_stdout, Clock clock,
+std::unique_ptr<Logger> Logger::open(const std::vector<std::filesystem::path>& files, bool to_stdout, LogClock clock,
                                      std::uintmax_t size_limit) {
   std::unique_ptr<Logger> logger(new Logger(std::move(clock)));
   if (to_stdout) logger->outputs_.push_back(std::make_unique<LogOutput>(STDOUT_FILENO, "stdout", false));

@@ -16,7 +16,7 @@ enum class Level { Error, Warn, Info, Debug, Trace };
 
 std::string_view level_name(Level level);
 
-using Clock = std::function<std::chrono::system_clock::time_point()>;
+using LogClock = std::function<std::chrono::system_clock::time_point()>;
 
 // "[YYYY-MM-DD][HH:MM:SS][target][LEVEL] message" and a line feed, in UTC.
 std::string format_line(std::chrono::system_clock::time_point time, std::string_view target, Level level,
@@ -49,13 +49,14 @@ class Logger {
   // `size_limit` bytes is deleted first, and during the run it is begun afresh whenever the run has
   // added more than that to it. Throws std::runtime_error when a file cannot be prepared.
   static std::unique_ptr<Logger> open(const std::vector<std::filesystem::path>& files, bool to_stdout,
-                                      Clock clock = std::chrono::system_clock::now, std::uintmax_t size_limit = 40000);
+                                      LogClock clock = std::chrono::system_clock::now,
+                                      std::uintmax_t size_limit = 40000);
 
   void write(Level level, std::string_view target, std::string_view message);
 
  private:
-  explicit Logger(Clock clock) : clock_(std::move(clock)) {}
-  Clock clock_;
+  explicit Logger(LogClock clock) : clock_(std::move(clock)) {}
+  LogClock clock_;
   std::vector<std::unique_ptr<LogOutput>> outputs_;
 };
 
