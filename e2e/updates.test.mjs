@@ -3,10 +3,20 @@
 // and an installation through the toast that reaches the launcher and ends the program.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { mkdirSync, readdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
+import { spawn } from "node:child_process";
+import { existsSync, mkdirSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { createServer } from "node:net";
 import { join } from "node:path";
-import { invoke, launch, makeHome, testBuildPath, waitFor } from "./harness.mjs";
+import {
+  ensureDisplay,
+  invoke,
+  launch,
+  logDir,
+  makeHome,
+  programPath,
+  testBuildPath,
+  waitFor,
+} from "./harness.mjs";
 import { sign, startUpdateServer } from "./update-server.mjs";
 
 let server;
@@ -49,6 +59,65 @@ function launchWith(env, options = {}) {
 
 const check = (app) => invoke(app.page, "check_for_update", { target: "linux-x86_64" });
 const install = (app) => invoke(app.page, "download_and_install_update", {});
+
+// The network system calls of a trace that reach past this machine: any Internet address but
+// loopback (or one the pattern cannot read), and any name server, loopback's included.
+function outsideCalls(trace) {
+  const address = /sin6?_port=htons\((\d+)\),.*?(?:inet_pton\(AF_INET6, |inet_addr\()"([^"]+)"/;
+  return trace.split("\n").filter((line) => {
+    if (!/sa_family=AF_INET6?\b/.test(line)) return false;
+    const found = address.exec(line);
+    if (!found) return true;
+    const [, port, host] = found;
+    return port === "53" || !(host.startsWith("127.") || host === "::1");
+  });
+}
+
+test("the default release build makes no name lookup and no connection from start to quit", async () => {
+  const home = makeHome();
+  mkdirSync(join(home, "runtime"), { mode: 0o700 });
+  const trace = join(home, "network.trace");
+  // A network namespace of its own, with not even loopback up; strace sees each attempt anyway.
+  const child = spawn(
+    "unshare",
+    ["-rn", "strace", "-f", "-qq", "-e", "trace=%network", "-o", trace, programPath],
+    {
+      env: {
+        PATH: process.env.PATH,
+        HOME: home,
+        DISPLAY: await ensureDisplay(),
+        XDG_RUNTIME_DIR: join(home, "runtime"),
+        QTWEBENGINE_DISABLE_SANDBOX: "1",
+        QTWEBENGINE_CHROMIUM_FLAGS: "--disable-gpu",
+      },
+      stdio: "ignore",
+    },
+  );
+  const exited = new Promise((resolve) => child.once("exit", (code, signal) => resolve({ code, signal })));
+  const log = join(logDir(home), "Tavelin.log");
+  try {
+    // The page asks for an update once it is mounted: past that, every start-up lookup is made.
+    await waitFor(
+      () =>
+        existsSync(log) &&
+        readFileSync(log, "utf8").includes(
+          "UPDATER - This build has no update server: not checking for updates",
+        ),
+      { timeout: 30000, what: "the update check's line" },
+    );
+    // strace's only child is the program.
+    const [pid] = readFileSync(`/proc/${child.pid}/task/${child.pid}/children`, "utf8").trim().split(" ");
+    process.kill(Number(pid), "SIGTERM");
+    assert.deepEqual(await exited, { code: 0, signal: null });
+    const text = readFileSync(trace, "utf8");
+    assert.match(text, /connect\(/, "the trace records the program's connections");
+    assert.deepEqual(outsideCalls(text), []);
+    assert.doesNotMatch(readFileSync(log, "utf8"), /not found|UPDATER - Checking for updates/);
+  } finally {
+    if (child.exitCode === null) child.kill("SIGKILL");
+    rmSync(home, { recursive: true, force: true });
+  }
+});
 
 test("the check: the server's answers and what the program keeps", async () => {
   server.setRoutes({ [manifestPath]: { status: 204 } });

@@ -286,7 +286,10 @@ class ScriptedNetwork : public UpdateNetwork {
   std::optional<std::string> failure;
   int requests = 0;
 
-  Expected<Reply> fetch_manifest(const std::string&) override { return Expected<Reply>::failure("not scripted"); }
+  Expected<Reply> fetch_manifest(const std::string&) override {
+    ++requests;
+    return Expected<Reply>::failure("not scripted");
+  }
   Status download(const std::string&, const DownloadCallbacks& callbacks) override {
     ++requests;
     if (Status accepted = callbacks.on_response(status, content_length); !accepted) return accepted;
@@ -382,6 +385,16 @@ TEST_F(Install, AGoodUpdateIsVerifiedAndReachesTheLauncherThenTheExit) {
              "INFO ✅ UPDATER - Download finished"}));
   // The update was taken: a second call finds none.
   EXPECT_EQ(run().error(), "No pending update. Please check for updates first.");
+}
+
+TEST_F(Install, ABuildWithoutAnUpdateServerNeverChecks) {
+  updater.base_address = "";
+  LogCapture log(updater_log_target);
+  const Answer answer = check_for_update(updater, "linux-x86_64");
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer.value(), update_check_result(std::nullopt));
+  EXPECT_EQ(log.lines(), Lines{"INFO ℹ️ UPDATER - This build has no update server: not checking for updates"});
+  EXPECT_EQ(network.requests, 0);
 }
 
 struct FailureRow {

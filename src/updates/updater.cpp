@@ -129,6 +129,10 @@ Status install(const Updater& updater, const AvailableUpdate& update) {
 }  // namespace
 
 Answer check_for_update(const Updater& updater, const std::optional<std::string>& target) {
+  if (updater.base_address.empty()) {
+    log_info(updater_log_target, "ℹ️ UPDATER - This build has no update server: not checking for updates");
+    return update_check_result(std::nullopt);
+  }
   log_info(updater_log_target, "🔍 UPDATER - Checking for updates...");
   if (!updater.app.settings) return Answer::failure("Unable to access store: the settings service is not running");
   auto address = select_update_endpoint(*updater.app.settings, endpoints_under(updater.base_address));

@@ -45,7 +45,8 @@ class InstallerLauncher {
 // The build's updater settings and the services the update commands use.
 struct Updater {
   AppHandle& app;
-  // The HTTPS address under which both channels' manifests lie.
+  // The HTTPS address under which both channels' manifests lie; empty in a build without an update
+  // server, which then never checks.
   std::string base_address;
   std::string public_key;
   std::string current_version;
@@ -60,7 +61,7 @@ struct Updater {
 };
 
 // Looks for a newer release on the user's channel and keeps it in `PendingUpdate`; answers the
-// `UpdateCheckResult`.
+// `UpdateCheckResult`. Without a base address it answers "no update" at once.
 Answer check_for_update(const Updater& updater, const std::optional<std::string>& target);
 
 // Takes the pending update, downloads and verifies it, and starts its installer; answers only a
