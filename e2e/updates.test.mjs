@@ -153,6 +153,30 @@ test("the check: the server's answers and what the program keeps", async () => {
       ],
       [{ body: "<html>not json</html>" }, /^Error checking for updates: error decoding response body/],
       [{ status: 404 }, "Error checking for updates: Could not fetch a valid release JSON from the remote"],
+      // Only an HTTPS download is offered, and only a version the log and the toast can hold.
+      [
+        manifest(linuxEntry(`http://127.0.0.1:${server.port}/updates/files/good.exe`, goodSignature())),
+        "Error checking for updates: The download address must use a secure protocol like `https`.",
+      ],
+      [
+        manifest(linuxEntry("file:///tmp/good.exe", goodSignature())),
+        "Error checking for updates: The download address must use a secure protocol like `https`.",
+      ],
+      [
+        manifest(linuxEntry(url, goodSignature()), { version: `0.1.40-${"a".repeat(5000)}` }),
+        "Error checking for updates: the version is longer than 256 characters",
+      ],
+      [
+        {
+          body: JSON.stringify({
+            version: "0.1.40",
+            notes: "n".repeat(2 * 1024 * 1024),
+            url,
+            signature: "s",
+          }),
+        },
+        "Error checking for updates: the manifest is larger than 1048576 bytes",
+      ],
       [{ status: 500 }, "Error checking for updates: Could not fetch a valid release JSON from the remote"],
     ];
     for (const [route, error] of rejections) {
@@ -165,6 +189,17 @@ test("the check: the server's answers and what the program keeps", async () => {
 
     server.setRoutes({ [manifestPath]: manifest(undefined, { url, signature: goodSignature() }) });
     assert.equal((await check(app)).value?.available, true);
+
+    // Build metadata does not make a release newer than the running one.
+    server.setRoutes({
+      [manifestPath]: manifest(linuxEntry(url, goodSignature()), { version: "0.1.39+build.5" }),
+    });
+    assert.deepEqual(await check(app), { ok: true, value: noUpdate });
+
+    // The log names the manifest's size and digest, never its text.
+    const log = readFileSync(join(logDir(app.home), "Tavelin.log"), "utf8");
+    assert.match(log, /update response: \d+ bytes, SHA-256 [0-9a-f]{64}\n/);
+    assert.doesNotMatch(log, /"notes"|nnnnnnnn/);
   } finally {
     await app.stop();
     app.cleanup();
@@ -221,13 +256,17 @@ function followEvents(page) {
 
 test("the download: its events in order, and each refusal answered while the program runs on", async () => {
   const url = `${base}/files/good.exe`;
-  const app = await launchWith({ TAVELIN_TEST_DOWNLOAD_STALL_MS: "1500" });
+  const app = await launchWith({
+    TAVELIN_TEST_DOWNLOAD_STALL_MS: "1500",
+    TAVELIN_TEST_DOWNLOAD_TIME_LIMIT_MS: "3000",
+  });
   try {
     await followEvents(app.page);
-    const attempt = async (route, signature = goodSignature()) => {
+    const attempt = async (route, signature = goodSignature(), { from = url, routes = {} } = {}) => {
       server.setRoutes({
-        [manifestPath]: manifest(linuxEntry(url, signature)),
+        [manifestPath]: manifest(linuxEntry(from, signature)),
         "/updates/files/good.exe": route,
+        ...routes,
       });
       assert.equal((await check(app)).value?.available, true);
       await app.page.evaluate(() => (window.__updateEvents = []));
@@ -272,11 +311,155 @@ test("the download: its events in order, and each refusal answered while the pro
       ["Started", "Progress"],
     );
 
+    // A steady drip keeps the stall limit from firing, but not the time limit.
+    const dripping = await attempt({ file: "files/good.exe", drip: 0.5 });
+    assert.deepEqual(dripping.answer, {
+      ok: false,
+      error: "Installation error: the download did not end within 3 s",
+    });
+
+    // HTTPS redirects are followed a few hops; a redirect anywhere else is refused.
+    const hop = (path, to) => ({ [`/updates/files/${path}`]: { status: 302, headers: { Location: to } } });
+    const redirected = await attempt({ file: "files/good.exe" }, sign(join(files, "other.exe")), {
+      from: `${base}/files/first`,
+      routes: { ...hop("first", `${base}/files/second`), ...hop("second", url) },
+    });
+    assert.deepEqual(redirected.answer, {
+      ok: false,
+      error: "Installation error: The signature verification failed",
+    });
+    assert.deepEqual(redirected.events.at(-1), { event: "Finished" });
+    const plain = await attempt({ file: "files/good.exe" }, goodSignature(), {
+      from: `${base}/files/first`,
+      routes: hop("first", `http://127.0.0.1:${server.port}/updates/files/good.exe`),
+    });
+    assert.deepEqual(plain, {
+      answer: {
+        ok: false,
+        error:
+          "Installation error: the server redirected the request to an address that does not use `https`",
+      },
+      events: [],
+    });
+    const circle = await attempt({ file: "files/good.exe" }, goodSignature(), {
+      from: `${base}/files/first`,
+      routes: { ...hop("first", `${base}/files/second`), ...hop("second", `${base}/files/first`) },
+    });
+    assert.deepEqual(circle, {
+      answer: { ok: false, error: "Installation error: the server redirected the request more than 5 times" },
+      events: [],
+    });
+
     // On Linux an installer for Windows cannot start; the user sees why.
     const started = await attempt({ file: "files/good.exe" });
     assert.match(started.answer.error ?? "", /^Installation error: .+/);
     assert.equal(started.events.at(-1)?.event, "Finished");
     assert.deepEqual(await invoke(app.page, "plugin:app|version", {}), { ok: true, value: "0.1.39" });
+  } finally {
+    await app.stop();
+    app.cleanup();
+  }
+});
+
+// The host process's resident memory, in bytes.
+function residentBytes(pid) {
+  return Number(/VmRSS:\s+(\d+) kB/.exec(readFileSync(`/proc/${pid}/status`, "utf8"))[1]) * 1024;
+}
+
+test("an endless manifest is cut off at its bound and takes no memory to speak of", async () => {
+  server.setRoutes({ [manifestPath]: { status: 204 } });
+  const app = await launchWith({});
+  try {
+    assert.deepEqual(await check(app), { ok: true, value: noUpdate });
+    const before = residentBytes(app.child.pid);
+    server.setRoutes({ [manifestPath]: { body: '{"version": "0.1.40", "notes": "', endless: true } });
+    assert.deepEqual(await check(app), {
+      ok: false,
+      error: "Error checking for updates: the manifest is larger than 1048576 bytes",
+    });
+    const grown = residentBytes(app.child.pid) - before;
+    assert.ok(grown < 50 * 1024 * 1024, `the host grew by ${grown} bytes`);
+  } finally {
+    await app.stop();
+    app.cleanup();
+  }
+});
+
+// Sends the window's close (as its close button does) and answers how the process ended and
+// whether within 2 s; one still running after 10 s is killed.
+async function closeAndTime(app) {
+  await app.browser.disconnect();
+  const closedAt = Date.now();
+  app.child.kill("SIGTERM");
+  const killer = setTimeout(() => app.child.kill("SIGKILL"), 10000);
+  const { code, signal } = await app.exited;
+  clearTimeout(killer);
+  return { code, signal, fast: Date.now() - closedAt < 2000 };
+}
+
+test("closing the window while the manifest hangs or a download drips ends the program within 2 s", async () => {
+  const downloadUrl = `${base}/files/good.exe`;
+  const hanging = { [manifestPath]: { hang: true } };
+  const dripping = {
+    [manifestPath]: manifest(linuxEntry(downloadUrl, goodSignature())),
+    "/updates/files/good.exe": { file: "files/good.exe", drip: 0.2 },
+  };
+
+  server.setRoutes(hanging);
+  const seen = server.requests().length;
+  const waiting = await launchWith({});
+  try {
+    // The interface's own check is at the server, which never answers.
+    await waitFor(() => server.requests().slice(seen).includes(manifestPath), {
+      what: "the manifest request",
+    });
+    assert.deepEqual(await closeAndTime(waiting), { code: 0, signal: null, fast: true });
+  } finally {
+    await waiting.stop();
+    waiting.cleanup();
+  }
+
+  server.setRoutes(dripping);
+  const downloading = await launchWith({});
+  try {
+    assert.equal((await check(downloading)).value?.available, true);
+    await followEvents(downloading.page);
+    // Never answered: the program ends first.
+    downloading.page
+      .evaluate(() => window.__TAVELIN__.invoke("download_and_install_update", {}))
+      .catch(() => {});
+    await waitFor(
+      () =>
+        downloading.page.evaluate(() => window.__updateEvents.some((event) => event.event === "Progress")),
+      { what: "the download's first bytes" },
+    );
+    assert.deepEqual(await closeAndTime(downloading), { code: 0, signal: null, fast: true });
+  } finally {
+    await downloading.stop();
+    downloading.cleanup();
+  }
+});
+
+test("a version as long as the check allows keeps the toast's close button in the window", async () => {
+  const version = `0.1.40-${"a".repeat(249)}`;
+  server.setRoutes({
+    [manifestPath]: manifest(linuxEntry(`${base}/files/good.exe`, goodSignature()), { version }),
+  });
+  const app = await launchWith({});
+  try {
+    await app.page.waitForSelector(".update-toast-close");
+    const { right, width } = await app.page.$eval(".update-toast-close", (button) => ({
+      right: button.getBoundingClientRect().right,
+      width: window.innerWidth,
+    }));
+    assert.ok(right <= width, `the close button ends at ${right} of ${width}`);
+    assert.ok(
+      await app.page.$eval(
+        ".update-toast-description",
+        (text, version) => text.textContent.includes(version),
+        version,
+      ),
+    );
   } finally {
     await app.stop();
     app.cleanup();

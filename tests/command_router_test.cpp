@@ -40,7 +40,9 @@ struct RecordingWindow : WindowService {
 
 // The update commands without a network or an installer to reach.
 struct Offline : UpdateNetwork, InstallerLauncher {
-  Expected<Reply> fetch_manifest(const std::string&) override { return Expected<Reply>::failure("offline"); }
+  Expected<Reply> fetch_manifest(const std::string&, std::size_t) override {
+    return Expected<Reply>::failure("offline");
+  }
   Status download(const std::string&, const DownloadCallbacks&) override { return Status::failure("offline"); }
   Status start(const InstallerLaunch&) override { return Status::failure("offline"); }
 };

@@ -4,9 +4,11 @@
 #include <sodium.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <deque>
 #include <nlohmann/json.hpp>
 #include <regex>
+#include <thread>
 
 #include "build_config.h"
 #include "test_files.h"
@@ -286,7 +288,7 @@ class ScriptedNetwork : public UpdateNetwork {
   std::optional<std::string> failure;
   int requests = 0;
 
-  Expected<Reply> fetch_manifest(const std::string&) override {
+  Expected<Reply> fetch_manifest(const std::string&, std::size_t) override {
     ++requests;
     return Expected<Reply>::failure("not scripted");
   }
@@ -385,6 +387,23 @@ TEST_F(Install, AGoodUpdateIsVerifiedAndReachesTheLauncherThenTheExit) {
              "INFO ✅ UPDATER - Download finished"}));
   // The update was taken: a second call finds none.
   EXPECT_EQ(run().error(), "No pending update. Please check for updates first.");
+}
+
+TEST(UpdateTasks, CloseWaitsForTheRunningTaskAndRefusesLaterOnes) {
+  UpdateTasks tasks;
+  ASSERT_TRUE(tasks.enter());
+  std::atomic<bool> closed = false;
+  std::thread closer([&] {
+    tasks.close_and_wait();
+    closed = true;
+  });
+  while (tasks.enter()) tasks.leave();
+  // Closed, and still waiting: one task runs.
+  EXPECT_FALSE(closed);
+  tasks.leave();
+  closer.join();
+  EXPECT_TRUE(closed);
+  EXPECT_FALSE(tasks.enter());
 }
 
 TEST_F(Install, ABuildWithoutAnUpdateServerNeverChecks) {

@@ -214,7 +214,8 @@ int run(int argc, char** argv, std::vector<std::string> arguments, TestHooks hoo
 
   QtUpdateNetwork update_network(context->product_name + "-updater/" + context->version,
                                  authorities_in(hooks.update_authority_file),
-                                 hooks.download_stall_timeout.value_or(download_stall_timeout));
+                                 {.stall_timeout = hooks.download_stall_timeout.value_or(download_stall_timeout),
+                                  .download_time_limit = hooks.download_time_limit.value_or(download_time_limit)});
   ProcessInstallerLauncher process_launcher;
   HookedInstallerLauncher hooked_launcher(hooks.launch_installer);
   const Updater updater{
@@ -284,6 +285,9 @@ int run(int argc, char** argv, std::vector<std::string> arguments, TestHooks hoo
   });
 
   const int code = qt_app.exec();
+  // No update request keeps the process waiting, and none uses the bridge or the updater after them.
+  update_network.stop();
+  updater.tasks->close_and_wait();
   app.main_window = nullptr;
   delete window;
   return code;

@@ -1,5 +1,7 @@
 #include "updates/updater.h"
 
+#include <sodium.h>
+
 #include <cstdlib>
 
 #include "logging/logging.h"
@@ -11,6 +13,14 @@
 namespace tv {
 
 namespace {
+
+std::string sha256_hex(std::string_view bytes) {
+  unsigned char digest[crypto_hash_sha256_BYTES];
+  crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+  char hex[sizeof digest * 2 + 1];
+  sodium_bin2hex(hex, sizeof hex, digest, sizeof digest);
+  return hex;
+}
 
 Answer failed_check(const std::string& error) {
   const std::string message = "Error checking for updates: " + error;
@@ -24,7 +34,7 @@ Expected<std::optional<AvailableUpdate>> check_manifest(const Updater& updater, 
   using Found = Expected<std::optional<AvailableUpdate>>;
   const std::string url = fill_placeholders(address, updater.current_version, target);
   log_debug(updater_service_log_target, "checking for updates " + url);
-  auto reply = updater.network.fetch_manifest(url);
+  auto reply = updater.network.fetch_manifest(url, max_manifest_size);
   if (!reply) {
     log_error(updater_service_log_target, "failed to check for updates: " + reply.error());
     return Found::failure(reply.error());
@@ -43,13 +53,15 @@ Expected<std::optional<AvailableUpdate>> check_manifest(const Updater& updater, 
     log_error(updater_service_log_target, "failed to check for updates: error decoding response body");
     return Found::failure("error decoding response body: the body is not JSON");
   }
-  log_debug(updater_service_log_target, "update response: " + body.dump());
+  // The body is the server's to choose: the log gets its size and digest, not its text.
+  log_debug(updater_service_log_target, "update response: " + std::to_string(reply.value().body.size()) +
+                                            " bytes, SHA-256 " + sha256_hex(reply.value().body));
   auto manifest = read_manifest(body);
   if (!manifest) {
     log_error(updater_service_log_target, "failed to deserialize update response: " + manifest.error());
     return Found::failure(manifest.error());
   }
-  log_debug(updater_service_log_target, "parsed release response " + body.dump());
+  log_debug(updater_service_log_target, "parsed release response: version " + version_text(manifest.value().version));
   auto current = parse_version(updater.current_version);
   if (!current) return Found::failure(current.error());
   return find_update(manifest.value(), current.value(), target.value_or(default_update_target));
@@ -58,8 +70,7 @@ Expected<std::optional<AvailableUpdate>> check_manifest(const Updater& updater, 
 // Streams the update's installer into memory, emitting the download events.
 Expected<std::string> download_installer(const Updater& updater, const AvailableUpdate& update) {
   const auto url = parse_absolute_url(update.download.url);
-  if (!url || url->scheme != "https")
-    return Expected<std::string>::failure("The download address must use a secure protocol like `https`.");
+  if (!url || url->scheme != "https") return Expected<std::string>::failure(insecure_download_text);
   std::string buffer;
   std::optional<std::uint64_t> total;
   bool started = false;
@@ -177,14 +188,52 @@ Answer download_and_install_update(const Updater& updater) {
   return nlohmann::json(nullptr);
 }
 
+bool UpdateTasks::enter() {
+  std::lock_guard lock(mutex_);
+  if (closed_) return false;
+  ++running_;
+  return true;
+}
+
+void UpdateTasks::leave() {
+  std::lock_guard lock(mutex_);
+  if (--running_ == 0) idle_.notify_all();
+}
+
+void UpdateTasks::close_and_wait() {
+  std::unique_lock lock(mutex_);
+  closed_ = true;
+  idle_.wait(lock, [this] { return running_ == 0; });
+}
+
+namespace {
+
+// Runs `command` as one of `tasks`, unless the program is quitting.
+CommandRouter::Handler as_update_task(std::shared_ptr<UpdateTasks> tasks,
+                                      std::function<Answer(const CommandRequest&)> command) {
+  return [tasks = std::move(tasks), command = std::move(command)](const CommandRequest& request) -> Answer {
+    if (!tasks->enter()) return Answer::failure("The program is quitting");
+    struct Leave {
+      UpdateTasks& tasks;
+      ~Leave() { tasks.leave(); }
+    } leave{*tasks};
+    return command(request);
+  };
+}
+
+}  // namespace
+
 void install_update_commands(CommandRouter& router, const Updater& updater) {
-  router.add_command("check_for_update", RunsOn::Worker, [&updater](const CommandRequest& request) -> Answer {
-    auto target = read_optional_text(request, "target");
-    if (!target) return Answer::failure(target.error());
-    return check_for_update(updater, target.value());
-  });
+  router.add_command("check_for_update", RunsOn::Worker,
+                     as_update_task(updater.tasks, [&updater](const CommandRequest& request) -> Answer {
+                       auto target = read_optional_text(request, "target");
+                       if (!target) return Answer::failure(target.error());
+                       return check_for_update(updater, target.value());
+                     }));
   router.add_command("download_and_install_update", RunsOn::Worker,
-                     [&updater](const CommandRequest&) -> Answer { return download_and_install_update(updater); });
+                     as_update_task(updater.tasks, [&updater](const CommandRequest&) -> Answer {
+                       return download_and_install_update(updater);
+                     }));
 }
 
 }  // namespace tv

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,8 +31,9 @@ class UpdateNetwork {
   };
 
   virtual ~UpdateNetwork() = default;
-  // One GET with Accept "application/json"; fails with the transport's text when no answer came.
-  virtual Expected<Reply> fetch_manifest(const std::string& url) = 0;
+  // One GET with Accept "application/json"; fails with the transport's text when no answer came,
+  // and when the body (or its Content-Length) is larger than `max_body` bytes.
+  virtual Expected<Reply> fetch_manifest(const std::string& url, std::size_t max_body) = 0;
   // One GET with Accept "application/octet-stream", streamed through the callbacks. Fails with the
   // transport's text, a callback's text, or when nothing arrives for `download_stall_timeout`.
   virtual Status download(const std::string& url, const DownloadCallbacks& callbacks) = 0;
@@ -40,6 +44,23 @@ class InstallerLauncher {
  public:
   virtual ~InstallerLauncher() = default;
   virtual Status start(const InstallerLaunch& launch) = 0;
+};
+
+// The update commands running on workers. The program closes it as its event loop ends and waits
+// for the last one, so that none outlives the objects it uses; a command that starts after the
+// close uses nothing and answers that the program is quitting.
+class UpdateTasks {
+ public:
+  // False once closed; otherwise the caller must `leave` when done.
+  bool enter();
+  void leave();
+  void close_and_wait();
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable idle_;
+  int running_ = 0;
+  bool closed_ = false;
 };
 
 // The build's updater settings and the services the update commands use.
@@ -58,6 +79,8 @@ struct Updater {
   std::uint64_t download_limit = max_download_size;
   // After an installer started: finishes what must not be cut off, then ends the process.
   std::function<void()> exit_for_installer;
+  // Shared with each registered command, which may still be queued when the program quits.
+  std::shared_ptr<UpdateTasks> tasks = std::make_shared<UpdateTasks>();
 };
 
 // Looks for a newer release on the user's channel and keeps it in `PendingUpdate`; answers the
@@ -68,7 +91,8 @@ Answer check_for_update(const Updater& updater, const std::optional<std::string>
 // failure ("No pending update…", "Installation error: …").
 Answer download_and_install_update(const Updater& updater);
 
-// Registers `check_for_update` and `download_and_install_update`, both run on worker threads.
+// Registers `check_for_update` and `download_and_install_update`, both run on worker threads
+// under `updater.tasks`.
 void install_update_commands(CommandRouter& router, const Updater& updater);
 
 }  // namespace tv
