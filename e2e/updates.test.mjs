@@ -1,10 +1,21 @@
 // Updates in the real program (its test build, which trusts the test key and the tests' own
-// authority): the check against a local HTTPS server, the download with its events and refusals,
-// and an installation through the toast that reaches the launcher and ends the program.
+// authority): the check against a local HTTPS server, the download with its events, bounds and
+// refusals, the end of the program on time, and the installation that replaces an installed copy
+// and starts the new version; and the release build, which has no update server, off the network.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
-import { existsSync, mkdirSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
+import {
+  chmodSync,
+  copyFileSync,
+  existsSync,
+  mkdirSync,
+  readdirSync,
+  readFileSync,
+  rmSync,
+  statSync,
+  writeFileSync,
+} from "node:fs";
 import { createServer } from "node:net";
 import { join } from "node:path";
 import {
@@ -14,6 +25,7 @@ import {
   logDir,
   makeHome,
   programPath,
+  repoRoot,
   testBuildPath,
   waitFor,
 } from "./harness.mjs";
@@ -23,7 +35,7 @@ let server;
 let base;
 let files;
 const installer = Buffer.concat([Buffer.from("MZ"), Buffer.alloc(150000, 7)]);
-const noUpdate = { version: "", date: null, body: null, available: false };
+const noUpdate = { version: "", date: null, body: null, available: false, installable: false };
 const manifestPath = "/updates/linux-x86_64.json";
 
 before(async () => {
@@ -129,7 +141,13 @@ test("the check: the server's answers and what the program keeps", async () => {
     server.setRoutes({ [manifestPath]: manifest(linuxEntry(url, goodSignature())) });
     assert.deepEqual(await check(app), {
       ok: true,
-      value: { version: "0.1.40", date: "2025-06-01 14:05:07.25 +02:00:00", body: "Fixes", available: true },
+      value: {
+        version: "0.1.40",
+        date: "2025-06-01 14:05:07.25 +02:00:00",
+        body: "Fixes",
+        available: true,
+        installable: true,
+      },
     });
 
     // Checks that find nothing or fail leave the stored update: the download still takes it.
@@ -466,29 +484,34 @@ test("a version as long as the check allows keeps the toast's close button in th
   }
 });
 
-test("Install & Restart: a verified update reaches the launcher after the pending save, and the program ends", async () => {
+// The test build copied to a folder of its own, as an installed program the updater may replace.
+function installedCopy(home) {
+  const folder = join(home, "installed");
+  mkdirSync(folder);
+  const program = join(folder, "tavelin");
+  copyFileSync(testBuildPath, program);
+  chmodSync(program, 0o750);
+  return { folder, program };
+}
+
+const newProgramPath = join(repoRoot, "build", "test-build", "update_test_program");
+
+test("Install & Restart replaces the installed program after the pending save and starts it with the same arguments", async () => {
   const home = makeHome();
-  const temp = join(home, "tmp");
-  mkdirSync(temp);
+  const { folder, program } = installedCopy(home);
   const doc = join(home, "lists", "home list.tvl");
   mkdirSync(join(home, "lists"));
   writeFileSync(doc, "[]");
-  const launches = join(home, "launches.jsonl");
+  const recorded = join(home, "recorded-arguments.json");
+  copyFileSync(newProgramPath, join(files, "tavelin-new"));
   server.setRoutes({
-    [manifestPath]: manifest(linuxEntry(`${base}/files/good.exe`, goodSignature())),
-    "/updates/files/good.exe": { file: "files/good.exe", pieces: 3 },
+    [manifestPath]: manifest(linuxEntry(`${base}/files/tavelin-new`, sign(join(files, "tavelin-new")))),
+    "/updates/files/tavelin-new": { file: "files/tavelin-new", pieces: 3 },
   });
-  const app = await launchWith(
-    { TAVELIN_TEST_INSTALLER_LAUNCHES: launches, TMPDIR: temp },
-    { home, args: [doc] },
-  );
-  const consoleLines = [];
-  app.page.on("console", (message) => consoleLines.push(message.text()));
+  const app = await launchWith({ TAVELIN_TEST_RECORDED_ARGUMENTS: recorded }, { home, args: [doc], program });
   try {
-    const action = await waitFor(
-      () => app.page.$$eval(".update-toast-action", (buttons) => buttons.map((button) => button.textContent)),
-      { what: "the update toast" },
-    ).then(() => app.page.$(".update-toast-action"));
+    await app.page.waitForSelector(".update-toast-action");
+    const action = await app.page.$(".update-toast-action");
     assert.equal(await action.evaluate((button) => button.textContent), "Install & Restart");
     // A save asked for just before the installation must reach the file.
     const saved = JSON.stringify([
@@ -499,35 +522,58 @@ test("Install & Restart: a verified update reaches the launcher after the pendin
       doc,
       saved,
     );
-    // The events reach the page; they are read from its console, since the page ends with the program.
-    await app.page.evaluate(() =>
-      window.__TAVELIN__.listen("update-download-event", (record) =>
-        console.log("update-event " + JSON.stringify(record.payload)),
-      ),
-    );
     await action.click();
-    const { code } = await app.exited;
-    assert.equal(code, 0);
+    assert.deepEqual(await app.exited, { code: 0, signal: null });
     assert.equal(readFileSync(doc, "utf8"), saved);
+    await waitFor(() => existsSync(recorded), { what: "the new version's start" });
+    assert.deepEqual(JSON.parse(readFileSync(recorded, "utf8")), [doc]);
+    assert.deepEqual(readFileSync(program), readFileSync(newProgramPath));
+    assert.equal(statSync(program).mode & 0o7777, 0o750);
+    assert.deepEqual(readdirSync(folder), ["tavelin"]);
+  } finally {
+    await app.stop();
+    app.cleanup();
+  }
+});
 
-    const records = readFileSync(launches, "utf8")
-      .trim()
-      .split("\n")
-      .map((line) => JSON.parse(line));
-    assert.equal(records.length, 1);
-    const [folder] = readdirSync(temp);
-    assert.match(folder, /^Tavelin-0\.1\.40-updater-.{6}$/);
-    assert.equal(statSync(join(temp, folder)).mode & 0o777, 0o700);
-    const program = join(temp, folder, "Tavelin-0.1.40-installer.exe");
-    assert.deepEqual(records[0], { program, arguments: ["/P", "/R", "/UPDATE", "/ARGS", doc] });
-    assert.deepEqual(readFileSync(program), installer);
+test("an installed program that cannot replace itself, or a new one that cannot start, stays as it was", async () => {
+  const home = makeHome();
+  const { folder, program } = installedCopy(home);
+  const before = readFileSync(program);
+  writeFileSync(join(files, "broken"), Buffer.concat([Buffer.from("\x7fELF"), Buffer.alloc(64, 1)]));
+  server.setRoutes({
+    [manifestPath]: manifest(linuxEntry(`${base}/files/broken`, sign(join(files, "broken")))),
+    "/updates/files/broken": { file: "files/broken" },
+  });
 
-    // What of the events reached the page before the program ended is in order (the download
-    // test above sees all of them; here the end of the process may cut the last ones off).
-    const received = consoleLines
-      .filter((line) => line.startsWith("update-event "))
-      .map((line) => JSON.parse(line.slice("update-event ".length)).event);
-    assert.match(received.join(" "), /^(Started( Progress)*( Finished)?)?$/);
+  // A read-only folder: the offer is a notice, without a button.
+  chmodSync(folder, 0o555);
+  const readOnly = await launchWith({}, { home, program });
+  try {
+    await readOnly.page.waitForSelector(".toast-description");
+    assert.equal(
+      await readOnly.page.$eval(".toast-description", (text) => text.textContent),
+      "Version 0.1.40 is available. This copy cannot update itself: install the new version the way this one was installed, for example with your package manager.",
+    );
+    assert.equal(await readOnly.page.$(".update-toast-action"), null);
+  } finally {
+    await readOnly.stop();
+    chmodSync(folder, 0o755);
+  }
+
+  // A new version that does not start: the previous one is put back and the program runs on.
+  const app = await launchWith({}, { home, program });
+  try {
+    assert.equal((await check(app)).value?.installable, true);
+    assert.deepEqual(await install(app), {
+      ok: false,
+      error:
+        "Installation error: the new version did not start (execv: Exec format error); the previous version is back in place",
+    });
+    assert.equal(app.child.exitCode, null);
+    assert.deepEqual(readFileSync(program), before);
+    assert.equal(statSync(program).mode & 0o7777, 0o750);
+    assert.deepEqual(readdirSync(folder), ["tavelin"]);
   } finally {
     await app.stop();
     app.cleanup();

@@ -211,17 +211,19 @@ TEST(Manifest, ChoosesTheTargetsDownloadOrTheTopLevelOne) {
                     "windows-x86_64": {"url": "https://u/w.zip", "signature": "w"}}})");
   ASSERT_TRUE(update && update.value());
   EXPECT_EQ(update.value()->download.url, "https://u/a.zip");
-  EXPECT_EQ(update_check_result(*update.value()),
+  EXPECT_EQ(update_check_result(*update.value(), true),
             nlohmann::json::parse(
-                R"({"version":"0.1.40","date":"2025-06-01 9:30:00.0 +00:00:00","body":"Fixes","available":true})"));
+                R"({"version":"0.1.40","date":"2025-06-01 9:30:00.0 +00:00:00","body":"Fixes","available":true,
+                    "installable":true})"));
 
   auto top = offered(R"({"name": "0.2.0-rc.1", "url": "https://u/t.zip", "signature": "t"})");
   ASSERT_TRUE(top && top.value());
   EXPECT_EQ(top.value()->download.url, "https://u/t.zip");
   EXPECT_EQ(update_check_result(*top.value()),
-            nlohmann::json::parse(R"({"version":"0.2.0-rc.1","date":null,"body":null,"available":true})"));
+            nlohmann::json::parse(
+                R"({"version":"0.2.0-rc.1","date":null,"body":null,"available":true,"installable":false})"));
   EXPECT_EQ(update_check_result(std::nullopt),
-            nlohmann::json::parse(R"({"version":"","date":null,"body":null,"available":false})"));
+            nlohmann::json::parse(R"({"version":"","date":null,"body":null,"available":false,"installable":false})"));
 }
 
 TEST(Manifest, AnOlderReleaseIsNoUpdateWhateverItsTargets) {

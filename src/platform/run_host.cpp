@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QProcess>
+#include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 #include <QWebEngineProfile>
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <future>
 
 #include "app/app.h"
 #include "app/app_commands.h"
@@ -84,6 +86,13 @@ class HookedInstallerLauncher : public InstallerLauncher {
  private:
   std::function<Status(const InstallerLaunch&)> hook_;
 };
+
+// Waits until no worker of the pool runs a task but the caller's own (the saves among them).
+void wait_for_other_workers(std::chrono::milliseconds longest) {
+  const auto end = std::chrono::steady_clock::now() + longest;
+  while (QThreadPool::globalInstance()->activeThreadCount() > 1 && std::chrono::steady_clock::now() < end)
+    QThread::msleep(10);
+}
 
 QList<QSslCertificate> authorities_in(const std::optional<std::string>& file) {
   if (!file) return {};
@@ -218,29 +227,39 @@ int run(int argc, char** argv, std::vector<std::string> arguments, TestHooks hoo
                                   .download_time_limit = hooks.download_time_limit.value_or(download_time_limit)});
   ProcessInstallerLauncher process_launcher;
   HookedInstallerLauncher hooked_launcher(hooks.launch_installer);
+  InstallerLauncher& launcher =
+      hooks.launch_installer ? static_cast<InstallerLauncher&>(hooked_launcher) : process_launcher;
+  // Set once the event loop has ended: an update no longer starts its new version then.
+  bool quitting = false;
   const Updater updater{
       .app = app,
       .base_address = hooks.update_base_address.value_or(build::update_base_address),
       .public_key = hooks.updater_public_key.value_or(context->updater_public_key),
       .current_version = context->version,
-      .app_name = context->product_name,
-      .temp_root = QDir::tempPath().toStdString(),
+      .program = QCoreApplication::applicationFilePath().toStdString(),
       .network = update_network,
-      .launcher = hooks.launch_installer ? static_cast<InstallerLauncher&>(hooked_launcher) : process_launcher,
       // On the main thread: the running and queued saves end (bounded), the settings reach their
-      // files and the single-instance lock is released; then the process ends for the installer.
-      .exit_for_installer =
-          [&settings, &single_instance] {
+      // files and the single-instance lock is released; then the new version starts and this
+      // process ends.
+      .start_and_exit =
+          [&settings, &single_instance, &launcher, &quitting](const InstallerLaunch& launch,
+                                                              const std::function<void()>& after_start) {
+            std::promise<Status> started;
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
-                [&settings, &single_instance] {
-                  QThreadPool::globalInstance()->waitForDone(exit_wait_ms);
+                [&] {
+                  if (quitting) return started.set_value(Status::failure("the program is quitting"));
+                  wait_for_other_workers(std::chrono::milliseconds(exit_wait_ms));
                   settings->save_all();
                   single_instance.release();
-                  log_info(target::app, "👋 APP - Exiting for the update installer");
+                  Status result = launcher.start(launch);
+                  if (!result) return started.set_value(std::move(result));
+                  after_start();
+                  log_info(target::app, "👋 APP - Exiting: the new version has started");
                   _exit(0);
                 },
                 Qt::QueuedConnection);
+            return started.get_future().get();
           },
   };
   install_update_commands(router, updater);
@@ -286,8 +305,11 @@ int run(int argc, char** argv, std::vector<std::string> arguments, TestHooks hoo
 
   const int code = qt_app.exec();
   // No update request keeps the process waiting, and none uses the bridge or the updater after them.
+  quitting = true;
   update_network.stop();
-  updater.tasks->close_and_wait();
+  updater.tasks->close();
+  // A command may be waiting for the main thread (`start_and_exit`); it is answered here.
+  while (!updater.tasks->idle_within(std::chrono::milliseconds(20))) QCoreApplication::processEvents();
   app.main_window = nullptr;
   delete window;
   return code;

@@ -128,15 +128,17 @@ Expected<std::optional<AvailableUpdate>> find_update(const Manifest& manifest, c
   return std::optional(std::move(update));
 }
 
-nlohmann::json update_check_result(const std::optional<AvailableUpdate>& update) {
+nlohmann::json update_check_result(const std::optional<AvailableUpdate>& update, bool installable) {
   const auto or_null = [](const std::optional<std::string>& text) {
     return text ? nlohmann::json(*text) : nlohmann::json(nullptr);
   };
-  if (!update) return {{"version", ""}, {"date", nullptr}, {"body", nullptr}, {"available", false}};
+  if (!update)
+    return {{"version", ""}, {"date", nullptr}, {"body", nullptr}, {"available", false}, {"installable", false}};
   return {{"version", update->version},
           {"date", or_null(update->date)},
           {"body", or_null(update->body)},
-          {"available", true}};
+          {"available", true},
+          {"installable", installable}};
 }
 
 }  // namespace tv

@@ -55,7 +55,8 @@ Expected<Manifest> read_manifest(const nlohmann::json& body);
 Expected<std::optional<AvailableUpdate>> find_update(const Manifest& manifest, const Version& current,
                                                      const std::string& target);
 
-// The answer of `check_for_update`: {version, date, body, available}.
-nlohmann::json update_check_result(const std::optional<AvailableUpdate>& update);
+// The answer of `check_for_update`: {version, date, body, available, installable}; `installable`
+// is false where the program cannot replace itself, and with no update.
+nlohmann::json update_check_result(const std::optional<AvailableUpdate>& update, bool installable = false);
 
 }  // namespace tv

@@ -2,11 +2,10 @@
 
 #include <sodium.h>
 
-#include <cstdlib>
-
 #include "logging/logging.h"
 #include "support/url.h"
 #include "updates/download.h"
+#include "updates/self_update.h"
 #include "updates/signature.h"
 #include "updates/update_endpoint.h"
 
@@ -118,23 +117,31 @@ std::vector<std::string> program_arguments(const AppHandle& app) {
   return {app.arguments.begin() + 1, app.arguments.end()};
 }
 
-std::optional<std::string> system_root() {
-  const char* value = std::getenv("SYSTEMROOT");
-  return value ? std::optional<std::string>(value) : std::nullopt;
-}
-
-// Download, signature check, installer preparation and start; answers the error of the first
-// step that fails.
+// Download, signature check and the replacement of the program, which then starts with the
+// program's arguments; answers the error of the first step that fails, with the previous program
+// back in place.
 Status install(const Updater& updater, const AvailableUpdate& update) {
   auto bytes = download_installer(updater, update);
   if (!bytes) return Status::failure(bytes.error());
   if (Status verified = verify_update_signature(bytes.value(), update.download.signature, updater.public_key);
       !verified)
     return verified;
-  auto launch = prepare_installer(bytes.value(), {updater.app_name, update.version}, updater.temp_root,
-                                  program_arguments(updater.app), system_root());
-  if (!launch) return Status::failure(launch.error());
-  return updater.launcher.start(launch.value());
+  auto program = program_in_update(bytes.value());
+  if (!program) return Status::failure(program.error());
+  if (const auto reason = why_program_is_not_replaceable(updater.program))
+    return Status::failure("this copy cannot replace itself: " + *reason);
+  auto replaced = replace_program(updater.program, program.value());
+  if (!replaced) return Status::failure(replaced.error());
+  log_debug(updater_service_log_target, "running on_before_exit hook");
+  const ProgramReplacement& replacement = replaced.value();
+  const Status started = updater.start_and_exit({updater.program.string(), program_arguments(updater.app)},
+                                                [&replacement] { remove_previous_program(replacement); });
+  // Started: the process is ending.
+  if (started) return success();
+  if (Status restored = restore_previous_program(replacement); !restored)
+    return Status::failure("the new version did not start (" + started.error() + ") and " + restored.error());
+  return Status::failure("the new version did not start (" + started.error() +
+                         "); the previous version is back in place");
 }
 
 }  // namespace
@@ -165,7 +172,9 @@ Answer check_for_update(const Updater& updater, const std::optional<std::string>
     updater.app.pending_update.update = update;
     log_debug(updater_log_target, "💾 UPDATER - Update stored in memory");
   }
-  return update_check_result(update);
+  const auto reason = why_program_is_not_replaceable(updater.program);
+  if (reason) log_info(updater_log_target, "ℹ️ UPDATER - Offered without an install button: " + *reason);
+  return update_check_result(update, !reason);
 }
 
 Answer download_and_install_update(const Updater& updater) {
@@ -182,8 +191,6 @@ Answer download_and_install_update(const Updater& updater) {
     log_error(updater_log_target, "❌ UPDATER - " + message);
     return Answer::failure(message);
   }
-  log_debug(updater_service_log_target, "running on_before_exit hook");
-  updater.exit_for_installer();
   // The process ends before this answer is delivered.
   return nlohmann::json(nullptr);
 }
@@ -200,10 +207,14 @@ void UpdateTasks::leave() {
   if (--running_ == 0) idle_.notify_all();
 }
 
-void UpdateTasks::close_and_wait() {
-  std::unique_lock lock(mutex_);
+void UpdateTasks::close() {
+  std::lock_guard lock(mutex_);
   closed_ = true;
-  idle_.wait(lock, [this] { return running_ == 0; });
+}
+
+bool UpdateTasks::idle_within(std::chrono::milliseconds wait) {
+  std::unique_lock lock(mutex_);
+  return idle_.wait_for(lock, wait, [this] { return running_ == 0; });
 }
 
 namespace {

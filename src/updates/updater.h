@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
@@ -39,7 +40,7 @@ class UpdateNetwork {
   virtual Status download(const std::string& url, const DownloadCallbacks& callbacks) = 0;
 };
 
-// Starts an installer; fails with the reason when it does not start.
+// Starts an installer, or the new program; fails with the reason when it does not start.
 class InstallerLauncher {
  public:
   virtual ~InstallerLauncher() = default;
@@ -54,7 +55,9 @@ class UpdateTasks {
   // False once closed; otherwise the caller must `leave` when done.
   bool enter();
   void leave();
-  void close_and_wait();
+  void close();
+  // Whether none runs, waiting at most `wait` for the last one to leave.
+  bool idle_within(std::chrono::milliseconds wait);
 
  private:
   std::mutex mutex_;
@@ -71,24 +74,27 @@ struct Updater {
   std::string base_address;
   std::string public_key;
   std::string current_version;
-  std::string app_name;
-  std::filesystem::path temp_root;
+  // The running program's file, which an update replaces.
+  std::filesystem::path program;
   UpdateNetwork& network;
-  InstallerLauncher& launcher;
   // The largest installer accepted, by its Content-Length and by the bytes received.
   std::uint64_t download_limit = max_download_size;
-  // After an installer started: finishes what must not be cut off, then ends the process.
-  std::function<void()> exit_for_installer;
+  // Finishes what must not be cut off (the saves, the settings) and lets go of the single-instance
+  // lock, then starts `launch`; once it started, runs `after_start` and ends the process with exit
+  // code 0. Answers only the failure to start.
+  std::function<Status(const InstallerLaunch& launch, const std::function<void()>& after_start)> start_and_exit;
   // Shared with each registered command, which may still be queued when the program quits.
   std::shared_ptr<UpdateTasks> tasks = std::make_shared<UpdateTasks>();
 };
 
 // Looks for a newer release on the user's channel and keeps it in `PendingUpdate`; answers the
-// `UpdateCheckResult`. Without a base address it answers "no update" at once.
+// `UpdateCheckResult`, whose `installable` says whether this copy can replace itself. Without a
+// base address it answers "no update" at once.
 Answer check_for_update(const Updater& updater, const std::optional<std::string>& target);
 
-// Takes the pending update, downloads and verifies it, and starts its installer; answers only a
-// failure ("No pending update…", "Installation error: …").
+// Takes the pending update, downloads and verifies it, replaces the running program with it and
+// starts it with the program's arguments; answers only a failure ("No pending update…",
+// "Installation error: …"), after which the previous program is in place.
 Answer download_and_install_update(const Updater& updater);
 
 // Registers `check_for_update` and `download_and_install_update`, both run on worker threads
