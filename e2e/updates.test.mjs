@@ -4,7 +4,7 @@
 // and starts the new version; and the release build, which has no update server, off the network.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
+import { execFileSync, spawn } from "node:child_process";
 import {
   chmodSync,
   copyFileSync,
@@ -577,5 +577,29 @@ test("an installed program that cannot replace itself, or a new one that cannot 
   } finally {
     await app.stop();
     app.cleanup();
+  }
+});
+
+test("the install rules put the program, its desktop entry, the .tvl type and the icon under the prefix", () => {
+  const prefix = join(makeHome(), "prefix with a blank");
+  try {
+    execFileSync("cmake", ["--install", join(repoRoot, "build", "host"), "--prefix", prefix], {
+      stdio: "ignore",
+    });
+    const program = join(prefix, "bin", "tavelin");
+    assert.deepEqual(readFileSync(program), readFileSync(programPath));
+    assert.equal(statSync(program).mode & 0o111, 0o111);
+    const entry = readFileSync(join(prefix, "share", "applications", "com.tavelin.desktop"), "utf8");
+    assert.match(entry, new RegExp(`^Exec="${program.replace(/[.*+?^${}()|[\]\\]/g, "\\$&")}" %f$`, "m"));
+    assert.match(entry, /^MimeType=application\/x-tavelin;$/m);
+    assert.match(entry, /^Icon=com\.tavelin$/m);
+    // The MIME database of the prefix, brought up to date by the install, knows the documents.
+    assert.match(
+      readFileSync(join(prefix, "share", "mime", "globs2"), "utf8"),
+      /:application\/x-tavelin:\*\.tvl$/m,
+    );
+    assert.ok(existsSync(join(prefix, "share", "icons", "hicolor", "32x32", "apps", "com.tavelin.png")));
+  } finally {
+    rmSync(join(prefix, ".."), { recursive: true, force: true });
   }
 });
