@@ -26,6 +26,7 @@ import {
   makeHome,
   programPath,
   repoRoot,
+  startProgram,
   testBuildPath,
   waitFor,
 } from "./harness.mjs";
@@ -574,6 +575,14 @@ test("an installed program that cannot replace itself, or a new one that cannot 
     assert.deepEqual(readFileSync(program), before);
     assert.equal(statSync(program).mode & 0o7777, 0o750);
     assert.deepEqual(readdirSync(folder), ["tavelin"]);
+    // It is the program's instance again: a second launch hands its arguments over and ends.
+    const second = await startProgram({ home, program, args: [join(home, "other.tvl")] });
+    const killer = setTimeout(() => second.child.kill("SIGKILL"), 15000);
+    assert.deepEqual(await second.exited, { code: 0, signal: null });
+    clearTimeout(killer);
+    await waitFor(() => readFileSync(join(logDir(home), "Tavelin.log"), "utf8").includes("other.tvl"), {
+      what: "the hand-over in the first instance's log",
+    });
   } finally {
     await app.stop();
     app.cleanup();

@@ -169,9 +169,10 @@ int run(int argc, char** argv, std::vector<std::string> arguments, TestHooks hoo
   // Ends before the event loop's objects; a panic after that is not reported.
   const auto report_sender = std::make_shared<ErrorReportSender>();
   app.error_reporting = ErrorReportingSetup{report_endpoints.host, report_sender};
-  single_instance.listen([&app](const std::vector<std::string>& arguments, const std::string& working_directory) {
+  const auto hand_over = [&app](const std::vector<std::string>& arguments, const std::string& working_directory) {
     on_second_instance(app, arguments, working_directory);
-  });
+  };
+  single_instance.listen(hand_over);
   QObject::connect(&qt_app, &QCoreApplication::aboutToQuit, [&single_instance] { single_instance.release(); });
 
   CupsSpooler spooler;
@@ -240,10 +241,10 @@ int run(int argc, char** argv, std::vector<std::string> arguments, TestHooks hoo
       .network = update_network,
       // On the main thread: the running and queued saves end (bounded), the settings reach their
       // files and the single-instance lock is released; then the new version starts and this
-      // process ends.
+      // process ends, or, when it does not start, this one takes the lock again.
       .start_and_exit =
-          [&settings, &single_instance, &launcher, &quitting](const InstallerLaunch& launch,
-                                                              const std::function<void()>& after_start) {
+          [&settings, &single_instance, &launcher, &quitting, &context, &app, &hand_over](
+              const InstallerLaunch& launch, const std::function<void()>& after_start) {
             std::promise<Status> started;
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
@@ -253,7 +254,13 @@ int run(int argc, char** argv, std::vector<std::string> arguments, TestHooks hoo
                   settings->save_all();
                   single_instance.release();
                   Status result = launcher.start(launch);
-                  if (!result) return started.set_value(std::move(result));
+                  if (!result) {
+                    // This process goes on as the program's instance; should a launch have taken
+                    // the lock meanwhile, it hands its arguments to that one and ends.
+                    single_instance.start(context->identifier, app.arguments);
+                    single_instance.listen(hand_over);
+                    return started.set_value(std::move(result));
+                  }
                   after_start();
                   log_info(target::app, "👋 APP - Exiting: the new version has started");
                   _exit(0);
