@@ -6,7 +6,7 @@ UI_DIST := build/ui-dist
 JOBS ?= $(shell nproc)
 ARGS ?=
 
-.PHONY: all deps ui host build run test lint test-host test-host-sanitized test-ui test-e2e bench format format-check clean
+.PHONY: all deps ui host build run install test lint test-host test-host-sanitized test-ui test-e2e bench format format-check clean
 
 all: build
 
@@ -29,6 +29,10 @@ build: deps
 
 run: build
 	./build/tavelin $(ARGS)
+
+# The program, its desktop entry, the ".tvl" MIME type and the icon, under ~/.local (PREFIX=...).
+install: build
+	cmake --install $(BUILD_DIR) --prefix "$(or $(PREFIX),$(HOME)/.local)"
 
 test: build
 	@$(MAKE) --no-print-directory format-check lint test-host test-host-sanitized test-ui test-e2e

@@ -4,9 +4,11 @@ Usage: update-server.py FOLDER CERT:KEY [CERT:KEY ...]
 
 Answers every request from FOLDER/routes.json, read afresh for each request:
 {"/path": {"status": 200, "headers": {...}, "file": "name" | "body": "text",
-           "pieces": 3, "stall_after": 10}}
+           "pieces": 3, "stall_after": 10, "drip": 0.2, "hang": true, "endless": true}}
 "pieces" sends the body in that many writes with pauses between them; "stall_after" sends that
-many bytes of the body and then nothing more. Each request's path is appended to
+many bytes of the body and then nothing more; "drip" sends one byte of it per that many seconds;
+"hang" answers nothing at all; "endless" sends the body without a length, then "x" for ever.
+Each request's path is appended to
 FOLDER/requests.log. Writes the ports, one line per certificate, to FOLDER/ports when ready.
 """
 
@@ -32,6 +34,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
             log.write(self.path + "\n")
         with open(os.path.join(folder, "routes.json")) as routes_file:
             route = json.load(routes_file).get(self.path, {"status": 404})
+        if route.get("hang"):
+            time.sleep(3600)
+            return
         body = b""
         if "file" in route:
             with open(os.path.join(folder, route["file"]), "rb") as body_file:
@@ -40,11 +45,23 @@ class Handler(http.server.BaseHTTPRequestHandler):
             body = route["body"].encode()
         self.send_response(route.get("status", 200))
         headers = route.get("headers", {})
-        if "Content-Length" not in headers:
+        if "Content-Length" not in headers and not route.get("endless"):
             self.send_header("Content-Length", str(len(body)))
         for name, value in headers.items():
             self.send_header(name, value)
         self.end_headers()
+        if route.get("endless"):
+            self.close_connection = True
+            self.wfile.write(body)
+            filler = b"x" * 65536
+            while True:
+                self.wfile.write(filler)
+        if "drip" in route:
+            for index in range(len(body)):
+                self.wfile.write(body[index : index + 1])
+                self.wfile.flush()
+                time.sleep(route["drip"])
+            return
         if "stall_after" in route:
             self.wfile.write(body[: route["stall_after"]])
             self.wfile.flush()

@@ -1,19 +1,42 @@
 // Updates in the real program (its test build, which trusts the test key and the tests' own
-// authority): the check against a local HTTPS server, the download with its events and refusals,
-// and an installation through the toast that reaches the launcher and ends the program.
+// authority): the check against a local HTTPS server, the download with its events, bounds and
+// refusals, the end of the program on time, and the installation that replaces an installed copy
+// and starts the new version; and the release build, which has no update server, off the network.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { mkdirSync, readdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
+import { execFileSync, spawn } from "node:child_process";
+import {
+  chmodSync,
+  copyFileSync,
+  existsSync,
+  mkdirSync,
+  readdirSync,
+  readFileSync,
+  rmSync,
+  statSync,
+  writeFileSync,
+} from "node:fs";
 import { createServer } from "node:net";
 import { join } from "node:path";
-import { invoke, launch, makeHome, testBuildPath, waitFor } from "./harness.mjs";
+import {
+  ensureDisplay,
+  invoke,
+  launch,
+  logDir,
+  makeHome,
+  programPath,
+  repoRoot,
+  startProgram,
+  testBuildPath,
+  waitFor,
+} from "./harness.mjs";
 import { sign, startUpdateServer } from "./update-server.mjs";
 
 let server;
 let base;
 let files;
 const installer = Buffer.concat([Buffer.from("MZ"), Buffer.alloc(150000, 7)]);
-const noUpdate = { version: "", date: null, body: null, available: false };
+const noUpdate = { version: "", date: null, body: null, available: false, installable: false };
 const manifestPath = "/updates/linux-x86_64.json";
 
 before(async () => {
@@ -50,6 +73,65 @@ function launchWith(env, options = {}) {
 const check = (app) => invoke(app.page, "check_for_update", { target: "linux-x86_64" });
 const install = (app) => invoke(app.page, "download_and_install_update", {});
 
+// The network system calls of a trace that reach past this machine: any Internet address but
+// loopback (or one the pattern cannot read), and any name server, loopback's included.
+function outsideCalls(trace) {
+  const address = /sin6?_port=htons\((\d+)\),.*?(?:inet_pton\(AF_INET6, |inet_addr\()"([^"]+)"/;
+  return trace.split("\n").filter((line) => {
+    if (!/sa_family=AF_INET6?\b/.test(line)) return false;
+    const found = address.exec(line);
+    if (!found) return true;
+    const [, port, host] = found;
+    return port === "53" || !(host.startsWith("127.") || host === "::1");
+  });
+}
+
+test("the default release build makes no name lookup and no connection from start to quit", async () => {
+  const home = makeHome();
+  mkdirSync(join(home, "runtime"), { mode: 0o700 });
+  const trace = join(home, "network.trace");
+  // A network namespace of its own, with not even loopback up; strace sees each attempt anyway.
+  const child = spawn(
+    "unshare",
+    ["-rn", "strace", "-f", "-qq", "-e", "trace=%network", "-o", trace, programPath],
+    {
+      env: {
+        PATH: process.env.PATH,
+        HOME: home,
+        DISPLAY: await ensureDisplay(),
+        XDG_RUNTIME_DIR: join(home, "runtime"),
+        QTWEBENGINE_DISABLE_SANDBOX: "1",
+        QTWEBENGINE_CHROMIUM_FLAGS: "--disable-gpu",
+      },
+      stdio: "ignore",
+    },
+  );
+  const exited = new Promise((resolve) => child.once("exit", (code, signal) => resolve({ code, signal })));
+  const log = join(logDir(home), "Tavelin.log");
+  try {
+    // The page asks for an update once it is mounted: past that, every start-up lookup is made.
+    await waitFor(
+      () =>
+        existsSync(log) &&
+        readFileSync(log, "utf8").includes(
+          "UPDATER - This build has no update server: not checking for updates",
+        ),
+      { timeout: 30000, what: "the update check's line" },
+    );
+    // strace's only child is the program.
+    const [pid] = readFileSync(`/proc/${child.pid}/task/${child.pid}/children`, "utf8").trim().split(" ");
+    process.kill(Number(pid), "SIGTERM");
+    assert.deepEqual(await exited, { code: 0, signal: null });
+    const text = readFileSync(trace, "utf8");
+    assert.match(text, /connect\(/, "the trace records the program's connections");
+    assert.deepEqual(outsideCalls(text), []);
+    assert.doesNotMatch(readFileSync(log, "utf8"), /not found|UPDATER - Checking for updates/);
+  } finally {
+    if (child.exitCode === null) child.kill("SIGKILL");
+    rmSync(home, { recursive: true, force: true });
+  }
+});
+
 test("the check: the server's answers and what the program keeps", async () => {
   server.setRoutes({ [manifestPath]: { status: 204 } });
   const app = await launchWith({});
@@ -60,7 +142,13 @@ test("the check: the server's answers and what the program keeps", async () => {
     server.setRoutes({ [manifestPath]: manifest(linuxEntry(url, goodSignature())) });
     assert.deepEqual(await check(app), {
       ok: true,
-      value: { version: "0.1.40", date: "2025-06-01 14:05:07.25 +02:00:00", body: "Fixes", available: true },
+      value: {
+        version: "0.1.40",
+        date: "2025-06-01 14:05:07.25 +02:00:00",
+        body: "Fixes",
+        available: true,
+        installable: true,
+      },
     });
 
     // Checks that find nothing or fail leave the stored update: the download still takes it.
@@ -84,6 +172,30 @@ test("the check: the server's answers and what the program keeps", async () => {
       ],
       [{ body: "<html>not json</html>" }, /^Error checking for updates: error decoding response body/],
       [{ status: 404 }, "Error checking for updates: Could not fetch a valid release JSON from the remote"],
+      // Only an HTTPS download is offered, and only a version the log and the toast can hold.
+      [
+        manifest(linuxEntry(`http://127.0.0.1:${server.port}/updates/files/good.exe`, goodSignature())),
+        "Error checking for updates: The download address must use a secure protocol like `https`.",
+      ],
+      [
+        manifest(linuxEntry("file:///tmp/good.exe", goodSignature())),
+        "Error checking for updates: The download address must use a secure protocol like `https`.",
+      ],
+      [
+        manifest(linuxEntry(url, goodSignature()), { version: `0.1.40-${"a".repeat(5000)}` }),
+        "Error checking for updates: the version is longer than 256 characters",
+      ],
+      [
+        {
+          body: JSON.stringify({
+            version: "0.1.40",
+            notes: "n".repeat(2 * 1024 * 1024),
+            url,
+            signature: "s",
+          }),
+        },
+        "Error checking for updates: the manifest is larger than 1048576 bytes",
+      ],
       [{ status: 500 }, "Error checking for updates: Could not fetch a valid release JSON from the remote"],
     ];
     for (const [route, error] of rejections) {
@@ -96,6 +208,17 @@ test("the check: the server's answers and what the program keeps", async () => {
 
     server.setRoutes({ [manifestPath]: manifest(undefined, { url, signature: goodSignature() }) });
     assert.equal((await check(app)).value?.available, true);
+
+    // Build metadata does not make a release newer than the running one.
+    server.setRoutes({
+      [manifestPath]: manifest(linuxEntry(url, goodSignature()), { version: "0.1.39+build.5" }),
+    });
+    assert.deepEqual(await check(app), { ok: true, value: noUpdate });
+
+    // The log names the manifest's size and digest, never its text.
+    const log = readFileSync(join(logDir(app.home), "Tavelin.log"), "utf8");
+    assert.match(log, /update response: \d+ bytes, SHA-256 [0-9a-f]{64}\n/);
+    assert.doesNotMatch(log, /"notes"|nnnnnnnn/);
   } finally {
     await app.stop();
     app.cleanup();
@@ -152,13 +275,17 @@ function followEvents(page) {
 
 test("the download: its events in order, and each refusal answered while the program runs on", async () => {
   const url = `${base}/files/good.exe`;
-  const app = await launchWith({ TAVELIN_TEST_DOWNLOAD_STALL_MS: "1500" });
+  const app = await launchWith({
+    TAVELIN_TEST_DOWNLOAD_STALL_MS: "1500",
+    TAVELIN_TEST_DOWNLOAD_TIME_LIMIT_MS: "3000",
+  });
   try {
     await followEvents(app.page);
-    const attempt = async (route, signature = goodSignature()) => {
+    const attempt = async (route, signature = goodSignature(), { from = url, routes = {} } = {}) => {
       server.setRoutes({
-        [manifestPath]: manifest(linuxEntry(url, signature)),
+        [manifestPath]: manifest(linuxEntry(from, signature)),
         "/updates/files/good.exe": route,
+        ...routes,
       });
       assert.equal((await check(app)).value?.available, true);
       await app.page.evaluate(() => (window.__updateEvents = []));
@@ -203,6 +330,45 @@ test("the download: its events in order, and each refusal answered while the pro
       ["Started", "Progress"],
     );
 
+    // A steady drip keeps the stall limit from firing, but not the time limit.
+    const dripping = await attempt({ file: "files/good.exe", drip: 0.5 });
+    assert.deepEqual(dripping.answer, {
+      ok: false,
+      error: "Installation error: the download did not end within 3 s",
+    });
+
+    // HTTPS redirects are followed a few hops; a redirect anywhere else is refused.
+    const hop = (path, to) => ({ [`/updates/files/${path}`]: { status: 302, headers: { Location: to } } });
+    const redirected = await attempt({ file: "files/good.exe" }, sign(join(files, "other.exe")), {
+      from: `${base}/files/first`,
+      routes: { ...hop("first", `${base}/files/second`), ...hop("second", url) },
+    });
+    assert.deepEqual(redirected.answer, {
+      ok: false,
+      error: "Installation error: The signature verification failed",
+    });
+    assert.deepEqual(redirected.events.at(-1), { event: "Finished" });
+    const plain = await attempt({ file: "files/good.exe" }, goodSignature(), {
+      from: `${base}/files/first`,
+      routes: hop("first", `http://127.0.0.1:${server.port}/updates/files/good.exe`),
+    });
+    assert.deepEqual(plain, {
+      answer: {
+        ok: false,
+        error:
+          "Installation error: the server redirected the request to an address that does not use `https`",
+      },
+      events: [],
+    });
+    const circle = await attempt({ file: "files/good.exe" }, goodSignature(), {
+      from: `${base}/files/first`,
+      routes: { ...hop("first", `${base}/files/second`), ...hop("second", `${base}/files/first`) },
+    });
+    assert.deepEqual(circle, {
+      answer: { ok: false, error: "Installation error: the server redirected the request more than 5 times" },
+      events: [],
+    });
+
     // On Linux an installer for Windows cannot start; the user sees why.
     const started = await attempt({ file: "files/good.exe" });
     assert.match(started.answer.error ?? "", /^Installation error: .+/);
@@ -214,29 +380,139 @@ test("the download: its events in order, and each refusal answered while the pro
   }
 });
 
-test("Install & Restart: a verified update reaches the launcher after the pending save, and the program ends", async () => {
+// The host process's resident memory, in bytes.
+function residentBytes(pid) {
+  return Number(/VmRSS:\s+(\d+) kB/.exec(readFileSync(`/proc/${pid}/status`, "utf8"))[1]) * 1024;
+}
+
+test("an endless manifest is cut off at its bound and takes no memory to speak of", async () => {
+  server.setRoutes({ [manifestPath]: { status: 204 } });
+  const app = await launchWith({});
+  try {
+    assert.deepEqual(await check(app), { ok: true, value: noUpdate });
+    const before = residentBytes(app.child.pid);
+    server.setRoutes({ [manifestPath]: { body: '{"version": "0.1.40", "notes": "', endless: true } });
+    assert.deepEqual(await check(app), {
+      ok: false,
+      error: "Error checking for updates: the manifest is larger than 1048576 bytes",
+    });
+    const grown = residentBytes(app.child.pid) - before;
+    assert.ok(grown < 50 * 1024 * 1024, `the host grew by ${grown} bytes`);
+  } finally {
+    await app.stop();
+    app.cleanup();
+  }
+});
+
+// Sends the window's close (as its close button does) and answers how the process ended and
+// whether within 2 s; one still running after 10 s is killed.
+async function closeAndTime(app) {
+  await app.browser.disconnect();
+  const closedAt = Date.now();
+  app.child.kill("SIGTERM");
+  const killer = setTimeout(() => app.child.kill("SIGKILL"), 10000);
+  const { code, signal } = await app.exited;
+  clearTimeout(killer);
+  return { code, signal, fast: Date.now() - closedAt < 2000 };
+}
+
+test("closing the window while the manifest hangs or a download drips ends the program within 2 s", async () => {
+  const downloadUrl = `${base}/files/good.exe`;
+  const hanging = { [manifestPath]: { hang: true } };
+  const dripping = {
+    [manifestPath]: manifest(linuxEntry(downloadUrl, goodSignature())),
+    "/updates/files/good.exe": { file: "files/good.exe", drip: 0.2 },
+  };
+
+  server.setRoutes(hanging);
+  const seen = server.requests().length;
+  const waiting = await launchWith({});
+  try {
+    // The interface's own check is at the server, which never answers.
+    await waitFor(() => server.requests().slice(seen).includes(manifestPath), {
+      what: "the manifest request",
+    });
+    assert.deepEqual(await closeAndTime(waiting), { code: 0, signal: null, fast: true });
+  } finally {
+    await waiting.stop();
+    waiting.cleanup();
+  }
+
+  server.setRoutes(dripping);
+  const downloading = await launchWith({});
+  try {
+    assert.equal((await check(downloading)).value?.available, true);
+    await followEvents(downloading.page);
+    // Never answered: the program ends first.
+    downloading.page
+      .evaluate(() => window.__TAVELIN__.invoke("download_and_install_update", {}))
+      .catch(() => {});
+    await waitFor(
+      () =>
+        downloading.page.evaluate(() => window.__updateEvents.some((event) => event.event === "Progress")),
+      { what: "the download's first bytes" },
+    );
+    assert.deepEqual(await closeAndTime(downloading), { code: 0, signal: null, fast: true });
+  } finally {
+    await downloading.stop();
+    downloading.cleanup();
+  }
+});
+
+test("a version as long as the check allows keeps the toast's close button in the window", async () => {
+  const version = `0.1.40-${"a".repeat(249)}`;
+  server.setRoutes({
+    [manifestPath]: manifest(linuxEntry(`${base}/files/good.exe`, goodSignature()), { version }),
+  });
+  const app = await launchWith({});
+  try {
+    await app.page.waitForSelector(".update-toast-close");
+    const { right, width } = await app.page.$eval(".update-toast-close", (button) => ({
+      right: button.getBoundingClientRect().right,
+      width: window.innerWidth,
+    }));
+    assert.ok(right <= width, `the close button ends at ${right} of ${width}`);
+    assert.ok(
+      await app.page.$eval(
+        ".update-toast-description",
+        (text, version) => text.textContent.includes(version),
+        version,
+      ),
+    );
+  } finally {
+    await app.stop();
+    app.cleanup();
+  }
+});
+
+// The test build copied to a folder of its own, as an installed program the updater may replace.
+function installedCopy(home) {
+  const folder = join(home, "installed");
+  mkdirSync(folder);
+  const program = join(folder, "tavelin");
+  copyFileSync(testBuildPath, program);
+  chmodSync(program, 0o750);
+  return { folder, program };
+}
+
+const newProgramPath = join(repoRoot, "build", "test-build", "update_test_program");
+
+test("Install & Restart replaces the installed program after the pending save and starts it with the same arguments", async () => {
   const home = makeHome();
-  const temp = join(home, "tmp");
-  mkdirSync(temp);
+  const { folder, program } = installedCopy(home);
   const doc = join(home, "lists", "home list.tvl");
   mkdirSync(join(home, "lists"));
   writeFileSync(doc, "[]");
-  const launches = join(home, "launches.jsonl");
+  const recorded = join(home, "recorded-arguments.json");
+  copyFileSync(newProgramPath, join(files, "tavelin-new"));
   server.setRoutes({
-    [manifestPath]: manifest(linuxEntry(`${base}/files/good.exe`, goodSignature())),
-    "/updates/files/good.exe": { file: "files/good.exe", pieces: 3 },
+    [manifestPath]: manifest(linuxEntry(`${base}/files/tavelin-new`, sign(join(files, "tavelin-new")))),
+    "/updates/files/tavelin-new": { file: "files/tavelin-new", pieces: 3 },
   });
-  const app = await launchWith(
-    { TAVELIN_TEST_INSTALLER_LAUNCHES: launches, TMPDIR: temp },
-    { home, args: [doc] },
-  );
-  const consoleLines = [];
-  app.page.on("console", (message) => consoleLines.push(message.text()));
+  const app = await launchWith({ TAVELIN_TEST_RECORDED_ARGUMENTS: recorded }, { home, args: [doc], program });
   try {
-    const action = await waitFor(
-      () => app.page.$$eval(".update-toast-action", (buttons) => buttons.map((button) => button.textContent)),
-      { what: "the update toast" },
-    ).then(() => app.page.$(".update-toast-action"));
+    await app.page.waitForSelector(".update-toast-action");
+    const action = await app.page.$(".update-toast-action");
     assert.equal(await action.evaluate((button) => button.textContent), "Install & Restart");
     // A save asked for just before the installation must reach the file.
     const saved = JSON.stringify([
@@ -247,37 +523,92 @@ test("Install & Restart: a verified update reaches the launcher after the pendin
       doc,
       saved,
     );
-    // The events reach the page; they are read from its console, since the page ends with the program.
-    await app.page.evaluate(() =>
-      window.__TAVELIN__.listen("update-download-event", (record) =>
-        console.log("update-event " + JSON.stringify(record.payload)),
-      ),
-    );
     await action.click();
-    const { code } = await app.exited;
-    assert.equal(code, 0);
+    assert.deepEqual(await app.exited, { code: 0, signal: null });
     assert.equal(readFileSync(doc, "utf8"), saved);
-
-    const records = readFileSync(launches, "utf8")
-      .trim()
-      .split("\n")
-      .map((line) => JSON.parse(line));
-    assert.equal(records.length, 1);
-    const [folder] = readdirSync(temp);
-    assert.match(folder, /^Tavelin-0\.1\.40-updater-.{6}$/);
-    assert.equal(statSync(join(temp, folder)).mode & 0o777, 0o700);
-    const program = join(temp, folder, "Tavelin-0.1.40-installer.exe");
-    assert.deepEqual(records[0], { program, arguments: ["/P", "/R", "/UPDATE", "/ARGS", doc] });
-    assert.deepEqual(readFileSync(program), installer);
-
-    // What of the events reached the page before the program ended is in order (the download
-    // test above sees all of them; here the end of the process may cut the last ones off).
-    const received = consoleLines
-      .filter((line) => line.startsWith("update-event "))
-      .map((line) => JSON.parse(line.slice("update-event ".length)).event);
-    assert.match(received.join(" "), /^(Started( Progress)*( Finished)?)?$/);
+    await waitFor(() => existsSync(recorded), { what: "the new version's start" });
+    assert.deepEqual(JSON.parse(readFileSync(recorded, "utf8")), [doc]);
+    assert.deepEqual(readFileSync(program), readFileSync(newProgramPath));
+    assert.equal(statSync(program).mode & 0o7777, 0o750);
+    assert.deepEqual(readdirSync(folder), ["tavelin"]);
   } finally {
     await app.stop();
     app.cleanup();
+  }
+});
+
+test("an installed program that cannot replace itself, or a new one that cannot start, stays as it was", async () => {
+  const home = makeHome();
+  const { folder, program } = installedCopy(home);
+  const before = readFileSync(program);
+  writeFileSync(join(files, "broken"), Buffer.concat([Buffer.from("\x7fELF"), Buffer.alloc(64, 1)]));
+  server.setRoutes({
+    [manifestPath]: manifest(linuxEntry(`${base}/files/broken`, sign(join(files, "broken")))),
+    "/updates/files/broken": { file: "files/broken" },
+  });
+
+  // A read-only folder: the offer is a notice, without a button.
+  chmodSync(folder, 0o555);
+  const readOnly = await launchWith({}, { home, program });
+  try {
+    await readOnly.page.waitForSelector(".toast-description");
+    assert.equal(
+      await readOnly.page.$eval(".toast-description", (text) => text.textContent),
+      "Version 0.1.40 is available. This copy cannot update itself: install the new version the way this one was installed, for example with your package manager.",
+    );
+    assert.equal(await readOnly.page.$(".update-toast-action"), null);
+  } finally {
+    await readOnly.stop();
+    chmodSync(folder, 0o755);
+  }
+
+  // A new version that does not start: the previous one is put back and the program runs on.
+  const app = await launchWith({}, { home, program });
+  try {
+    assert.equal((await check(app)).value?.installable, true);
+    assert.deepEqual(await install(app), {
+      ok: false,
+      error:
+        "Installation error: the new version did not start (execv: Exec format error); the previous version is back in place",
+    });
+    assert.equal(app.child.exitCode, null);
+    assert.deepEqual(readFileSync(program), before);
+    assert.equal(statSync(program).mode & 0o7777, 0o750);
+    assert.deepEqual(readdirSync(folder), ["tavelin"]);
+    // It is the program's instance again: a second launch hands its arguments over and ends.
+    const second = await startProgram({ home, program, args: [join(home, "other.tvl")] });
+    const killer = setTimeout(() => second.child.kill("SIGKILL"), 15000);
+    assert.deepEqual(await second.exited, { code: 0, signal: null });
+    clearTimeout(killer);
+    await waitFor(() => readFileSync(join(logDir(home), "Tavelin.log"), "utf8").includes("other.tvl"), {
+      what: "the hand-over in the first instance's log",
+    });
+  } finally {
+    await app.stop();
+    app.cleanup();
+  }
+});
+
+test("the install rules put the program, its desktop entry, the .tvl type and the icon under the prefix", () => {
+  const prefix = join(makeHome(), "prefix with a blank");
+  try {
+    execFileSync("cmake", ["--install", join(repoRoot, "build", "host"), "--prefix", prefix], {
+      stdio: "ignore",
+    });
+    const program = join(prefix, "bin", "tavelin");
+    assert.deepEqual(readFileSync(program), readFileSync(programPath));
+    assert.equal(statSync(program).mode & 0o111, 0o111);
+    const entry = readFileSync(join(prefix, "share", "applications", "com.tavelin.desktop"), "utf8");
+    assert.match(entry, new RegExp(`^Exec="${program.replace(/[.*+?^${}()|[\]\\]/g, "\\$&")}" %f$`, "m"));
+    assert.match(entry, /^MimeType=application\/x-tavelin;$/m);
+    assert.match(entry, /^Icon=com\.tavelin$/m);
+    // The MIME database of the prefix, brought up to date by the install, knows the documents.
+    assert.match(
+      readFileSync(join(prefix, "share", "mime", "globs2"), "utf8"),
+      /:application\/x-tavelin:\*\.tvl$/m,
+    );
+    assert.ok(existsSync(join(prefix, "share", "icons", "hicolor", "32x32", "apps", "com.tavelin.png")));
+  } finally {
+    rmSync(join(prefix, ".."), { recursive: true, force: true });
   }
 });

@@ -40,10 +40,11 @@ struct RecordingWindow : WindowService {
 };
 
 // The update commands without a network or an installer to reach.
-struct Offline : UpdateNetwork, InstallerLauncher {
-  Expected<Reply> fetch_manifest(const std::string&) override { return Expected<Reply>::failure("offline"); }
+struct Offline : UpdateNetwork {
+  Expected<Reply> fetch_manifest(const std::string&, std::size_t) override {
+    return Expected<Reply>::failure("offline");
+  }
   Status download(const std::string&, const DownloadCallbacks&) override { return Status::failure("offline"); }
-  Status start(const InstallerLaunch&) override { return Status::failure("offline"); }
 };
 
 int argc = 1;
@@ -66,11 +67,11 @@ class RouterTest : public testing::Test {
                   .base_address = "https://updates.example",
                   .public_key = "",
                   .current_version = "0.1.39",
-                  .app_name = "Tavelin",
-                  .temp_root = "/nonexistent",
+                  .program = "/nonexistent/tavelin",
                   .network = offline,
-                  .launcher = offline,
-                  .exit_for_installer = [] {}};
+                  .start_and_exit = [](const InstallerLaunch&, const std::function<void()>&) {
+                    return Status::failure("offline");
+                  }};
 
   void SetUp() override {
     app.main_window = &window;

@@ -155,9 +155,10 @@ INSTANTIATE_TEST_SUITE_P(
                     DsnCase{"https://k@:80/1", nullptr}, DsnCase{"https://k@example.io:http/1", nullptr},
                     DsnCase{"https://k@example.io/1?x=1", nullptr}, DsnCase{"https://example.io/a@b/1", nullptr}));
 
-TEST(Dsn, TheBuiltInEndpointsParse) {
-  EXPECT_TRUE(parse_dsn(build::host_error_report_endpoint));
-  EXPECT_TRUE(parse_dsn(build::ui_error_report_endpoint));
+// Empty unless the build names the service: such a build reports nowhere.
+TEST(Dsn, TheBuiltInEndpointsAreEmptyOrParse) {
+  for (const std::string_view endpoint : {build::host_error_report_endpoint, build::ui_error_report_endpoint})
+    EXPECT_TRUE(endpoint.empty() || parse_dsn(endpoint)) << endpoint;
 }
 
 TEST(Dsn, TheAuthHeaderNamesTheKeyAndTheClient) {

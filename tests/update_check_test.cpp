@@ -151,15 +151,19 @@ INSTANTIATE_TEST_SUITE_P(Rows, Precedence,
                                          PrecedenceRow{"0.1.40", 1, "0.1.40"}, PrecedenceRow{"v0.1.40", 1, "0.1.40"},
                                          PrecedenceRow{"vv0.1.40", 1, "0.1.40"},
                                          PrecedenceRow{"0.2.0-rc.1", 1, "0.2.0-rc.1"},
-                                         PrecedenceRow{"0.1.39+build.7", 1, "0.1.39+build.7"}));
+                                         PrecedenceRow{"0.1.39+build.7", 0, "0.1.39+build.7"},
+                                         PrecedenceRow{"0.1.40+build.1", 1, "0.1.40+build.1"}));
 
-TEST(Precedence, FollowsSemVerForPreReleasesAndBuildMetadata) {
-  const char* ascending[] = {
-      "1.0.0-alpha", "1.0.0-alpha.1", "1.0.0-alpha.beta", "1.0.0-beta",    "1.0.0-beta.2", "1.0.0-beta.11",
-      "1.0.0-rc.1",  "1.0.0",         "1.0.0+build.1",    "1.0.0+build.2", "1.0.1",        "1.10.0"};
+TEST(Precedence, FollowsSemVerForPreReleasesAndIgnoresBuildMetadata) {
+  const char* ascending[] = {"1.0.0-alpha",  "1.0.0-alpha.1", "1.0.0-alpha.beta", "1.0.0-beta",
+                             "1.0.0-beta.2", "1.0.0-beta.11", "1.0.0-rc.1",       "1.0.0",
+                             "1.0.1",        "1.10.0"};
   for (std::size_t i = 1; i < std::size(ascending); ++i)
     EXPECT_LT(compare_versions(version(ascending[i - 1]), version(ascending[i])), 0)
         << ascending[i - 1] << " < " << ascending[i];
+  for (const char* same : {"1.0.0+build.1", "1.0.0+build.2", "1.0.0+0"})
+    EXPECT_EQ(compare_versions(version("1.0.0"), version(same)), 0) << same;
+  EXPECT_EQ(compare_versions(version("1.0.0-rc.1+a"), version("1.0.0-rc.1+b")), 0);
 }
 
 TEST(Precedence, RefusesWhatIsNotAVersion) {
@@ -207,23 +211,51 @@ TEST(Manifest, ChoosesTheTargetsDownloadOrTheTopLevelOne) {
                     "windows-x86_64": {"url": "https://u/w.zip", "signature": "w"}}})");
   ASSERT_TRUE(update && update.value());
   EXPECT_EQ(update.value()->download.url, "https://u/a.zip");
-  EXPECT_EQ(update_check_result(*update.value()),
+  EXPECT_EQ(update_check_result(*update.value(), true),
             nlohmann::json::parse(
-                R"({"version":"0.1.40","date":"2025-06-01 9:30:00.0 +00:00:00","body":"Fixes","available":true})"));
+                R"({"version":"0.1.40","date":"2025-06-01 9:30:00.0 +00:00:00","body":"Fixes","available":true,
+                    "installable":true})"));
 
   auto top = offered(R"({"name": "0.2.0-rc.1", "url": "https://u/t.zip", "signature": "t"})");
   ASSERT_TRUE(top && top.value());
   EXPECT_EQ(top.value()->download.url, "https://u/t.zip");
   EXPECT_EQ(update_check_result(*top.value()),
-            nlohmann::json::parse(R"({"version":"0.2.0-rc.1","date":null,"body":null,"available":true})"));
+            nlohmann::json::parse(
+                R"({"version":"0.2.0-rc.1","date":null,"body":null,"available":true,"installable":false})"));
   EXPECT_EQ(update_check_result(std::nullopt),
-            nlohmann::json::parse(R"({"version":"","date":null,"body":null,"available":false})"));
+            nlohmann::json::parse(R"({"version":"","date":null,"body":null,"available":false,"installable":false})"));
 }
 
 TEST(Manifest, AnOlderReleaseIsNoUpdateWhateverItsTargets) {
-  auto update = offered(R"({"version": "0.1.39", "platforms": {}})");
-  ASSERT_TRUE(update);
-  EXPECT_FALSE(update.value());
+  for (const char* text : {R"({"version": "0.1.39", "platforms": {}})",
+                           R"({"version": "0.1.39+build.5", "url": "https://u/a", "signature": "s"})",
+                           R"({"version": "0.1.38", "url": "http://u/a", "signature": "s"})"}) {
+    auto update = offered(text);
+    ASSERT_TRUE(update) << text << ": " << update.error();
+    EXPECT_FALSE(update.value()) << text;
+  }
+}
+
+TEST(Manifest, AVersionOfAtMostTwoHundredFiftySixCharactersIsOffered) {
+  const auto with_version = [](const std::string& version) {
+    return R"({"version": ")" + version + R"(", "url": "https://u/a", "signature": "s"})";
+  };
+  const std::string longest = "0.1.40-" + std::string(max_version_length - 7, 'a');
+  auto update = offered(with_version(longest));
+  ASSERT_TRUE(update && update.value());
+  EXPECT_EQ(update.value()->version, longest);
+  EXPECT_EQ(offered(with_version(longest + "a")).error(), "the version is longer than 256 characters");
+}
+
+TEST(Manifest, NotesReachThePageCutToTheirBoundAtACharacter) {
+  // "é" is two bytes: the bound falls between them.
+  const std::string notes = std::string(max_notes_size - 1, 'n') + "é" + "tail";
+  auto update = offered(
+      nlohmann::json{{"version", "0.1.40"}, {"notes", notes}, {"url", "https://u/a"}, {"signature", "s"}}.dump());
+  ASSERT_TRUE(update && update.value());
+  EXPECT_EQ(update.value()->body, std::string(max_notes_size - 1, 'n'));
+  auto short_notes = offered(R"({"version": "0.1.40", "notes": "é", "url": "https://u/a", "signature": "s"})");
+  EXPECT_EQ(short_notes.value()->body, "é");
 }
 
 struct MisfitRow {
@@ -254,7 +286,10 @@ INSTANTIATE_TEST_SUITE_P(
         MisfitRow{R"({"url": "https://u/a", "signature": "s"})", "missing field `version`"},
         MisfitRow{R"({"version": "0.1", "url": "https://u/a", "signature": "s"})",
                   "unexpected end of input while parsing major.minor.patch version"},
-        MisfitRow{R"({"version": "0.1.40", "url": "a.zip", "signature": "s"})", "invalid value for `url`: a.zip"}));
+        MisfitRow{R"({"version": "0.1.40", "url": "a.zip", "signature": "s"})", "invalid value for `url`: a.zip"},
+        MisfitRow{R"({"version": "0.1.40", "url": "http://u/a", "signature": "s"})", insecure_download_text},
+        MisfitRow{R"({"version": "0.1.40", "platforms": {"linux-x86_64": {"url": "file:///tmp/a", "signature": "s"}}})",
+                  insecure_download_text}));
 
 }  // namespace
 }  // namespace tv

@@ -4,14 +4,17 @@
 #include <sodium.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <deque>
 #include <nlohmann/json.hpp>
 #include <regex>
+#include <thread>
 
 #include "build_config.h"
 #include "test_files.h"
 #include "updates/download.h"
 #include "updates/installer.h"
+#include "updates/self_update.h"
 #include "updates/signature.h"
 #include "updates/update_endpoint.h"
 #include "updates/updater.h"
@@ -142,12 +145,18 @@ TEST(ReleaseKey, IsNotTheTestKey) {
   EXPECT_NE(std::string(build::updater_public_key), test_key);
 }
 
-// A ZIP archive of the given entries; an entry named "link -> target" is a symbolic link.
-std::string zip_of(const std::vector<std::pair<std::string, std::string>>& entries) {
+// A ZIP archive (or a .tar.gz) of the given entries; an entry named "link -> target" is a
+// symbolic link.
+std::string zip_of(const std::vector<std::pair<std::string, std::string>>& entries, bool tarball = false) {
   std::string bytes(1 << 16, '\0');
   std::size_t used = 0;
   archive* writer = archive_write_new();
-  archive_write_set_format_zip(writer);
+  if (tarball) {
+    archive_write_set_format_pax_restricted(writer);
+    archive_write_add_filter_gzip(writer);
+  } else {
+    archive_write_set_format_zip(writer);
+  }
   archive_write_open_memory(writer, bytes.data(), bytes.size(), &used);
   for (const auto& [name, content] : entries) {
     archive_entry* entry = archive_entry_new();
@@ -169,6 +178,31 @@ std::string zip_of(const std::vector<std::pair<std::string, std::string>>& entri
   archive_write_free(writer);
   bytes.resize(used);
   return bytes;
+}
+
+TEST(ProgramInUpdate, IsTheElfFileItselfOrTheOneInATarball) {
+  const std::string elf =
+      "\x7f"
+      "ELF program";
+  const auto tarball = [](const std::vector<std::pair<std::string, std::string>>& entries) {
+    return zip_of(entries, true);
+  };
+  const struct {
+    std::string bytes;
+    std::string program_or_error;
+  } rows[] = {
+      {elf, elf},
+      {tarball({{"tavelin-0.1.40/README", "read me"}, {"tavelin-0.1.40/tavelin", elf}}), elf},
+      {tarball({{"README", "read me"}}), "binary for the current target not found in the archive"},
+      {tarball({{"a", elf}, {"b", elf}}), "the archive holds more than one program"},
+      {tarball({{"link -> /usr/bin/tavelin", ""}}), "binary for the current target not found in the archive"},
+      {"MZ a Windows installer", "invalid updater binary format"},
+      {"\x1f\x8b not gzip at all", "Unrecognized archive format"},
+  };
+  for (const auto& row : rows) {
+    const auto program = program_in_update(row.bytes);
+    EXPECT_EQ(program ? program.value() : program.error(), row.program_or_error) << row.bytes.substr(0, 8);
+  }
 }
 
 const std::vector<std::string> my_lists = {"C:\\Users\\me\\My lists\\home.tvl"};
@@ -286,24 +320,16 @@ class ScriptedNetwork : public UpdateNetwork {
   std::optional<std::string> failure;
   int requests = 0;
 
-  Expected<Reply> fetch_manifest(const std::string&) override { return Expected<Reply>::failure("not scripted"); }
+  Expected<Reply> fetch_manifest(const std::string&, std::size_t) override {
+    ++requests;
+    return Expected<Reply>::failure("not scripted");
+  }
   Status download(const std::string&, const DownloadCallbacks& callbacks) override {
     ++requests;
     if (Status accepted = callbacks.on_response(status, content_length); !accepted) return accepted;
     for (const auto& chunk : chunks)
       if (Status taken = callbacks.on_chunk(chunk); !taken) return taken;
     if (failure) return Status::failure(*failure);
-    return success();
-  }
-};
-
-class RecordingLauncher : public InstallerLauncher {
- public:
-  std::vector<InstallerLaunch> launches;
-  std::optional<std::string> refusal;
-  Status start(const InstallerLaunch& launch) override {
-    launches.push_back(launch);
-    if (refusal) return Status::failure(*refusal);
     return success();
   }
 };
@@ -325,22 +351,39 @@ class Install : public testing::Test {
                                                 .download = {url, base64(signature_file(signature_name.c_str()))}};
   }
   Answer run() { return download_and_install_update(updater); }
+  // The installed program's folder: the program, and whatever an update left beside it.
+  std::vector<std::string> installed_files() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(installed)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
 
   TempFolder temp;
+  const fs::path installed = [this] {
+    fs::create_directory(temp.path() / "bin");
+    write_file(temp.path() / "bin" / "tavelin", "the running program");
+    fs::permissions(temp.path() / "bin" / "tavelin", fs::perms(0750));
+    return temp.path() / "bin";
+  }();
   AppHandle app;
   ScriptedNetwork network;
-  RecordingLauncher launcher;
-  int exits = 0;
+  std::vector<InstallerLaunch> launches;
+  // When set, the new version does not start, for this reason.
+  std::optional<std::string> refusal;
   Lines events;
   Updater updater{.app = app,
                   .base_address = "https://updates.example",
                   .public_key = test_key,
                   .current_version = "0.1.39",
-                  .app_name = "Tavelin",
-                  .temp_root = temp.path(),
+                  .program = installed / "tavelin",
                   .network = network,
-                  .launcher = launcher,
-                  .exit_for_installer = [this] { ++exits; }};
+                  .start_and_exit = [this](const InstallerLaunch& launch, const std::function<void()>& after_start) {
+                    launches.push_back(launch);
+                    if (refusal) return Status::failure(*refusal);
+                    after_start();
+                    return success();
+                  }};
 };
 
 const std::string started_none = R"(update-download-event {"data":{"content_length":null},"event":"Started"})";
@@ -357,36 +400,82 @@ TEST_F(Install, NothingPendingAnswersWithoutAnEventAndWritesOnlyTheStartLine) {
   EXPECT_EQ(network.requests, 0);
 }
 
-TEST_F(Install, AGoodUpdateIsVerifiedAndReachesTheLauncherThenTheExit) {
-  pend();
-  network.content_length = "+" + std::to_string(payload.size());
-  network.chunks = {payload.substr(0, 10), payload.substr(10, 20), payload.substr(30)};
+const std::string new_program = read_file(fixtures / "update-program.bin");
+
+TEST_F(Install, AGoodUpdateReplacesTheProgramWithItsModeAndStartsItWithTheArguments) {
+  pend("update-program.minisig");
+  network.content_length = "+" + std::to_string(new_program.size());
+  network.chunks = {new_program.substr(0, 10), new_program.substr(10)};
   LogCapture log(updater_log_target);
   EXPECT_TRUE(run());
-  const std::string started = R"(update-download-event {"data":{"content_length":)" + std::to_string(payload.size()) +
-                              R"(},"event":"Started"})";
-  EXPECT_EQ(events, (Lines{started, progress(10), progress(20), progress(payload.size() - 30), finished}));
-  ASSERT_EQ(launcher.launches.size(), 1u);
-  const auto& launch = launcher.launches[0];
-  EXPECT_TRUE(launch.program.starts_with(temp.path().string() + "/Tavelin-0.1.40-updater-")) << launch.program;
-  EXPECT_TRUE(launch.program.ends_with("/Tavelin-0.1.40-installer.exe"));
-  EXPECT_EQ(launch.arguments, nsis_arguments);
-  EXPECT_EQ(read_file(launch.program), payload);
-  EXPECT_EQ(exits, 1);
+  const std::string started = R"(update-download-event {"data":{"content_length":)" +
+                              std::to_string(new_program.size()) + R"(},"event":"Started"})";
+  EXPECT_EQ(events, (Lines{started, progress(10), progress(new_program.size() - 10), finished}));
+  ASSERT_EQ(launches.size(), 1u);
+  EXPECT_EQ(launches[0].program, (installed / "tavelin").string());
+  EXPECT_EQ(launches[0].arguments, Lines{my_lists[0]});
+  EXPECT_EQ(read_file(installed / "tavelin"), new_program);
+  EXPECT_EQ(fs::status(installed / "tavelin").permissions(), fs::perms(0750));
+  EXPECT_EQ(installed_files(), Lines{"tavelin"});
   EXPECT_EQ(
       log.lines(),
       (Lines{"INFO 📥 UPDATER - Starting download and installation...", "INFO 🚀 UPDATER - Installing version: 0.1.40",
-             "DEBUG 📡 UPDATER - Download started (size: Some(" + std::to_string(payload.size()) + "))",
-             "DEBUG 📊 UPDATER - Progress: +10 bytes", "DEBUG 📊 UPDATER - Progress: +20 bytes",
-             "DEBUG 📊 UPDATER - Progress: +" + std::to_string(payload.size() - 30) + " bytes",
+             "DEBUG 📡 UPDATER - Download started (size: Some(" + std::to_string(new_program.size()) + "))",
+             "DEBUG 📊 UPDATER - Progress: +10 bytes",
+             "DEBUG 📊 UPDATER - Progress: +" + std::to_string(new_program.size() - 10) + " bytes",
              "INFO ✅ UPDATER - Download finished"}));
   // The update was taken: a second call finds none.
   EXPECT_EQ(run().error(), "No pending update. Please check for updates first.");
 }
 
+TEST_F(Install, ANewVersionThatDoesNotStartLeavesThePreviousOneInPlace) {
+  pend("update-program.minisig");
+  network.chunks = {new_program};
+  refusal = "execve: Exec format error";
+  EXPECT_EQ(run().error(),
+            "Installation error: the new version did not start (execve: Exec format error); the previous version is "
+            "back in place");
+  EXPECT_EQ(read_file(installed / "tavelin"), "the running program");
+  EXPECT_EQ(fs::status(installed / "tavelin").permissions(), fs::perms(0750));
+  EXPECT_EQ(installed_files(), Lines{"tavelin"});
+}
+
+TEST_F(Install, AReadOnlyFolderIsOfferedWithoutAButtonAndNeverWritten) {
+  fs::permissions(installed, fs::perms(0555));
+  pend("update-program.minisig");
+  network.chunks = {new_program};
+  EXPECT_EQ(run().error(), "Installation error: this copy cannot replace itself: its folder " + installed.string() +
+                               " is not writable");
+  EXPECT_TRUE(launches.empty());
+  EXPECT_EQ(read_file(installed / "tavelin"), "the running program");
+  fs::permissions(installed, fs::perms(0755));
+  EXPECT_EQ(installed_files(), Lines{"tavelin"});
+}
+
+TEST(UpdateTasks, AClosedSetRefusesNewTasksAndIsIdleOnceTheLastLeft) {
+  UpdateTasks tasks;
+  ASSERT_TRUE(tasks.enter());
+  tasks.close();
+  EXPECT_FALSE(tasks.enter());
+  EXPECT_FALSE(tasks.idle_within(std::chrono::milliseconds(0)));
+  std::thread last([&] { tasks.leave(); });
+  EXPECT_TRUE(tasks.idle_within(std::chrono::seconds(60)));
+  last.join();
+}
+
+TEST_F(Install, ABuildWithoutAnUpdateServerNeverChecks) {
+  updater.base_address = "";
+  LogCapture log(updater_log_target);
+  const Answer answer = check_for_update(updater, "linux-x86_64");
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer.value(), update_check_result(std::nullopt));
+  EXPECT_EQ(log.lines(), Lines{"INFO ℹ️ UPDATER - This build has no update server: not checking for updates"});
+  EXPECT_EQ(network.requests, 0);
+}
+
 struct FailureRow {
   const char* name;
-  std::function<void(Updater&, ScriptedNetwork&, RecordingLauncher&)> script;
+  std::function<void(Updater&, ScriptedNetwork&)> script;
   std::string signature;
   std::string url;
   std::string error;
@@ -400,7 +489,7 @@ TEST_P(InstallFailure, AnswersAnInstallationErrorAndKeepsRunning) {
   const auto& row = GetParam();
   pend(row.signature, row.url);
   network.chunks = {payload};
-  row.script(updater, network, launcher);
+  row.script(updater, network);
   LogCapture log(updater_log_target);
   const Answer answer = run();
   ASSERT_FALSE(answer);
@@ -410,44 +499,37 @@ TEST_P(InstallFailure, AnswersAnInstallationErrorAndKeepsRunning) {
   for (const auto& event : events)
     kinds += event == finished ? 'F' : (event.find("\"Started\"") != std::string::npos ? 'S' : 'P');
   EXPECT_EQ(kinds, row.events);
-  EXPECT_EQ(exits, 0);
+  EXPECT_TRUE(launches.empty());
   EXPECT_FALSE(app.pending_update.update);
 }
 
-const auto as_is = [](Updater&, ScriptedNetwork&, RecordingLauncher&) {};
+const auto as_is = [](Updater&, ScriptedNetwork&) {};
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, InstallFailure,
     testing::Values(
-        FailureRow{"NotFound", [](Updater&, ScriptedNetwork& n, RecordingLauncher&) { n.status = 404; },
-                   "update-payload.ED.minisig", "https://u/t.exe",
-                   "`Download request failed with status: 404 Not Found`", ""},
+        FailureRow{"NotFound", [](Updater&, ScriptedNetwork& n) { n.status = 404; }, "update-payload.ED.minisig",
+                   "https://u/t.exe", "`Download request failed with status: 404 Not Found`", ""},
         FailureRow{"PlainHttpDownload", as_is, "update-payload.ED.minisig", "http://u/t.exe",
                    "The download address must use a secure protocol like `https`.", ""},
         FailureRow{"BadSignature", as_is, "update-payload.other-key.minisig", "https://u/t.exe", different_key, "SPF"},
-        FailureRow{"EmptyBody", [](Updater&, ScriptedNetwork& n, RecordingLauncher&) { n.chunks = {}; },
-                   "update-payload.ED.minisig", "https://u/t.exe", failed, "F"},
+        FailureRow{"EmptyBody", [](Updater&, ScriptedNetwork& n) { n.chunks = {}; }, "update-payload.ED.minisig",
+                   "https://u/t.exe", failed, "F"},
         FailureRow{"TooLargeByItsLength",
-                   [](Updater&, ScriptedNetwork& n, RecordingLauncher&) {
-                     n.content_length = std::to_string(max_download_size + 1);
-                   },
+                   [](Updater&, ScriptedNetwork& n) { n.content_length = std::to_string(max_download_size + 1); },
                    "update-payload.ED.minisig", "https://u/t.exe",
                    "the download of 536870913 bytes is larger than the limit of 536870912 bytes", ""},
         FailureRow{"TooLargeByTheBytesReceived",
-                   [](Updater& u, ScriptedNetwork& n, RecordingLauncher&) {
+                   [](Updater& u, ScriptedNetwork& n) {
                      u.download_limit = 40;
                      n.chunks = {std::string(30, 'x'), std::string(30, 'x')};
                    },
                    "update-payload.ED.minisig", "https://u/t.exe", "the download is larger than the limit of 40 bytes",
                    "SPP"},
-        FailureRow{"Stalled",
-                   [](Updater&, ScriptedNetwork& n, RecordingLauncher&) {
-                     n.failure = "the download stalled: nothing arrived";
-                   },
+        FailureRow{"Stalled", [](Updater&, ScriptedNetwork& n) { n.failure = "the download stalled: nothing arrived"; },
                    "update-payload.ED.minisig", "https://u/t.exe", "the download stalled: nothing arrived", "SP"},
-        FailureRow{"InstallerDoesNotStart",
-                   [](Updater&, ScriptedNetwork&, RecordingLauncher& l) { l.refusal = "execve: Permission denied"; },
-                   "update-payload.ED.minisig", "https://u/t.exe", "execve: Permission denied", "SPF"}),
+        FailureRow{"AWindowsInstaller", as_is, "update-payload.ED.minisig", "https://u/t.exe",
+                   "invalid updater binary format", "SPF"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -9,7 +9,8 @@ namespace tv {
 void init_error_reporting(AppHandle& app) {
   log_info(target::sentry, "📊 SENTRY - Initializing error reporting system");
   if (auto dsn = parse_dsn(app.error_reporting.endpoint); !dsn) {
-    log_warn(target::sentry, "⚠️ SENTRY - " + dsn.error());
+    // A build without an endpoint reports nowhere, as it is meant to.
+    if (!app.error_reporting.endpoint.empty()) log_warn(target::sentry, "⚠️ SENTRY - " + dsn.error());
   } else {
     ReadConsentSetting read = app.settings ? settings_consent_reader(*app.settings) : ReadConsentSetting([] {
       return Expected<std::optional<nlohmann::json>>::failure("the settings-store service is not running");

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QProcess>
+#include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 #include <QWebEngineProfile>
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <future>
 
 #include "app/app.h"
 #include "app/app_commands.h"
@@ -85,6 +87,13 @@ class HookedInstallerLauncher : public InstallerLauncher {
   std::function<Status(const InstallerLaunch&)> hook_;
 };
 
+// Waits until no worker of the pool runs a task but the caller's own (the saves among them).
+void wait_for_other_workers(std::chrono::milliseconds longest) {
+  const auto end = std::chrono::steady_clock::now() + longest;
+  while (QThreadPool::globalInstance()->activeThreadCount() > 1 && std::chrono::steady_clock::now() < end)
+    QThread::msleep(10);
+}
+
 QList<QSslCertificate> authorities_in(const std::optional<std::string>& file) {
   if (!file) return {};
   return QSslCertificate::fromPath(QString::fromStdString(*file));
@@ -152,7 +161,8 @@ int run(int argc, char** argv, std::vector<std::string> arguments, TestHooks hoo
   // Ends before the event loop's objects; a panic after that is not reported.
   const auto report_sender = std::make_shared<ErrorReportSender>();
   app.error_reporting = ErrorReportingSetup{report_endpoints.host, report_sender};
-  single_instance.listen([&app](const HandOver& handover) { on_second_instance(app, handover); });
+  const auto hand_over = [&app](const HandOver& handover) { on_second_instance(app, handover); };
+  single_instance.listen(hand_over);
   QObject::connect(&qt_app, &QCoreApplication::aboutToQuit, [&single_instance] { single_instance.release(); });
 
   CupsSpooler spooler;
@@ -205,32 +215,49 @@ int run(int argc, char** argv, std::vector<std::string> arguments, TestHooks hoo
 
   QtUpdateNetwork update_network(context->product_name + "-updater/" + context->version,
                                  authorities_in(hooks.update_authority_file),
-                                 hooks.download_stall_timeout.value_or(download_stall_timeout));
+                                 {.stall_timeout = hooks.download_stall_timeout.value_or(download_stall_timeout),
+                                  .download_time_limit = hooks.download_time_limit.value_or(download_time_limit)});
   ProcessInstallerLauncher process_launcher;
   HookedInstallerLauncher hooked_launcher(hooks.launch_installer);
+  InstallerLauncher& launcher =
+      hooks.launch_installer ? static_cast<InstallerLauncher&>(hooked_launcher) : process_launcher;
+  // Set once the event loop has ended: an update no longer starts its new version then.
+  bool quitting = false;
   const Updater updater{
       .app = app,
       .base_address = hooks.update_base_address.value_or(build::update_base_address),
       .public_key = hooks.updater_public_key.value_or(context->updater_public_key),
       .current_version = context->version,
-      .app_name = context->product_name,
-      .temp_root = QDir::tempPath().toStdString(),
+      .program = QCoreApplication::applicationFilePath().toStdString(),
       .network = update_network,
-      .launcher = hooks.launch_installer ? static_cast<InstallerLauncher&>(hooked_launcher) : process_launcher,
       // On the main thread: the running and queued saves end (bounded), the settings reach their
-      // files and the single-instance lock is released; then the process ends for the installer.
-      .exit_for_installer =
-          [&settings, &single_instance] {
+      // files and the single-instance lock is released; then the new version starts and this
+      // process ends, or, when it does not start, this one takes the lock again.
+      .start_and_exit =
+          [&settings, &single_instance, &launcher, &quitting, &context, &app, &hand_over](
+              const InstallerLaunch& launch, const std::function<void()>& after_start) {
+            std::promise<Status> started;
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
-                [&settings, &single_instance] {
-                  QThreadPool::globalInstance()->waitForDone(exit_wait_ms);
+                [&] {
+                  if (quitting) return started.set_value(Status::failure("the program is quitting"));
+                  wait_for_other_workers(std::chrono::milliseconds(exit_wait_ms));
                   settings->save_all();
                   single_instance.release();
-                  log_info(target::app, "👋 APP - Exiting for the update installer");
+                  Status result = launcher.start(launch);
+                  if (!result) {
+                    // This process goes on as the program's instance; should a launch have taken
+                    // the lock meanwhile, it hands its arguments to that one and ends.
+                    single_instance.start(context->identifier, app.arguments);
+                    single_instance.listen(hand_over);
+                    return started.set_value(std::move(result));
+                  }
+                  after_start();
+                  log_info(target::app, "👋 APP - Exiting: the new version has started");
                   _exit(0);
                 },
                 Qt::QueuedConnection);
+            return started.get_future().get();
           },
   };
   install_update_commands(router, updater);
@@ -278,6 +305,12 @@ int run(int argc, char** argv, std::vector<std::string> arguments, TestHooks hoo
   });
 
   const int code = qt_app.exec();
+  // No update request keeps the process waiting, and none uses the bridge or the updater after them.
+  quitting = true;
+  update_network.stop();
+  updater.tasks->close();
+  // A command may be waiting for the main thread (`start_and_exit`); it is answered here.
+  while (!updater.tasks->idle_within(std::chrono::milliseconds(20))) QCoreApplication::processEvents();
   app.main_window = nullptr;
   delete window;
   return code;

@@ -31,6 +31,7 @@ struct TestHooks {
   std::optional<std::string> updater_public_key;
   std::optional<std::string> update_authority_file;
   std::optional<std::chrono::milliseconds> download_stall_timeout;
+  std::optional<std::chrono::milliseconds> download_time_limit;
   // When set, receives the installer's program and arguments in place of a real start.
   std::function<Status(const InstallerLaunch&)> launch_installer;
   // When set, answers the question before closing with unsaved changes: true closes anyway.

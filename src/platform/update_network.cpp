@@ -6,24 +6,19 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSslConfiguration>
+#include <QTimer>
 #include <memory>
 
 namespace tv::platform {
 
 namespace {
 
+constexpr int max_redirects = 5;
+
 std::unique_ptr<QNetworkAccessManager> make_manager() {
   auto manager = std::make_unique<QNetworkAccessManager>();
   manager->setProxy(QNetworkProxy::NoProxy);
   return manager;
-}
-
-// Waits on this worker thread until the reply has finished.
-void wait_for(QNetworkReply* reply) {
-  if (reply->isFinished()) return;
-  QEventLoop loop;
-  QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-  loop.exec();
 }
 
 std::optional<int> status_of(QNetworkReply* reply) {
@@ -32,19 +27,14 @@ std::optional<int> status_of(QNetworkReply* reply) {
   return status.toInt();
 }
 
-}  // namespace
-
-QtUpdateNetwork::QtUpdateNetwork(std::string user_agent, QList<QSslCertificate> authorities,
-                                 std::chrono::milliseconds stall_timeout)
-    : user_agent_(std::move(user_agent)), authorities_(std::move(authorities)), stall_timeout_(stall_timeout) {}
-
-namespace {
-
 QNetworkRequest make_request(const std::string& url, const char* accept, const std::string& user_agent,
-                             const QList<QSslCertificate>& authorities) {
+                             const QList<QSslCertificate>& authorities, std::chrono::milliseconds stall_timeout) {
   QNetworkRequest request(QUrl(QString::fromStdString(url)));
   request.setRawHeader("Accept", accept);
   request.setHeader(QNetworkRequest::UserAgentHeader, QString::fromStdString(user_agent));
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+  // Qt aborts the transfer when no bytes arrive for this long.
+  request.setTransferTimeout(static_cast<int>(stall_timeout.count()));
   if (!authorities.isEmpty()) {
     QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
     configuration.setCaCertificates(authorities);
@@ -53,62 +43,148 @@ QNetworkRequest make_request(const std::string& url, const char* accept, const s
   return request;
 }
 
+std::string seconds_text(std::chrono::milliseconds duration) {
+  const auto tenths = duration.count() / 100;
+  return std::to_string(tenths / 10) + (tenths % 10 ? "." + std::to_string(tenths % 10) : "") + " s";
+}
+
 }  // namespace
 
-Expected<UpdateNetwork::Reply> QtUpdateNetwork::fetch_manifest(const std::string& url) {
+QtUpdateNetwork::QtUpdateNetwork(std::string user_agent, QList<QSslCertificate> authorities, Limits limits)
+    : user_agent_(std::move(user_agent)), authorities_(std::move(authorities)), limits_(limits) {}
+
+void QtUpdateNetwork::stop() {
+  std::lock_guard lock(mutex_);
+  stopped_ = true;
+  // Each reply belongs to its worker's event loop; the abort is run there.
+  for (QNetworkReply* reply : in_flight_) QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+}
+
+Status QtUpdateNetwork::transfer(const char* what, QNetworkRequest request, const DownloadCallbacks& callbacks,
+                                 std::optional<std::chrono::milliseconds> time_limit) {
   auto manager = make_manager();
-  std::unique_ptr<QNetworkReply> reply(manager->get(make_request(url, "application/json", user_agent_, authorities_)));
-  wait_for(reply.get());
-  const auto status = status_of(reply.get());
-  if (!status) return Expected<Reply>::failure(reply->errorString().toStdString());
-  return Reply{*status, reply->readAll().toStdString()};
+  std::optional<Status> ended;
+  std::unique_ptr<QNetworkReply> reply;
+  // Ends the transfer with `failure` (the first one counts).
+  const auto end_with = [&](Status failure) {
+    if (ended) return;
+    ended = std::move(failure);
+    if (reply) reply->abort();
+  };
+  QTimer deadline;
+  if (time_limit) {
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, [&] {
+      end_with(Status::failure(std::string(what) + " did not end within " + seconds_text(*time_limit)));
+    });
+    deadline.start(*time_limit);
+  }
+  // Redirects are followed here rather than by Qt, which loses the final answer's status after one.
+  for (int hop = 0;; ++hop) {
+    reply.reset(manager->get(request));
+    {
+      std::lock_guard lock(mutex_);
+      if (stopped_) return Status::failure("the program is quitting");
+      in_flight_.insert(reply.get());
+    }
+    struct Unlist {
+      QtUpdateNetwork& network;
+      QNetworkReply* reply;
+      ~Unlist() {
+        std::lock_guard lock(network.mutex_);
+        network.in_flight_.erase(reply);
+      }
+    } unlist{*this, reply.get()};
+
+    std::optional<QUrl> redirect;
+    bool responded = false;
+    const auto respond = [&] {
+      if (responded || redirect || ended) return;
+      const auto status = status_of(reply.get());
+      if (!status || *status < 200) return;
+      if (((*status >= 301 && *status <= 303) || *status == 307 || *status == 308) && reply->hasRawHeader("Location")) {
+        redirect = reply->url().resolved(QUrl::fromEncoded(reply->rawHeader("Location")));
+        return;
+      }
+      responded = true;
+      const std::optional<std::string> length = reply->hasRawHeader("Content-Length")
+                                                    ? std::optional(reply->rawHeader("Content-Length").toStdString())
+                                                    : std::nullopt;
+      if (Status accepted = callbacks.on_response(*status, length); !accepted) end_with(std::move(accepted));
+    };
+    const auto take = [&] {
+      respond();
+      if (ended || !responded) return;
+      const QByteArray chunk = reply->readAll();
+      if (chunk.isEmpty()) return;
+      if (Status taken = callbacks.on_chunk(std::string_view(chunk.constData(), chunk.size())); !taken)
+        end_with(std::move(taken));
+    };
+    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, respond);
+    QObject::connect(reply.get(), &QNetworkReply::readyRead, take);
+    if (!reply->isFinished()) {
+      QEventLoop loop;
+      QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+      loop.exec();
+    }
+    if (ended) return *ended;
+    if (redirect) {
+      if (redirect->scheme() != QStringLiteral("https"))
+        return Status::failure("the server redirected the request to an address that does not use `https`");
+      if (hop == max_redirects)
+        return Status::failure("the server redirected the request more than " + std::to_string(max_redirects) +
+                               " times");
+      request.setUrl(*redirect);
+      continue;
+    }
+    // An error status is an answer: the callbacks have seen it.
+    const auto error = reply->error();
+    const bool status_error =
+        responded && ((error >= QNetworkReply::ContentAccessDenied && error < QNetworkReply::ProtocolUnknownError) ||
+                      (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError));
+    if (error == QNetworkReply::OperationCanceledError) {
+      std::lock_guard lock(mutex_);
+      if (stopped_) return Status::failure("the program is quitting");
+      return Status::failure(std::string(what) + " stalled: nothing arrived for " +
+                             std::to_string(limits_.stall_timeout.count()) + " ms");
+    }
+    if (error != QNetworkReply::NoError && !status_error) return Status::failure(reply->errorString().toStdString());
+    // What arrived after the last readyRead.
+    take();
+    if (ended) return *ended;
+    if (!responded) return Status::failure("the server sent no answer");
+    return success();
+  }
+}
+
+Expected<UpdateNetwork::Reply> QtUpdateNetwork::fetch_manifest(const std::string& url, std::size_t max_body) {
+  Reply reply;
+  const auto too_large = [max_body] {
+    return Status::failure("the manifest is larger than " + std::to_string(max_body) + " bytes");
+  };
+  const DownloadCallbacks callbacks{
+      .on_response = [&](int status, const std::optional<std::string>& content_length) -> Status {
+        reply.status = status;
+        if (const auto length = parse_content_length(content_length); length && *length > max_body) return too_large();
+        return success();
+      },
+      .on_chunk = [&](std::string_view chunk) -> Status {
+        if (reply.body.size() + chunk.size() > max_body) return too_large();
+        reply.body.append(chunk);
+        return success();
+      },
+  };
+  const Status fetched =
+      transfer("the manifest", make_request(url, "application/json", user_agent_, authorities_, limits_.stall_timeout),
+               callbacks, std::nullopt);
+  if (!fetched) return Expected<Reply>::failure(fetched.error());
+  return reply;
 }
 
 Status QtUpdateNetwork::download(const std::string& url, const DownloadCallbacks& callbacks) {
-  auto manager = make_manager();
-  QNetworkRequest request = make_request(url, "application/octet-stream", user_agent_, authorities_);
-  // Qt aborts the transfer when no bytes arrive for this long.
-  request.setTransferTimeout(static_cast<int>(stall_timeout_.count()));
-  std::unique_ptr<QNetworkReply> reply(manager->get(request));
-  Status result = success();
-  bool responded = false;
-  bool stopped = false;
-  const auto stop = [&](Status failure) {
-    result = std::move(failure);
-    stopped = true;
-    reply->abort();
-  };
-  const auto respond = [&] {
-    if (responded || stopped) return;
-    const auto status = status_of(reply.get());
-    if (!status) return;
-    responded = true;
-    const QByteArray length = reply->rawHeader("Content-Length");
-    const std::optional<std::string> header =
-        reply->hasRawHeader("Content-Length") ? std::optional(length.toStdString()) : std::nullopt;
-    if (Status accepted = callbacks.on_response(*status, header); !accepted) stop(std::move(accepted));
-  };
-  QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, respond);
-  QObject::connect(reply.get(), &QNetworkReply::readyRead, [&] {
-    respond();
-    if (stopped || !responded) return;
-    const QByteArray chunk = reply->readAll();
-    if (chunk.isEmpty()) return;
-    if (Status taken = callbacks.on_chunk(std::string_view(chunk.constData(), chunk.size())); !taken)
-      stop(std::move(taken));
-  });
-  wait_for(reply.get());
-  if (stopped) return result;
-  respond();
-  if (stopped) return result;
-  if (reply->error() == QNetworkReply::OperationCanceledError)
-    return Status::failure("the download stalled: nothing arrived for " + std::to_string(stall_timeout_.count()) +
-                           " ms");
-  if (reply->error() != QNetworkReply::NoError) return Status::failure(reply->errorString().toStdString());
-  // What arrived after the last readyRead.
-  if (const QByteArray rest = reply->readAll(); !rest.isEmpty())
-    if (Status taken = callbacks.on_chunk(std::string_view(rest.constData(), rest.size())); !taken) return taken;
-  return success();
+  return transfer("the download",
+                  make_request(url, "application/octet-stream", user_agent_, authorities_, limits_.stall_timeout),
+                  callbacks, limits_.download_time_limit);
 }
 
 }  // namespace tv::platform

@@ -13,6 +13,9 @@ namespace tv {
 inline constexpr std::uint64_t max_download_size = 512ull * 1024 * 1024;
 // A download that receives nothing for this long is given up.
 inline constexpr std::chrono::seconds download_stall_timeout{30};
+// A download that has not ended after this long is given up, however steadily it drips: the
+// largest installer at some 300 KB/s.
+inline constexpr std::chrono::minutes download_time_limit{30};
 
 // The Content-Length value: digits with an optional leading "+" that fit 64 bits; else none.
 std::optional<std::uint64_t> parse_content_length(const std::optional<std::string>& header);

@@ -39,6 +39,14 @@ Expected<ReleaseDownload> read_download(const nlohmann::json& entry) {
   return ReleaseDownload{*url.value(), *signature.value()};
 }
 
+// The notes cut to `max_notes_size` bytes, before a UTF-8 continuation byte's character.
+std::string bounded_notes(const std::string& notes) {
+  if (notes.size() <= max_notes_size) return notes;
+  std::size_t end = max_notes_size;
+  while (end > 0 && (static_cast<unsigned char>(notes[end]) & 0xC0) == 0x80) --end;
+  return notes.substr(0, end);
+}
+
 }  // namespace
 
 Expected<Manifest> read_manifest(const nlohmann::json& body) {
@@ -53,6 +61,8 @@ Expected<Manifest> read_manifest(const nlohmann::json& body) {
     if (!version) return Reading::failure(version.error());
   }
   if (!version.value()) return Reading::failure("missing field `version`");
+  if (version.value()->size() > max_version_length)
+    return Reading::failure("the version is longer than " + std::to_string(max_version_length) + " characters");
   auto parsed = parse_version(*version.value());
   if (!parsed) return Reading::failure(parsed.error());
   manifest.version = std::move(parsed.value());
@@ -107,25 +117,28 @@ Expected<std::optional<AvailableUpdate>> find_update(const Manifest& manifest, c
   } else {
     download = *manifest.download;
   }
+  if (parse_absolute_url(download.url)->scheme != "https") return Found::failure(insecure_download_text);
   AvailableUpdate update{
       .version = version_text(manifest.version),
       .date = manifest.pub_date ? std::optional(release_date_text(*manifest.pub_date)) : std::nullopt,
-      .body = manifest.notes,
+      .body = manifest.notes ? std::optional(bounded_notes(*manifest.notes)) : std::nullopt,
       .target = target,
       .download = std::move(download),
   };
   return std::optional(std::move(update));
 }
 
-nlohmann::json update_check_result(const std::optional<AvailableUpdate>& update) {
+nlohmann::json update_check_result(const std::optional<AvailableUpdate>& update, bool installable) {
   const auto or_null = [](const std::optional<std::string>& text) {
     return text ? nlohmann::json(*text) : nlohmann::json(nullptr);
   };
-  if (!update) return {{"version", ""}, {"date", nullptr}, {"body", nullptr}, {"available", false}};
+  if (!update)
+    return {{"version", ""}, {"date", nullptr}, {"body", nullptr}, {"available", false}, {"installable", false}};
   return {{"version", update->version},
           {"date", or_null(update->date)},
           {"body", or_null(update->body)},
-          {"available", true}};
+          {"available", true},
+          {"installable", installable}};
 }
 
 }  // namespace tv

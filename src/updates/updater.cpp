@@ -1,17 +1,26 @@
 #include "updates/updater.h"
 
-#include <cstdlib>
+#include <sodium.h>
 
 #include "logging/logging.h"
 #include "support/json_depth.h"
 #include "support/url.h"
 #include "updates/download.h"
+#include "updates/self_update.h"
 #include "updates/signature.h"
 #include "updates/update_endpoint.h"
 
 namespace tv {
 
 namespace {
+
+std::string sha256_hex(std::string_view bytes) {
+  unsigned char digest[crypto_hash_sha256_BYTES];
+  crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+  char hex[sizeof digest * 2 + 1];
+  sodium_bin2hex(hex, sizeof hex, digest, sizeof digest);
+  return hex;
+}
 
 Answer failed_check(const std::string& error) {
   const std::string message = "Error checking for updates: " + error;
@@ -25,7 +34,7 @@ Expected<std::optional<AvailableUpdate>> check_manifest(const Updater& updater, 
   using Found = Expected<std::optional<AvailableUpdate>>;
   const std::string url = fill_placeholders(address, updater.current_version, target);
   log_debug(updater_service_log_target, "checking for updates " + url);
-  auto reply = updater.network.fetch_manifest(url);
+  auto reply = updater.network.fetch_manifest(url, max_manifest_size);
   if (!reply) {
     log_error(updater_service_log_target, "failed to check for updates: " + reply.error());
     return Found::failure(reply.error());
@@ -48,13 +57,15 @@ Expected<std::optional<AvailableUpdate>> check_manifest(const Updater& updater, 
     log_error(updater_service_log_target, "failed to check for updates: error decoding response body");
     return Found::failure("error decoding response body: the body is not JSON");
   }
-  log_debug(updater_service_log_target, "update response: " + body.dump());
+  // The body is the server's to choose: the log gets its size and digest, not its text.
+  log_debug(updater_service_log_target, "update response: " + std::to_string(reply.value().body.size()) +
+                                            " bytes, SHA-256 " + sha256_hex(reply.value().body));
   auto manifest = read_manifest(body);
   if (!manifest) {
     log_error(updater_service_log_target, "failed to deserialize update response: " + manifest.error());
     return Found::failure(manifest.error());
   }
-  log_debug(updater_service_log_target, "parsed release response " + body.dump());
+  log_debug(updater_service_log_target, "parsed release response: version " + version_text(manifest.value().version));
   auto current = parse_version(updater.current_version);
   if (!current) return Found::failure(current.error());
   return find_update(manifest.value(), current.value(), target.value_or(default_update_target));
@@ -63,8 +74,7 @@ Expected<std::optional<AvailableUpdate>> check_manifest(const Updater& updater, 
 // Streams the update's installer into memory, emitting the download events.
 Expected<std::string> download_installer(const Updater& updater, const AvailableUpdate& update) {
   const auto url = parse_absolute_url(update.download.url);
-  if (!url || url->scheme != "https")
-    return Expected<std::string>::failure("The download address must use a secure protocol like `https`.");
+  if (!url || url->scheme != "https") return Expected<std::string>::failure(insecure_download_text);
   std::string buffer;
   std::optional<std::uint64_t> total;
   bool started = false;
@@ -112,28 +122,40 @@ std::vector<std::string> program_arguments(const AppHandle& app) {
   return {app.arguments.begin() + 1, app.arguments.end()};
 }
 
-std::optional<std::string> system_root() {
-  const char* value = std::getenv("SYSTEMROOT");
-  return value ? std::optional<std::string>(value) : std::nullopt;
-}
-
-// Download, signature check, installer preparation and start; answers the error of the first
-// step that fails.
+// Download, signature check and the replacement of the program, which then starts with the
+// program's arguments; answers the error of the first step that fails, with the previous program
+// back in place.
 Status install(const Updater& updater, const AvailableUpdate& update) {
   auto bytes = download_installer(updater, update);
   if (!bytes) return Status::failure(bytes.error());
   if (Status verified = verify_update_signature(bytes.value(), update.download.signature, updater.public_key);
       !verified)
     return verified;
-  auto launch = prepare_installer(bytes.value(), {updater.app_name, update.version}, updater.temp_root,
-                                  program_arguments(updater.app), system_root());
-  if (!launch) return Status::failure(launch.error());
-  return updater.launcher.start(launch.value());
+  auto program = program_in_update(bytes.value());
+  if (!program) return Status::failure(program.error());
+  if (const auto reason = why_program_is_not_replaceable(updater.program))
+    return Status::failure("this copy cannot replace itself: " + *reason);
+  auto replaced = replace_program(updater.program, program.value());
+  if (!replaced) return Status::failure(replaced.error());
+  log_debug(updater_service_log_target, "running on_before_exit hook");
+  const ProgramReplacement& replacement = replaced.value();
+  const Status started = updater.start_and_exit({updater.program.string(), program_arguments(updater.app)},
+                                                [&replacement] { remove_previous_program(replacement); });
+  // Started: the process is ending.
+  if (started) return success();
+  if (Status restored = restore_previous_program(replacement); !restored)
+    return Status::failure("the new version did not start (" + started.error() + ") and " + restored.error());
+  return Status::failure("the new version did not start (" + started.error() +
+                         "); the previous version is back in place");
 }
 
 }  // namespace
 
 Answer check_for_update(const Updater& updater, const std::optional<std::string>& target) {
+  if (updater.base_address.empty()) {
+    log_info(updater_log_target, "ℹ️ UPDATER - This build has no update server: not checking for updates");
+    return update_check_result(std::nullopt);
+  }
   log_info(updater_log_target, "🔍 UPDATER - Checking for updates...");
   if (!updater.app.settings) return Answer::failure("Unable to access store: the settings service is not running");
   auto address = select_update_endpoint(*updater.app.settings, endpoints_under(updater.base_address));
@@ -155,7 +177,9 @@ Answer check_for_update(const Updater& updater, const std::optional<std::string>
     updater.app.pending_update.update = update;
     log_debug(updater_log_target, "💾 UPDATER - Update stored in memory");
   }
-  return update_check_result(update);
+  const auto reason = why_program_is_not_replaceable(updater.program);
+  if (reason) log_info(updater_log_target, "ℹ️ UPDATER - Offered without an install button: " + *reason);
+  return update_check_result(update, !reason);
 }
 
 Answer download_and_install_update(const Updater& updater) {
@@ -172,20 +196,60 @@ Answer download_and_install_update(const Updater& updater) {
     log_error(updater_log_target, "❌ UPDATER - " + message);
     return Answer::failure(message);
   }
-  log_debug(updater_service_log_target, "running on_before_exit hook");
-  updater.exit_for_installer();
   // The process ends before this answer is delivered.
   return nlohmann::json(nullptr);
 }
 
+bool UpdateTasks::enter() {
+  std::lock_guard lock(mutex_);
+  if (closed_) return false;
+  ++running_;
+  return true;
+}
+
+void UpdateTasks::leave() {
+  std::lock_guard lock(mutex_);
+  if (--running_ == 0) idle_.notify_all();
+}
+
+void UpdateTasks::close() {
+  std::lock_guard lock(mutex_);
+  closed_ = true;
+}
+
+bool UpdateTasks::idle_within(std::chrono::milliseconds wait) {
+  std::unique_lock lock(mutex_);
+  return idle_.wait_for(lock, wait, [this] { return running_ == 0; });
+}
+
+namespace {
+
+// Runs `command` as one of `tasks`, unless the program is quitting.
+CommandRouter::Handler as_update_task(std::shared_ptr<UpdateTasks> tasks,
+                                      std::function<Answer(const CommandRequest&)> command) {
+  return [tasks = std::move(tasks), command = std::move(command)](const CommandRequest& request) -> Answer {
+    if (!tasks->enter()) return Answer::failure("The program is quitting");
+    struct Leave {
+      UpdateTasks& tasks;
+      ~Leave() { tasks.leave(); }
+    } leave{*tasks};
+    return command(request);
+  };
+}
+
+}  // namespace
+
 void install_update_commands(CommandRouter& router, const Updater& updater) {
-  router.add_command("check_for_update", RunsOn::Worker, [&updater](const CommandRequest& request) -> Answer {
-    auto target = read_optional_text(request, "target");
-    if (!target) return Answer::failure(target.error());
-    return check_for_update(updater, target.value());
-  });
+  router.add_command("check_for_update", RunsOn::Worker,
+                     as_update_task(updater.tasks, [&updater](const CommandRequest& request) -> Answer {
+                       auto target = read_optional_text(request, "target");
+                       if (!target) return Answer::failure(target.error());
+                       return check_for_update(updater, target.value());
+                     }));
   router.add_command("download_and_install_update", RunsOn::Worker,
-                     [&updater](const CommandRequest&) -> Answer { return download_and_install_update(updater); });
+                     as_update_task(updater.tasks, [&updater](const CommandRequest&) -> Answer {
+                       return download_and_install_update(updater);
+                     }));
 }
 
 }  // namespace tv

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,46 +32,73 @@ class UpdateNetwork {
   };
 
   virtual ~UpdateNetwork() = default;
-  // One GET with Accept "application/json"; fails with the transport's text when no answer came.
-  virtual Expected<Reply> fetch_manifest(const std::string& url) = 0;
+  // One GET with Accept "application/json"; fails with the transport's text when no answer came,
+  // and when the body (or its Content-Length) is larger than `max_body` bytes.
+  virtual Expected<Reply> fetch_manifest(const std::string& url, std::size_t max_body) = 0;
   // One GET with Accept "application/octet-stream", streamed through the callbacks. Fails with the
   // transport's text, a callback's text, or when nothing arrives for `download_stall_timeout`.
   virtual Status download(const std::string& url, const DownloadCallbacks& callbacks) = 0;
 };
 
-// Starts an installer; fails with the reason when it does not start.
+// Starts an installer, or the new program; fails with the reason when it does not start.
 class InstallerLauncher {
  public:
   virtual ~InstallerLauncher() = default;
   virtual Status start(const InstallerLaunch& launch) = 0;
 };
 
+// The update commands running on workers. The program closes it as its event loop ends and waits
+// for the last one, so that none outlives the objects it uses; a command that starts after the
+// close uses nothing and answers that the program is quitting.
+class UpdateTasks {
+ public:
+  // False once closed; otherwise the caller must `leave` when done.
+  bool enter();
+  void leave();
+  void close();
+  // Whether none runs, waiting at most `wait` for the last one to leave.
+  bool idle_within(std::chrono::milliseconds wait);
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable idle_;
+  int running_ = 0;
+  bool closed_ = false;
+};
+
 // The build's updater settings and the services the update commands use.
 struct Updater {
   AppHandle& app;
-  // The HTTPS address under which both channels' manifests lie.
+  // The HTTPS address under which both channels' manifests lie; empty in a build without an update
+  // server, which then never checks.
   std::string base_address;
   std::string public_key;
   std::string current_version;
-  std::string app_name;
-  std::filesystem::path temp_root;
+  // The running program's file, which an update replaces.
+  std::filesystem::path program;
   UpdateNetwork& network;
-  InstallerLauncher& launcher;
   // The largest installer accepted, by its Content-Length and by the bytes received.
   std::uint64_t download_limit = max_download_size;
-  // After an installer started: finishes what must not be cut off, then ends the process.
-  std::function<void()> exit_for_installer;
+  // Finishes what must not be cut off (the saves, the settings) and lets go of the single-instance
+  // lock, then starts `launch`; once it started, runs `after_start` and ends the process with exit
+  // code 0. Answers only the failure to start.
+  std::function<Status(const InstallerLaunch& launch, const std::function<void()>& after_start)> start_and_exit;
+  // Shared with each registered command, which may still be queued when the program quits.
+  std::shared_ptr<UpdateTasks> tasks = std::make_shared<UpdateTasks>();
 };
 
 // Looks for a newer release on the user's channel and keeps it in `PendingUpdate`; answers the
-// `UpdateCheckResult`.
+// `UpdateCheckResult`, whose `installable` says whether this copy can replace itself. Without a
+// base address it answers "no update" at once.
 Answer check_for_update(const Updater& updater, const std::optional<std::string>& target);
 
-// Takes the pending update, downloads and verifies it, and starts its installer; answers only a
-// failure ("No pending update…", "Installation error: …").
+// Takes the pending update, downloads and verifies it, replaces the running program with it and
+// starts it with the program's arguments; answers only a failure ("No pending update…",
+// "Installation error: …"), after which the previous program is in place.
 Answer download_and_install_update(const Updater& updater);
 
-// Registers `check_for_update` and `download_and_install_update`, both run on worker threads.
+// Registers `check_for_update` and `download_and_install_update`, both run on worker threads
+// under `updater.tasks`.
 void install_update_commands(CommandRouter& router, const Updater& updater);
 
 }  // namespace tv

@@ -118,8 +118,7 @@ int compare_versions(const Version& a, const Version& b) {
   if (const int order = compare_numbers(a.patch, b.patch)) return order;
   // A version without a pre-release ranks above the same version with one.
   if (a.pre_release.empty() != b.pre_release.empty()) return a.pre_release.empty() ? 1 : -1;
-  if (const int order = compare_identifiers(a.pre_release, b.pre_release)) return order;
-  return compare_identifiers(a.build, b.build);
+  return compare_identifiers(a.pre_release, b.pre_release);
 }
 
 }  // namespace tv

@@ -24,8 +24,8 @@ Expected<Version> parse_version(std::string_view text);
 // The canonical form: major.minor.patch, then "-" pre-release and "+" build when present.
 std::string version_text(const Version& version);
 
-// Negative, zero or positive: SemVer precedence, then the build metadata as the last tie-break
-// (a version without it ranks lowest).
+// Negative, zero or positive: SemVer precedence, in which the build metadata does not count, so
+// that 0.1.39+build.5 is no newer than 0.1.39.
 int compare_versions(const Version& a, const Version& b);
 
 }  // namespace tv

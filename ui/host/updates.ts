@@ -6,6 +6,8 @@ export interface UpdateCheckResult {
   date: string | null;
   body: string | null;
   available: boolean;
+  /** False where this copy cannot replace itself: the update is announced without an install button. */
+  installable: boolean;
 }
 
 export type UpdateDownloadEvent =

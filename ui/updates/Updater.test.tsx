@@ -5,8 +5,20 @@ import type { UpdateCheckResult } from "../host/updates";
 
 type Handler = (record: EventRecord) => void;
 
-const update: UpdateCheckResult = { version: "0.1.40", date: null, body: null, available: true };
-const noUpdate: UpdateCheckResult = { version: "", date: null, body: null, available: false };
+const update: UpdateCheckResult = {
+  version: "0.1.40",
+  date: null,
+  body: null,
+  available: true,
+  installable: true,
+};
+const noUpdate: UpdateCheckResult = {
+  version: "",
+  date: null,
+  body: null,
+  available: false,
+  installable: false,
+};
 
 /**
  * A host whose answers the test settles by hand, and whose event subscriptions it can see. The
@@ -129,6 +141,37 @@ describe("the update check", () => {
     const host = await installHost(platform);
     await mountUpdater();
     expect(host.args(0)).toEqual({ target });
+  });
+
+  it("announces an update this copy cannot install itself as a plain notice, without a button", async () => {
+    const host = await installHost();
+    const { Updater } = await import("./Updater");
+    const { ToastProvider, ToastViewport, useToaster } = await import("../shell/toasts");
+    const { ToastList } = await import("../shell/ToastList");
+    function Mounted() {
+      return (
+        <ToastViewport>
+          <Updater toasts={useToaster()} />
+        </ToastViewport>
+      );
+    }
+    render(
+      <ToastProvider duration={5000} visibleToasts={3}>
+        <Mounted />
+        <ToastList />
+      </ToastProvider>,
+    );
+    await act(async () => {});
+    await host.answer("check_for_update", { ...update, installable: false });
+    await act(async () => vi.advanceTimersByTime(3_600_000));
+    expect(document.querySelector(".update-toast")).toBeNull();
+    expect(document.querySelector(".toast-title")?.textContent).toBe("Update Available");
+    expect(document.querySelector(".toast-description")?.textContent).toBe(
+      "Version 0.1.40 is available. This copy cannot update itself: install the new version the way this one was installed, for example with your package manager.",
+    );
+    expect(screen.getAllByRole("button").map((button) => button.getAttribute("aria-label"))).toEqual([
+      "Close",
+    ]);
   });
 
   it("adds one persistent toast with the offer when an update is available", async () => {

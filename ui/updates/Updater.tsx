@@ -111,6 +111,15 @@ async function check(toasts: UpdateToasts, flow: Flow) {
       return;
     }
     console.log("Update available: version " + result.version);
+    if (!result.installable) {
+      toasts.add({
+        title: "Update Available",
+        description: `Version ${result.version} is available. This copy cannot update itself: install the new version the way this one was installed, for example with your package manager.`,
+        kind: "info",
+        duration: 0,
+      });
+      return;
+    }
     toasts.add({
       title: "Update Available",
       description: `Version ${result.version} is available. Update now to get the latest features and improvements.`,

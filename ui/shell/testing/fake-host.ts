@@ -13,7 +13,7 @@ export const appAnswers: Answers = {
   "plugin:store|set": () => null,
   show_window: () => null,
   get_startup_file: () => null,
-  check_for_update: () => ({ version: "", date: null, body: null, available: false }),
+  check_for_update: () => ({ version: "", date: null, body: null, available: false, installable: false }),
 };
 
 /** Installs the host; an answer that throws or returns a rejected promise rejects the call. */
