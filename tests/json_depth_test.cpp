@@ -64,16 +64,11 @@ TEST(JsonDepth, ASettingsFileNestedTooDeepIsMovedAsideAndTheDefaultsHold) {
 class OneManifest : public UpdateNetwork {
  public:
   explicit OneManifest(std::string body) : body_(std::move(body)) {}
-  Expected<Reply> fetch_manifest(const std::string&) override { return Reply{200, body_}; }
+  Expected<Reply> fetch_manifest(const std::string&, std::size_t) override { return Reply{200, body_}; }
   Status download(const std::string&, const DownloadCallbacks&) override { return Status::failure("not served"); }
 
  private:
   std::string body_;
-};
-
-class NoLauncher : public InstallerLauncher {
- public:
-  Status start(const InstallerLaunch&) override { return Status::failure("not started"); }
 };
 
 TEST(JsonDepth, AManifestNestedTooDeepFailsTheCheckWithItsReason) {
@@ -82,16 +77,15 @@ TEST(JsonDepth, AManifestNestedTooDeepFailsTheCheckWithItsReason) {
   AppHandle app;
   app.settings = &settings;
   OneManifest network(R"({"version": "9.9.9", "notes": )" + nested(100000) + "}");
-  NoLauncher launcher;
   const Updater updater{.app = app,
                         .base_address = "https://updates.example",
                         .public_key = "",
                         .current_version = "0.1.39",
-                        .app_name = "Tavelin",
-                        .temp_root = folder.path(),
+                        .program = folder.path() / "tavelin",
                         .network = network,
-                        .launcher = launcher,
-                        .exit_for_installer = [] {}};
+                        .start_and_exit = [](const InstallerLaunch&, const std::function<void()>&) {
+                          return Status::failure("not started");
+                        }};
   const Answer answer = check_for_update(updater, std::string("linux-x86_64"));
   ASSERT_FALSE(answer.ok());
   EXPECT_EQ(answer.error(),
