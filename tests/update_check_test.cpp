@@ -4,6 +4,7 @@
 
 #include "settings/settings_store.h"
 #include "test_files.h"
+#include "updates/download.h"
 #include "updates/manifest.h"
 #include "updates/release_date.h"
 #include "updates/update_endpoint.h"
@@ -211,19 +212,25 @@ TEST(Manifest, ChoosesTheTargetsDownloadOrTheTopLevelOne) {
                     "windows-x86_64": {"url": "https://u/w.zip", "signature": "w"}}})");
   ASSERT_TRUE(update && update.value());
   EXPECT_EQ(update.value()->download.url, "https://u/a.zip");
-  EXPECT_EQ(update_check_result(*update.value(), true),
-            nlohmann::json::parse(
-                R"({"version":"0.1.40","date":"2025-06-01 9:30:00.0 +00:00:00","body":"Fixes","available":true,
-                    "installable":true})"));
+  // The page reads the members in this order, so the text is compared as it is written.
+  EXPECT_EQ(update_check_result(*update.value(), true).dump(),
+            R"({"version":"0.1.40","date":"2025-06-01 9:30:00.0 +00:00:00","body":"Fixes","available":true,)"
+            R"("installable":true})");
 
   auto top = offered(R"({"name": "0.2.0-rc.1", "url": "https://u/t.zip", "signature": "t"})");
   ASSERT_TRUE(top && top.value());
   EXPECT_EQ(top.value()->download.url, "https://u/t.zip");
-  EXPECT_EQ(update_check_result(*top.value()),
-            nlohmann::json::parse(
-                R"({"version":"0.2.0-rc.1","date":null,"body":null,"available":true,"installable":false})"));
-  EXPECT_EQ(update_check_result(std::nullopt),
-            nlohmann::json::parse(R"({"version":"","date":null,"body":null,"available":false,"installable":false})"));
+  EXPECT_EQ(update_check_result(*top.value()).dump(),
+            R"({"version":"0.2.0-rc.1","date":null,"body":null,"available":true,"installable":false})");
+  EXPECT_EQ(update_check_result(std::nullopt).dump(),
+            R"({"version":"","date":null,"body":null,"available":false,"installable":false})");
+}
+
+TEST(DownloadEvents, NameTheEventBeforeItsData) {
+  EXPECT_EQ(download_started_event(12).dump(), R"({"event":"Started","data":{"content_length":12}})");
+  EXPECT_EQ(download_started_event(std::nullopt).dump(), R"({"event":"Started","data":{"content_length":null}})");
+  EXPECT_EQ(download_progress_event(5).dump(), R"({"event":"Progress","data":{"chunk_length":5}})");
+  EXPECT_EQ(download_finished_event().dump(), R"({"event":"Finished"})");
 }
 
 TEST(Manifest, AnOlderReleaseIsNoUpdateWhateverItsTargets) {

@@ -83,16 +83,18 @@ bool progress_logged(std::uint64_t chunk_length) {
   return chunk_length % 10000 < 1000;
 }
 
-nlohmann::json download_started_event(std::optional<std::uint64_t> content_length) {
+nlohmann::ordered_json download_started_event(std::optional<std::uint64_t> content_length) {
   return {{"event", "Started"},
-          {"data", {{"content_length", content_length ? nlohmann::json(*content_length) : nlohmann::json(nullptr)}}}};
+          {"data",
+           {{"content_length",
+             content_length ? nlohmann::ordered_json(*content_length) : nlohmann::ordered_json(nullptr)}}}};
 }
 
-nlohmann::json download_progress_event(std::uint64_t chunk_length) {
+nlohmann::ordered_json download_progress_event(std::uint64_t chunk_length) {
   return {{"event", "Progress"}, {"data", {{"chunk_length", chunk_length}}}};
 }
 
-nlohmann::json download_finished_event() {
+nlohmann::ordered_json download_finished_event() {
   return {{"event", "Finished"}};
 }
 

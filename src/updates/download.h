@@ -27,8 +27,8 @@ std::string status_text(int status);
 bool progress_logged(std::uint64_t chunk_length);
 
 // The "update-download-event" payloads.
-nlohmann::json download_started_event(std::optional<std::uint64_t> content_length);
-nlohmann::json download_progress_event(std::uint64_t chunk_length);
-nlohmann::json download_finished_event();
+nlohmann::ordered_json download_started_event(std::optional<std::uint64_t> content_length);
+nlohmann::ordered_json download_progress_event(std::uint64_t chunk_length);
+nlohmann::ordered_json download_finished_event();
 
 }  // namespace tv

@@ -128,9 +128,9 @@ Expected<std::optional<AvailableUpdate>> find_update(const Manifest& manifest, c
   return std::optional(std::move(update));
 }
 
-nlohmann::json update_check_result(const std::optional<AvailableUpdate>& update, bool installable) {
+nlohmann::ordered_json update_check_result(const std::optional<AvailableUpdate>& update, bool installable) {
   const auto or_null = [](const std::optional<std::string>& text) {
-    return text ? nlohmann::json(*text) : nlohmann::json(nullptr);
+    return text ? nlohmann::ordered_json(*text) : nlohmann::ordered_json(nullptr);
   };
   if (!update)
     return {{"version", ""}, {"date", nullptr}, {"body", nullptr}, {"available", false}, {"installable", false}};

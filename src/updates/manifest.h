@@ -57,6 +57,6 @@ Expected<std::optional<AvailableUpdate>> find_update(const Manifest& manifest, c
 
 // The answer of `check_for_update`: {version, date, body, available, installable}; `installable`
 // is false where the program cannot replace itself, and with no update.
-nlohmann::json update_check_result(const std::optional<AvailableUpdate>& update, bool installable = false);
+nlohmann::ordered_json update_check_result(const std::optional<AvailableUpdate>& update, bool installable = false);
 
 }  // namespace tv

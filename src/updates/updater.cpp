@@ -78,7 +78,7 @@ Expected<std::string> download_installer(const Updater& updater, const Available
   std::string buffer;
   std::optional<std::uint64_t> total;
   bool started = false;
-  const auto emit = [&updater](const nlohmann::json& event) {
+  const auto emit = [&updater](const nlohmann::ordered_json& event) {
     if (updater.app.emit_event) updater.app.emit_event("update-download-event", event);
   };
   UpdateNetwork::DownloadCallbacks callbacks{
