@@ -25,6 +25,7 @@ afterEach(() => {
   runInAction(() => {
     store.file.currentFile = null;
     store.ui.dragging = null;
+    store.ui.pasteRefusal = null;
   });
 });
 
