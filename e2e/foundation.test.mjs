@@ -175,13 +175,23 @@ test("the page is served from the compiled-in table, byte for byte but for its p
 });
 
 test("the page cannot navigate away from its origin", async () => {
+  // A script's navigation is cancelled in the page before it starts; its navigate event is the marker.
+  const cancelled = await app.page.evaluate(
+    () =>
+      new Promise((resolve) => {
+        navigation.addEventListener("navigate", (event) => resolve(event.defaultPrevented), { once: true });
+        location.href = "http://127.0.0.1:9/";
+      }),
+  );
+  assert.equal(cancelled, true);
+  // One that no script of the page can stop, the browser's own (here from DevTools), is refused by
+  // the host, which logs its answer; after it, the page is where it was.
   const log = join(logDir(app.home), "Tavelin.log");
   const refusals = () => readText(log).split("Refused a navigation away from the program's page").length - 1;
   const before = refusals();
-  await app.page.evaluate(() => {
-    location.href = "https://example.invalid/";
-  });
-  // The host logs its answer to the request; after it, the page is where it was.
+  const devtools = await app.page.createCDPSession();
+  await devtools.send("Page.navigate", { url: "http://127.0.0.1:9/" }).catch(() => {});
+  await devtools.detach();
   await waitFor(() => refusals() === before + 1, { what: "the host to refuse the navigation" });
   assert.equal(await app.page.evaluate(() => location.href), "tavelin://localhost/index.html");
 });
