@@ -454,8 +454,7 @@ test("a start-up document whose name or folder is not UTF-8 text is refused with
     const expected = join(folder, argument.replace("\\351", "\uFFFD"));
     await waitFor(async () => (await alerts(app.page)).length === 1, { what: `the refusal for ${what}` });
     assert.deepEqual(await alerts(app.page), [
-      "The document could not be opened" +
-        `Could not open ${expected}: the file name is not UTF-8 text`,
+      "The document could not be opened" + `Could not open ${expected}: the file name is not UTF-8 text`,
     ]);
     assert.equal(
       await app.page.evaluate(() => document.body.textContent.includes("The wrong file")),
