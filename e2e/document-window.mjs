@@ -3,7 +3,7 @@
 // items named by their text.
 import { execFileSync } from "node:child_process";
 import { readFileSync, writeFileSync } from "node:fs";
-import { ensureDisplay, waitFor, xWindowState } from "./harness.mjs";
+import { ensureDisplay, waitFor, waitForEqual, xWindowState } from "./harness.mjs";
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -174,4 +174,33 @@ export async function resizeWindow(app, width) {
 /** Waits two animation frames: a caret placed when an editing starts is in place after them. */
 export function nextFrames(page) {
   return page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+}
+
+/** The focused editor's text and the characters before its collapsed caret; null without one. */
+export function editorCaret(page) {
+  return page.evaluate(() => {
+    const editor = document.activeElement;
+    const selection = document.getSelection();
+    if (!editor?.classList.contains("editor") || selection === null || selection.rangeCount === 0)
+      return null;
+    const range = selection.getRangeAt(0);
+    if (!range.collapsed || !editor.contains(range.startContainer)) return null;
+    const before = document.createRange();
+    before.selectNodeContents(editor);
+    before.setEnd(range.startContainer, range.startOffset);
+    return { text: editor.textContent, offset: before.toString().length };
+  });
+}
+
+/**
+ * Waits for the focused editor to show `text` with the caret `offset` characters in (at its end
+ * unless given). An editing that starts or takes the focus back places the caret a frame later:
+ * keys sent before that land where the focus put it.
+ */
+export function waitForCaret(page, text, offset = text.length) {
+  return waitForEqual(
+    () => editorCaret(page),
+    { text, offset },
+    { what: `the caret ${offset} characters into ${JSON.stringify(text)}` },
+  );
 }
