@@ -136,14 +136,22 @@ export async function clickRow(page, text, { holding = [], ...options } = {}) {
 
 /**
  * Presses on the row showing `from`, moves in steps to `to` (a point), and leaves the button
- * down; the movement handler is throttled, so the last position is waited for.
+ * down; the movement handler is throttled, so the interface is waited on to have handled the
+ * last position: a release before that would drop onto the row of an earlier one.
  */
 export async function dragTo(page, from, to, { steps = 12 } = {}) {
   const start = await rowBox(page, from);
   await page.mouse.move(start.x, start.y);
   await page.mouse.down();
   await page.mouse.move(to.x, to.y, { steps });
-  await sleep(50);
+  await waitFor(
+    () =>
+      page.evaluate(({ x, y }) => {
+        const { clientX, clientY } = window.__TAVELIN_TEST__.store.ui.mousePosition;
+        return Math.abs(clientX - x) < 1 && Math.abs(clientY - y) < 1;
+      }, to),
+    { what: "the drag's last movement to be handled" },
+  );
   lastRowClick = { text: null, time: 0 };
 }
 
