@@ -3,7 +3,7 @@
 // items named by their text.
 import { execFileSync } from "node:child_process";
 import { readFileSync, writeFileSync } from "node:fs";
-import { ensureDisplay, waitFor, xWindowState } from "./harness.mjs";
+import { ensureDisplay, waitFor, waitForEqual, xWindowState } from "./harness.mjs";
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -136,14 +136,22 @@ export async function clickRow(page, text, { holding = [], ...options } = {}) {
 
 /**
  * Presses on the row showing `from`, moves in steps to `to` (a point), and leaves the button
- * down; the movement handler is throttled, so the last position is waited for.
+ * down; the movement handler is throttled, so the interface is waited on to have handled the
+ * last position: a release before that would drop onto the row of an earlier one.
  */
 export async function dragTo(page, from, to, { steps = 12 } = {}) {
   const start = await rowBox(page, from);
   await page.mouse.move(start.x, start.y);
   await page.mouse.down();
   await page.mouse.move(to.x, to.y, { steps });
-  await sleep(50);
+  await waitFor(
+    () =>
+      page.evaluate(({ x, y }) => {
+        const { clientX, clientY } = window.__TAVELIN_TEST__.store.ui.mousePosition;
+        return Math.abs(clientX - x) < 1 && Math.abs(clientY - y) < 1;
+      }, to),
+    { what: "the drag's last movement to be handled" },
+  );
   lastRowClick = { text: null, time: 0 };
 }
 
@@ -174,4 +182,33 @@ export async function resizeWindow(app, width) {
 /** Waits two animation frames: a caret placed when an editing starts is in place after them. */
 export function nextFrames(page) {
   return page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+}
+
+/** The focused editor's text and the characters before its collapsed caret; null without one. */
+export function editorCaret(page) {
+  return page.evaluate(() => {
+    const editor = document.activeElement;
+    const selection = document.getSelection();
+    if (!editor?.classList.contains("editor") || selection === null || selection.rangeCount === 0)
+      return null;
+    const range = selection.getRangeAt(0);
+    if (!range.collapsed || !editor.contains(range.startContainer)) return null;
+    const before = document.createRange();
+    before.selectNodeContents(editor);
+    before.setEnd(range.startContainer, range.startOffset);
+    return { text: editor.textContent, offset: before.toString().length };
+  });
+}
+
+/**
+ * Waits for the focused editor to show `text` with the caret `offset` characters in (at its end
+ * unless given). An editing that starts or takes the focus back places the caret a frame later:
+ * keys sent before that land where the focus put it.
+ */
+export function waitForCaret(page, text, offset = text.length) {
+  return waitForEqual(
+    () => editorCaret(page),
+    { text, offset },
+    { what: `the caret ${offset} characters into ${JSON.stringify(text)}` },
+  );
 }

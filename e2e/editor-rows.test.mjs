@@ -20,6 +20,7 @@ import {
   openDocument,
   readDocument,
   rowBox,
+  waitForCaret,
   windowState,
   writeDocument,
 } from "./document-window.mjs";
@@ -73,9 +74,7 @@ test("after the context menu closes, the caret is back where it was in the edite
     what: "the menu to take the focus",
   });
   await page.keyboard.press("Escape");
-  await waitFor(() => page.evaluate(() => document.activeElement?.classList.contains("editor")), {
-    what: "the editor to take the focus back",
-  });
+  await waitForCaret(page, "GroXceries", 4);
   await page.keyboard.type("Y");
   await page.keyboard.press("Escape");
   await waitForDisk("GroXYceries");
@@ -113,6 +112,7 @@ test("after another window was in front, the editor's keys work again with the c
   } finally {
     other.kill();
   }
+  await waitForCaret(page, "GroXceries", 4);
   await page.keyboard.type("Y");
   // The arrow leaves the single line for the next row, and Escape ends the editing there.
   await page.keyboard.press("ArrowDown");

@@ -8,7 +8,7 @@ import assert from "node:assert/strict";
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { attachTestHarness, launch, logDir, makeHome, testBuildPath, waitFor } from "./harness.mjs";
-import { clickRow, elementCentre, openDocument, writeDocument } from "./document-window.mjs";
+import { clickRow, elementCentre, openDocument, waitForCaret, writeDocument } from "./document-window.mjs";
 import { startErrorReportStub } from "./error-report-stub.mjs";
 
 const consentCases = JSON.parse(
@@ -342,7 +342,7 @@ describe("what reports carry", () => {
       await page.waitForSelector(".columns-container .item");
       await clickRow(page, itemText);
       await page.keyboard.press("Enter");
-      await page.waitForFunction(() => document.activeElement?.classList.contains("editor"));
+      await waitForCaret(page, itemText);
       await page.keyboard.type(" Quaggamire again");
       // The page still shows the text as the row's tooltip, from no attribute of any element.
       const { x, y } = await page.evaluate(() => {

@@ -83,7 +83,8 @@ export async function ensureDisplay() {
   });
   xvfb.stdio[3].destroy();
   const wm = spawn("openbox", [], { stdio: "ignore", env: { ...process.env, DISPLAY: name } });
-  await sleep(300);
+  // Until the window manager runs, a program's requests to it (maximizing) are lost.
+  await waitFor(() => windowManagerRuns(name), { what: "the window manager" });
   // The display must not keep the test process alive; it ends with it.
   xvfb.unref();
   wm.unref();
@@ -93,6 +94,19 @@ export async function ensureDisplay() {
     xvfb.kill("SIGKILL");
   });
   return name;
+}
+
+/** True once a window manager has announced itself on the display's root window. */
+function windowManagerRuns(displayName) {
+  try {
+    const check = execFileSync("xprop", ["-display", displayName, "-root", "_NET_SUPPORTING_WM_CHECK"], {
+      encoding: "utf8",
+      stdio: ["ignore", "pipe", "ignore"],
+    });
+    return /window id # 0x[0-9a-f]+/.test(check);
+  } catch {
+    return false;
+  }
 }
 
 export function makeHome() {

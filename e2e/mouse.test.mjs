@@ -15,6 +15,7 @@ import {
   openDocument,
   readDocument,
   rowBox,
+  waitForCaret,
   windowState,
   writeDocument,
 } from "./document-window.mjs";
@@ -97,6 +98,7 @@ test("a double click edits the row; a press beside every row ends the editing an
     await page.evaluate(() => document.activeElement.closest(".item")?.dataset.id),
     itemId("Groceries"),
   );
+  await waitForCaret(page, "Groceries");
   await page.keyboard.type(" and milk");
   const lastRow = await rowBox(page, "Bills");
   await page.mouse.click(lastRow.x, lastRow.bottom + 150);
@@ -305,6 +307,7 @@ test("the Create submenu's Create below adds an item after the pressed row and e
 
 test("a right press while editing saves the typed text, and Escape from the menu goes back to the editing", async () => {
   await clickRow(page, "Home", { count: 2 });
+  await waitForCaret(page, "Home");
   await page.keyboard.type("s");
   await rightClickRow("Work");
   await waitForDisk(() => onDisk("Homes") !== undefined, "hold the text typed before the menu opened");
@@ -313,7 +316,9 @@ test("a right press while editing saves the typed text, and Escape from the menu
     what: "the menu to close",
   });
   assert.equal((await windowState(page)).editing, "Homes");
-  // The keys reach the editor again: typing goes on, and Escape ends the editing.
+  // The keys reach the editor again with the caret where it was: typing goes on, and Escape
+  // ends the editing.
+  await waitForCaret(page, "Homes");
   await page.keyboard.type(" and garden");
   await page.keyboard.press("Escape");
   assert.equal((await windowState(page)).context, "selection");

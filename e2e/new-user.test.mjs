@@ -38,11 +38,19 @@ after(async () => {
 
 const xdotool = (...args) =>
   execFileSync("xdotool", args, { encoding: "utf8", env: { ...process.env, DISPLAY: display } });
+/** The ids of the program's windows on the screen. */
 const shownWindows = () => {
   try {
-    return xdotool("search", "--onlyvisible", "--class", "tavelin").trim().split("\n").filter(Boolean).length;
+    return xdotool("search", "--onlyvisible", "--class", "tavelin").trim().split("\n").filter(Boolean);
   } catch {
-    return 0; // no window matches
+    return []; // no window matches
+  }
+};
+const focusedWindow = () => {
+  try {
+    return xdotool("getwindowfocus").trim();
+  } catch {
+    return null; // no window has the focus
   }
 };
 const currentFile = () => page.evaluate(() => window.__TAVELIN_TEST__.store.file.currentFile);
@@ -67,15 +75,25 @@ async function tabTo(matches, what) {
   throw new Error(`Tab never reached ${what}`);
 }
 
-/** Waits for a window of the program beyond the ones shown now, then types into it. */
+/**
+ * Waits for a window of the program other than `shownBefore` (ids) to hold the keyboard focus,
+ * which it takes once the window manager has mapped it, then types into it; answers the ids
+ * shown then.
+ */
 async function answerNewWindow(shownBefore, ...keys) {
-  await waitFor(() => shownWindows() > shownBefore, { what: "a dialog window" });
-  // The dialog takes the keyboard focus once the window manager has mapped it.
-  await new Promise((resolve) => setTimeout(resolve, 500));
+  const shown = await waitFor(
+    () => {
+      const focused = focusedWindow();
+      const now = shownWindows();
+      return now.includes(focused) && !shownBefore.includes(focused) && now;
+    },
+    { what: "a dialog window with the keyboard focus" },
+  );
   for (const key of keys) {
     if (key.type) xdotool("type", "--delay", "20", key.type);
     else xdotool("key", key.key);
   }
+  return shown;
 }
 
 test("Enter on a start-screen button reached with Tab presses it; the save dialog adds .tvl to a typed name", async () => {
@@ -99,9 +117,9 @@ test("the save dialog asks before replacing the file named with the extension ad
     const { store, commandMap, NewFileCommand } = window.__TAVELIN_TEST__;
     store.commands.executeCommand(new NewFileCommand(commandMap.NewFileWithMouse));
   });
-  await answerNewWindow(before, { type: typedPath }, { key: "Return" });
+  const withDialog = await answerNewWindow(before, { type: typedPath }, { key: "Return" });
   // The question: house.tvl exists, although the typed name does not.
-  await answerNewWindow(before + 1, { key: "alt+y" });
+  await answerNewWindow(withDialog, { key: "alt+y" });
   await started;
   await waitFor(() => readFileSync(housePath, "utf8") === "[]", { what: "house.tvl to be replaced" });
   // The document becomes current once the host has answered the write, which comes after the file.
