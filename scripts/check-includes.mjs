@@ -13,8 +13,11 @@ import { execFileSync } from "node:child_process";
 import { existsSync, readdirSync, readFileSync } from "node:fs";
 import path from "node:path";
 
-const ROOT = path.resolve(path.dirname(new URL(import.meta.url).pathname), "..");
-const SRC = path.join(ROOT, "src");
+// The host's sources: the checkout's src/, or the folder given.
+const SRC = path.resolve(
+  process.argv[2] ?? path.join(path.dirname(new URL(import.meta.url).pathname), "..", "src"),
+);
+const ROOT = path.dirname(SRC);
 const GUI_FREE_QT = ["QtCore", "QtConcurrent", "QtNetwork"];
 const RULES = {
   platform: { refusedFolders: [], qtModules: null },
