@@ -37,9 +37,11 @@ install: build
 test: build
 	@$(MAKE) --no-print-directory format-check lint test-host test-host-sanitized test-ui test-e2e
 
-# The interface's layers import one way (eslint.config.js holds the order).
+# The interface's layers import one way (eslint.config.js holds the order), and so do the host's
+# folders (scripts/check-includes.mjs holds the rules).
 lint: node_modules/.package-lock.json
 	npm run --silent lint
+	node scripts/check-includes.mjs
 
 test-host:
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)

@@ -29,6 +29,20 @@ cat \${6:+"$6"} > "$folder/$1.part" || exit 1
 mv "$folder/$1.part" "$folder/$1"
 `;
 
+// ipptool's request for the format a job's client supplied, for the job named by "job".
+const getJobFormatRequest = `{
+  OPERATION Get-Job-Attributes
+  GROUP operation-attributes-tag
+  ATTR charset attributes-charset utf-8
+  ATTR naturalLanguage attributes-natural-language en
+  ATTR uri printer-uri $uri
+  ATTR integer job-id $job
+  ATTR name requesting-user-name root
+  ATTR keyword requested-attributes document-format-supplied
+  DISPLAY document-format-supplied
+}
+`;
+
 function cupsConfig(flag) {
   return execFileSync("cups-config", [flag], { encoding: "utf8" }).trim();
 }
@@ -154,6 +168,19 @@ export async function startScheduler() {
     jobs() {
       const ids = (text) => [...text.matchAll(/^\S+-(\d+)\s/gm)].map((match) => Number(match[1]));
       return { all: ids(client("lpstat", ["-W", "all", "-o"])), open: ids(client("lpstat", ["-o"])) };
+    },
+    /** The document format the client named for job `id` ("application/octet-stream" has it typed). */
+    suppliedFormat(id) {
+      const request = join(root, "get-job-format.test");
+      writeFileSync(request, getJobFormatRequest);
+      const csv = execFileSync(
+        "ipptool",
+        ["-c", "-d", `job=${id}`, `ipp://${encodeURIComponent(socket)}/`, request],
+        {
+          encoding: "utf8",
+        },
+      );
+      return csv.trim().split("\n")[1];
     },
     /** Stops answering (SIGSTOP) until `resume`. */
     stall() {

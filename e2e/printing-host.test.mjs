@@ -109,6 +109,17 @@ test("the captured job holds exactly the bytes sent, and an empty one still make
   assert.equal(scheduler.captured().length, 1);
 });
 
+test("a job is sent raw, so that the scheduler never types it or converts its bytes", async () => {
+  const jobsBefore = scheduler.jobs().all;
+  assert.deepEqual(await invoke(app.page, "print", { printer: "Kitchen", data: stream }), {
+    ok: true,
+    value: null,
+  });
+  const [job] = scheduler.jobs().all.filter((id) => !jobsBefore.includes(id));
+  assert.ok(job, "the print made a job");
+  assert.equal(scheduler.suppliedFormat(job), "application/vnd.cups-raw");
+});
+
 test("a name differing only in letter case is not found, and the names are logged", async () => {
   const printing = await logged(() => invoke(app.page, "print", { printer: "kitchen", data: [1, 2] }));
   assert.deepEqual(printing.result, {

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <numeric>
 
+#include "app/app.h"
 #include "app/context.h"
 #include "bridge/command_router.h"
 #include "bridge/program_commands.h"
@@ -63,7 +64,7 @@ class RouterTest : public testing::Test {
   AppHandle app;
   FakeSpooler spooler;
   Offline offline;
-  Updater updater{.app = app,
+  Updater updater{.host = update_host(app),
                   .base_address = "https://updates.example",
                   .public_key = "",
                   .current_version = "0.1.39",
@@ -75,7 +76,7 @@ class RouterTest : public testing::Test {
 
   void SetUp() override {
     app.main_window = &window;
-    install_program_commands(router, app);
+    install_program_commands(router, program_services(app));
     spooler.printers = {spooler_printer("P", true, "3", "none", "true")};
     install_printing_commands(router, spooler);
     install_update_commands(router, updater);

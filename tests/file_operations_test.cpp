@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/app.h"
 #include "app/context.h"
 #include "bridge/command_router.h"
 #include "bridge/program_commands.h"
@@ -588,7 +589,7 @@ TEST(AtomicWriteCommand, QueuedSavesOfOnePathEndWithTheLastContent) {
   CommandRouter router(build_context()->permissions, CommandRouter::thread_pool_runner(),
                        CommandRouter::event_loop_post());
   AppHandle app;
-  install_program_commands(router, app);
+  install_program_commands(router, program_services(app));
   TempFolder folder;
   const std::string target = folder / "list.tvl";
   constexpr int saves = 200;

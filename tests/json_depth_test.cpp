@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/app.h"
 #include "settings/settings_store.h"
 #include "support/json_depth.h"
 #include "test_files.h"
@@ -77,7 +78,7 @@ TEST(JsonDepth, AManifestNestedTooDeepFailsTheCheckWithItsReason) {
   AppHandle app;
   app.settings = &settings;
   OneManifest network(R"({"version": "9.9.9", "notes": )" + nested(100000) + "}");
-  const Updater updater{.app = app,
+  const Updater updater{.host = update_host(app),
                         .base_address = "https://updates.example",
                         .public_key = "",
                         .current_version = "0.1.39",

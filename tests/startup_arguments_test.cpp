@@ -184,7 +184,7 @@ TEST_P(StartupArguments, StoreAndAnnounceTheFirstDocument) {
   const auto& c = GetParam();
   std::vector<std::string> arguments = {"/usr/bin/tavelin"};
   arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-  handle_cli_args(app, arguments);
+  handle_cli_args(startup_document(app), arguments);
   // A relative document is named in the folder the program was started in (the test's folder).
   std::optional<std::string> pending = c.pending;
   if (pending && !pending->starts_with('/')) pending = folder.string() + "/" + *pending;
@@ -289,7 +289,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<StartupCase>& info) { return info.param.name; });
 
 TEST_F(Recorded, TheProgramPathAloneWritesTheCountAndItsOwnLine) {
-  handle_cli_args(app, {"/usr/bin/tavelin"});
+  handle_cli_args(startup_document(app), {"/usr/bin/tavelin"});
   EXPECT_EQ(records(),
             (std::vector<std::string>{
                 "[tavelin_lib::file_handler][DEBUG] 🖥️ FILE_HANDLER - Processing CLI arguments: 1 argument(s)",
@@ -299,7 +299,7 @@ TEST_F(Recorded, TheProgramPathAloneWritesTheCountAndItsOwnLine) {
 }
 
 TEST_F(Recorded, OneStartUpAndItsTakeWriteTheseRecords) {
-  handle_cli_args(app, {"/usr/bin/tavelin", "-v", "notes.txt", "it's.tvl", "c.tvl"});
+  handle_cli_args(startup_document(app), {"/usr/bin/tavelin", "-v", "notes.txt", "it's.tvl", "c.tvl"});
   const std::string resolved = folder.string() + "/it's.tvl";
   EXPECT_EQ(get_startup_file(app.app_state), resolved);
   EXPECT_EQ(get_startup_file(app.app_state), std::nullopt);
@@ -438,7 +438,7 @@ TEST_F(Recorded, ASecondLaunchWritesTheseRecords) {
 TEST_F(Recorded, AFolderNotTextMakesARelativeDocumentRefused) {
   fs::create_directory(folder / "caf\xE9");
   fs::current_path(folder / "caf\xE9");
-  handle_cli_args(app, {"/usr/bin/tavelin", "x.tvl"});
+  handle_cli_args(startup_document(app), {"/usr/bin/tavelin", "x.tvl"});
   const std::string text = folder.string() + "/caf\uFFFD/x.tvl";
   EXPECT_EQ(app.app_state.startup_file, text);
   EXPECT_EQ(payloads(), std::vector<nlohmann::json>{text});

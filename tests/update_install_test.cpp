@@ -10,6 +10,7 @@
 #include <regex>
 #include <thread>
 
+#include "app/app.h"
 #include "build_config.h"
 #include "test_files.h"
 #include "updates/download.h"
@@ -372,7 +373,7 @@ class Install : public testing::Test {
   // When set, the new version does not start, for this reason.
   std::optional<std::string> refusal;
   Lines events;
-  Updater updater{.app = app,
+  Updater updater{.host = update_host(app),
                   .base_address = "https://updates.example",
                   .public_key = test_key,
                   .current_version = "0.1.39",

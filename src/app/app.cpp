@@ -6,12 +6,57 @@
 
 namespace tv {
 
+namespace {
+
+EmitEvent emit_through(AppHandle& app) {
+  return [&app](const std::string& event, const nlohmann::ordered_json& payload) {
+    if (app.emit_event) app.emit_event(event, payload);
+  };
+}
+
+}  // namespace
+
+ProgramServices program_services(AppHandle& app) {
+  return ProgramServices{
+      .show_main_window = [&app]() -> Status {
+        if (!app.main_window) return Status::failure("Failed to show window: the window does not exist");
+        return show_window(*app.main_window);
+      },
+      .take_startup_file = [&app] { return get_startup_file(app.app_state); },
+      .saves = app.saves,
+  };
+}
+
+StartupDocument startup_document(AppHandle& app) {
+  return StartupDocument{
+      .keep =
+          [&app](const std::string& path) {
+            std::lock_guard lock(app.app_state.mutex);
+            app.app_state.startup_file = path;
+          },
+      .refuse_not_text_path =
+          [&app](const std::string& path) {
+            if (app.refuse_not_text_path) app.refuse_not_text_path(path);
+          },
+      .emit_event = emit_through(app),
+  };
+}
+
+UpdateHost update_host(AppHandle& app) {
+  return UpdateHost{
+      .pending_update = app.pending_update,
+      .settings = [&app] { return app.settings; },
+      .arguments = [&app] { return app.arguments; },
+      .emit_event = emit_through(app),
+  };
+}
+
 void setup_app(AppHandle& app) {
   log_info(target::app, "Setup");
-  init_error_reporting(app);
+  init_error_reporting(app.error_reporting, app.settings);
   log_info(target::app, "🚀 APP - Application setup phase");
   log_info(target::app, "🖥️ APP - Windows/Linux configuration");
-  handle_cli_args(app, app.arguments);
+  handle_cli_args(startup_document(app), app.arguments);
   log_info(target::app, "🏁 APP - Setup completed successfully");
 }
 

@@ -7,15 +7,20 @@
 
 #include "app/app_commands.h"
 #include "app/app_state.h"
+#include "bridge/event_sender.h"
+#include "bridge/program_commands.h"
 #include "documents/save_tracker.h"
 #include "error_reporting/reporter.h"
 #include "single_instance/single_instance.h"
+#include "single_instance/startup_arguments.h"
+#include "updates/updater.h"
 
 namespace tv {
 
 class SettingsService;
 
-// The running application as commands and services reach it.
+// The running application. Only the start-up knows it whole; each concern gets the part it uses
+// (`program_services`, `startup_document`, `update_host`).
 struct AppHandle {
   WindowService* main_window = nullptr;
   AppState app_state;
@@ -24,9 +29,7 @@ struct AppHandle {
   SaveTracker saves;
   // The settings stores, shared with the interface; the host reads "configuration.json" through it.
   SettingsService* settings = nullptr;
-  // Sends a named event to every listener of every window; nothing waits for later listeners.
-  // The payload keeps its members in the order they were added.
-  std::function<void(const std::string& event, const nlohmann::ordered_json& payload)> emit_event;
+  EmitEvent emit_event;
   // Marks a document path that stands for bytes that are not UTF-8 text, so that opening it is
   // refused with that reason rather than reading another file or none.
   std::function<void(const std::string& path)> refuse_not_text_path;
@@ -35,6 +38,12 @@ struct AppHandle {
   // The host's error-report endpoint and sending thread, for the set-up step.
   ErrorReportingSetup error_reporting;
 };
+
+// The parts of `app` the program's commands, the start-up arguments and the update commands use,
+// each read from `app` when used, so that a part filled in later (the window) is seen.
+ProgramServices program_services(AppHandle& app);
+StartupDocument startup_document(AppHandle& app);
+UpdateHost update_host(AppHandle& app);
 
 // The set-up step, run once on the main thread after the main window exists.
 void setup_app(AppHandle& app);

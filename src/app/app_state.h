@@ -1,11 +1,8 @@
 #pragma once
 
 #include <mutex>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
-
-#include "updates/manifest.h"
 
 namespace tv {
 
@@ -13,12 +10,6 @@ namespace tv {
 struct AppState {
   std::mutex mutex;
   std::optional<std::string> startup_file;
-};
-
-// The update found by the last check that found one, waiting for its download.
-struct PendingUpdate {
-  std::mutex mutex;
-  std::optional<AvailableUpdate> update;
 };
 
 }  // namespace tv

@@ -4,31 +4,33 @@
 
 namespace tv {
 
-void install_program_commands(CommandRouter& router, AppHandle& app) {
-  router.add_command("show_window", RunsOn::MainThread, [&app](const CommandRequest&) -> Answer {
-    if (!app.main_window) return Answer::failure("Failed to show window: the window does not exist");
-    Status status = show_window(*app.main_window);
-    if (!status) return Answer::failure(status.error());
-    return nlohmann::json(nullptr);
-  });
+void install_program_commands(CommandRouter& router, const ProgramServices& services) {
+  router.add_command("show_window", RunsOn::MainThread,
+                     [show = services.show_main_window](const CommandRequest&) -> Answer {
+                       Status status = show();
+                       if (!status) return Answer::failure(status.error());
+                       return nlohmann::json(nullptr);
+                     });
 
-  router.add_command("get_startup_file", RunsOn::MainThread, [&app](const CommandRequest&) -> Answer {
-    const auto path = get_startup_file(app.app_state);
-    return path ? nlohmann::json(*path) : nlohmann::json(nullptr);
-  });
+  router.add_command("get_startup_file", RunsOn::MainThread,
+                     [take = services.take_startup_file](const CommandRequest&) -> Answer {
+                       const auto path = take();
+                       return path ? nlohmann::json(*path) : nlohmann::json(nullptr);
+                     });
 
   // Saves of one document run one after another, in the order they were asked for.
-  router.add_serial_command("atomic_write", target_path_of, [&app](const CommandRequest& request) -> Answer {
-    auto path = read_path(request, "filePath");
-    if (!path) return Answer::failure(path.error());
-    auto content = read_text(request, "content");
-    if (!content) return Answer::failure(content.error());
-    app.saves.started(path.value());
-    Status written = atomic_write(path.value(), content.value());
-    app.saves.ended(path.value(), written);
-    if (!written) return Answer::failure(written.error());
-    return nlohmann::json(nullptr);
-  });
+  router.add_serial_command("atomic_write", target_path_of,
+                            [&saves = services.saves](const CommandRequest& request) -> Answer {
+                              auto path = read_path(request, "filePath");
+                              if (!path) return Answer::failure(path.error());
+                              auto content = read_text(request, "content");
+                              if (!content) return Answer::failure(content.error());
+                              saves.started(path.value());
+                              Status written = atomic_write(path.value(), content.value());
+                              saves.ended(path.value(), written);
+                              if (!written) return Answer::failure(written.error());
+                              return nlohmann::json(nullptr);
+                            });
 }
 
 }  // namespace tv

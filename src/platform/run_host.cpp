@@ -167,7 +167,7 @@ int run(int argc, char** argv, std::vector<std::string> arguments, TestHooks hoo
 
   CupsSpooler spooler;
   CommandRouter router(context->permissions, CommandRouter::thread_pool_runner(), CommandRouter::event_loop_post());
-  install_program_commands(router, app);
+  install_program_commands(router, program_services(app));
   install_printing_commands(router, spooler);
   if (hooks.request_observer) router.observe_requests(std::move(hooks.request_observer));
   if (hooks.panic_command)
@@ -224,7 +224,7 @@ int run(int argc, char** argv, std::vector<std::string> arguments, TestHooks hoo
   // Set once the event loop has ended: an update no longer starts its new version then.
   bool quitting = false;
   const Updater updater{
-      .app = app,
+      .host = update_host(app),
       .base_address = hooks.update_base_address.value_or(build::update_base_address),
       .public_key = hooks.updater_public_key.value_or(context->updater_public_key),
       .current_version = context->version,

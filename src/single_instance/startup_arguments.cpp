@@ -70,7 +70,7 @@ bool has_document_extension(std::string_view path) {
   return lower((*extension)[0]) == 't' && lower((*extension)[1]) == 'v' && lower((*extension)[2]) == 'l';
 }
 
-void handle_cli_args(AppHandle& app, const std::vector<std::string>& raw_arguments) {
+void handle_cli_args(const StartupDocument& startup, const std::vector<std::string>& raw_arguments) {
   // The records show arguments that are not UTF-8 with replacement characters; the paths keep the
   // bytes the system gave, so that the file they name is the one tested.
   std::vector<std::string> arguments;
@@ -116,10 +116,10 @@ void handle_cli_args(AppHandle& app, const std::vector<std::string>& raw_argumen
   if (candidates.empty()) return;
   log_info(target::file_handler,
            "📂 FILE_HANDLER - Processing " + std::to_string(candidates.size()) + " file(s) from CLI");
-  handle_files(app, candidates);
+  handle_files(startup, candidates);
 }
 
-void handle_files(AppHandle& app, const std::vector<std::string>& candidates) {
+void handle_files(const StartupDocument& startup, const std::vector<std::string>& candidates) {
   log_debug(target::file_handler, "🎯 FILE_HANDLER - Processing " + std::to_string(candidates.size()) + " file(s)");
   for (const auto& candidate : candidates) {
     log_debug(target::file_handler, "📁 FILE_HANDLER - File received: " + quoted(utf8_lossy(candidate)));
@@ -148,15 +148,12 @@ void handle_files(AppHandle& app, const std::vector<std::string>& candidates) {
   // handed on as its text and refused, since that text names another file or none.
   if (!is_utf8(first)) {
     first = utf8_lossy(first);
-    if (app.refuse_not_text_path) app.refuse_not_text_path(first);
+    if (startup.refuse_not_text_path) startup.refuse_not_text_path(first);
   }
   log_debug(target::file_handler, "💾 FILE_HANDLER - Storing file: " + first);
-  {
-    std::lock_guard lock(app.app_state.mutex);
-    app.app_state.startup_file = first;
-  }
+  if (startup.keep) startup.keep(first);
   log_debug(target::file_handler, "📡 FILE_HANDLER - Emitting file-opened event");
-  if (app.emit_event) app.emit_event("file-opened", first);
+  if (startup.emit_event) startup.emit_event("file-opened", first);
   log_info(target::file_handler, "✅ FILE_HANDLER - Event emitted successfully");
 }
 

@@ -1,13 +1,24 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "app/app.h"
+#include "bridge/event_sender.h"
 
 namespace tv {
+
+// Where the start-up arguments' document goes.
+struct StartupDocument {
+  // Keeps the path as the start-up document until the interface takes it.
+  std::function<void(const std::string& path)> keep;
+  // Marks a path that stands for bytes that are not UTF-8 text, so that opening it is refused.
+  std::function<void(const std::string& path)> refuse_not_text_path;
+  // Announces the path to the page as "file-opened".
+  EmitEvent emit_event;
+};
 
 // The extension of the path's final component ("\" and "/" both separate): none for a final ".."
 // or a root alone, nor when the component's only "." is its first character.
@@ -18,10 +29,10 @@ bool has_document_extension(std::string_view path);
 
 // The start-up arguments, program path first: collects the candidate documents and hands them
 // to `handle_files`.
-void handle_cli_args(AppHandle& app, const std::vector<std::string>& arguments);
+void handle_cli_args(const StartupDocument& startup, const std::vector<std::string>& arguments);
 
 // Keeps the first candidate with the document extension as the start-up file and announces it.
-void handle_files(AppHandle& app, const std::vector<std::string>& candidates);
+void handle_files(const StartupDocument& startup, const std::vector<std::string>& candidates);
 
 // A path named by a second launch, relative to the folder that launch was started in; an absolute
 // path, a URL, or any path when that folder is unknown (empty) stays as it is.

@@ -79,7 +79,7 @@ Expected<std::string> download_installer(const Updater& updater, const Available
   std::optional<std::uint64_t> total;
   bool started = false;
   const auto emit = [&updater](const nlohmann::ordered_json& event) {
-    if (updater.app.emit_event) updater.app.emit_event("update-download-event", event);
+    if (updater.host.emit_event) updater.host.emit_event("update-download-event", event);
   };
   UpdateNetwork::DownloadCallbacks callbacks{
       .on_response = [&total, limit = updater.download_limit](
@@ -117,9 +117,10 @@ Expected<std::string> download_installer(const Updater& updater, const Available
   return buffer;
 }
 
-std::vector<std::string> program_arguments(const AppHandle& app) {
-  if (app.arguments.empty()) return {};
-  return {app.arguments.begin() + 1, app.arguments.end()};
+std::vector<std::string> program_arguments(const UpdateHost& host) {
+  const std::vector<std::string> arguments = host.arguments ? host.arguments() : std::vector<std::string>();
+  if (arguments.empty()) return {};
+  return {arguments.begin() + 1, arguments.end()};
 }
 
 // Download, signature check and the replacement of the program, which then starts with the
@@ -139,7 +140,7 @@ Status install(const Updater& updater, const AvailableUpdate& update) {
   if (!replaced) return Status::failure(replaced.error());
   log_debug(updater_service_log_target, "running on_before_exit hook");
   const ProgramReplacement& replacement = replaced.value();
-  const Status started = updater.start_and_exit({updater.program.string(), program_arguments(updater.app)},
+  const Status started = updater.start_and_exit({updater.program.string(), program_arguments(updater.host)},
                                                 [&replacement] { remove_previous_program(replacement); });
   // Started: the process is ending.
   if (started) return success();
@@ -157,8 +158,9 @@ Answer check_for_update(const Updater& updater, const std::optional<std::string>
     return update_check_result(std::nullopt);
   }
   log_info(updater_log_target, "🔍 UPDATER - Checking for updates...");
-  if (!updater.app.settings) return Answer::failure("Unable to access store: the settings service is not running");
-  auto address = select_update_endpoint(*updater.app.settings, endpoints_under(updater.base_address));
+  SettingsService* settings = updater.host.settings ? updater.host.settings() : nullptr;
+  if (!settings) return Answer::failure("Unable to access store: the settings service is not running");
+  auto address = select_update_endpoint(*settings, endpoints_under(updater.base_address));
   if (!address) return Answer::failure(address.error());
   auto endpoint = checked_endpoint(address.value());
   if (!endpoint) return Answer::failure(endpoint.error());
@@ -173,8 +175,8 @@ Answer check_for_update(const Updater& updater, const std::optional<std::string>
   const AvailableUpdate& update = *found.value();
   log_info(updater_log_target, "✅ UPDATER - Update available: v" + update.version);
   {
-    std::lock_guard lock(updater.app.pending_update.mutex);
-    updater.app.pending_update.update = update;
+    std::lock_guard lock(updater.host.pending_update.mutex);
+    updater.host.pending_update.update = update;
     log_debug(updater_log_target, "💾 UPDATER - Update stored in memory");
   }
   const auto reason = why_program_is_not_replaceable(updater.program);
@@ -186,8 +188,8 @@ Answer download_and_install_update(const Updater& updater) {
   log_info(updater_log_target, "📥 UPDATER - Starting download and installation...");
   std::optional<AvailableUpdate> update;
   {
-    std::lock_guard lock(updater.app.pending_update.mutex);
-    update.swap(updater.app.pending_update.update);
+    std::lock_guard lock(updater.host.pending_update.mutex);
+    update.swap(updater.host.pending_update.update);
   }
   if (!update) return Answer::failure("No pending update. Please check for updates first.");
   log_info(updater_log_target, "🚀 UPDATER - Installing version: " + update->version);

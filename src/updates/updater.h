@@ -9,13 +9,35 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "app/app.h"
 #include "bridge/command_router.h"
+#include "bridge/event_sender.h"
 #include "updates/download.h"
 #include "updates/installer.h"
+#include "updates/manifest.h"
 
 namespace tv {
+
+class SettingsService;
+
+// The update found by the last check that found one, waiting for its download.
+struct PendingUpdate {
+  std::mutex mutex;
+  std::optional<AvailableUpdate> update;
+};
+
+// What the update commands reach of the running program, read as each command runs.
+struct UpdateHost {
+  // Where a check keeps the update it found, and the download takes it from.
+  PendingUpdate& pending_update;
+  // The settings stores, which hold the user's channel; null while the service is not running.
+  std::function<SettingsService*()> settings;
+  // The arguments the program was started with, its own path first.
+  std::function<std::vector<std::string>()> arguments;
+  // Sends the download's events to the page.
+  EmitEvent emit_event;
+};
 
 // What the updater needs of the network; the platform layer serves it over HTTPS.
 class UpdateNetwork {
@@ -68,7 +90,7 @@ class UpdateTasks {
 
 // The build's updater settings and the services the update commands use.
 struct Updater {
-  AppHandle& app;
+  UpdateHost host;
   // The HTTPS address under which both channels' manifests lie; empty in a build without an update
   // server, which then never checks.
   std::string base_address;
