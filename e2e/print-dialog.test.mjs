@@ -543,7 +543,11 @@ test("a key pressed while a 900-line ticket's preview is drawn is handled at onc
 
   const jobs = scheduler.captured().length;
   await page.waitForSelector(".print-dialog .print-dialog-print:not(:disabled)", { timeout: 30000 });
-  assert.equal(await page.$$eval(".print-dialog .ticket-preview canvas", (strips) => strips.length), 5);
+  // The whole ticket shows, strip under strip: its 900 lines and the gaps.
+  const shownRows = await page.$$eval(".print-dialog .ticket-preview canvas", (strips) =>
+    strips.reduce((rows, strip) => rows + strip.height, 0),
+  );
+  assert.equal(shownRows, 72 + 80 * 900);
   await page.click(".print-dialog-print");
   await waitForEqual(
     dialogState,

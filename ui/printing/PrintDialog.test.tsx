@@ -84,7 +84,8 @@ async function startHeldPrint() {
   await previewsShown();
   host.hold("print");
   fireEvent.click(printButton());
-  await act(settle);
+  // The tickets are drawn once "Printing..." is on screen, then sent.
+  await eventually(() => expect(host.callsOf("print")).toHaveLength(1));
   return store;
 }
 

@@ -1,7 +1,7 @@
 // A print job: every ticket drawn on white, encoded into one byte stream and sent to the printer.
 import { print } from "../host/printing";
 import { EscPosEncoder } from "./escpos-encoder";
-import { nextTask } from "./next-task";
+import { afterNextFrame, nextTask } from "./next-task";
 import type { PrintItem } from "./print-items";
 import { PRINT_BACKGROUND, renderPrintPixels } from "./ticket-picture";
 
@@ -36,6 +36,8 @@ export async function handlePrint(
   if (printItems.length === 0) return;
   setPrinting(true);
   try {
+    // "Printing..." is on screen before the first ticket is drawn.
+    await afterNextFrame();
     await print(printer, await encodeTickets(printItems));
   } finally {
     setPrinting(false);

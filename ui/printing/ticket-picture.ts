@@ -129,6 +129,12 @@ export function drawPrintItem(
  */
 export const MAX_CANVAS_ROWS = 16384;
 
+/**
+ * The most rows of a preview's canvas: a strip is drawn in one task, and one of these takes a
+ * few tens of milliseconds on a loaded machine.
+ */
+export const PREVIEW_STRIP_ROWS = 4096;
+
 /** The rows of a ticket's picture: the end of its last line rounded up to a multiple of 8. */
 function pictureHeight(ctx: TicketContext, printItem: PrintItem): number {
   return Math.ceil(drawPrintItem(ctx, printItem, false) / HEIGHT_STEP) * HEIGHT_STEP;
@@ -194,7 +200,7 @@ export function renderPrintItem(
 
 /** A ticket's preview: its picture drawn straight on canvases to be shown, strip by strip. */
 export interface TicketPreviewPicture {
-  /** The strips from the top, each `TICKET_WIDTH` wide and at most `MAX_CANVAS_ROWS` high. */
+  /** The strips from the top, each `TICKET_WIDTH` wide and at most `PREVIEW_STRIP_ROWS` high. */
   readonly canvases: readonly HTMLCanvasElement[];
   readonly height: number;
   readonly width: number;
@@ -209,7 +215,7 @@ export async function drawTicketPreview(
   printItem: PrintItem,
   backgroundColor: string,
   signal?: AbortSignal,
-  maxCanvasRows: number = MAX_CANVAS_ROWS,
+  maxCanvasRows: number = PREVIEW_STRIP_ROWS,
 ): Promise<TicketPreviewPicture> {
   const height = pictureHeight(canvasContext(), printItem);
   const canvases: HTMLCanvasElement[] = [];
@@ -238,8 +244,9 @@ function framePixels(length: number): Uint8ClampedArray {
 /**
  * Draws one ticket as `renderPrintItem` does and reads its pixels as a video frame of the
  * canvas: this engine's `getImageData` converts every pixel on a slow path, a frame's copy takes
- * the canvas's bytes as they are (BGRA here, with the same values). The pixels stay valid only
- * until the next call. Where the engine makes no frames of a canvas, `renderPrintItem`'s.
+ * the canvas's bytes as they are (BGRA here, with the same values), each strip in a task of its
+ * own. The pixels stay valid only until the next call. Where the engine makes no frames of a
+ * canvas, `renderPrintItem`'s.
  */
 export async function renderPrintPixels(
   printItem: PrintItem,
@@ -257,6 +264,8 @@ export async function renderPrintPixels(
   const data = framePixels(stride * height);
   let order: ChannelOrder | null = null;
   for (const top of stripTops(height, maxCanvasRows)) {
+    // A tall ticket's strips each in a task of their own.
+    if (top > 0) await nextTask();
     drawStrip(ctx, printItem, backgroundColor, height, top, maxCanvasRows);
     const rows = ctx.canvas.height;
     const frame = new VideoFrame(ctx.canvas, { timestamp: 0 });
