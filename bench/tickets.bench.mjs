@@ -1,11 +1,27 @@
-// Time to draw one ticket and encode it for the printer, in the program's own web engine, for
-// tickets of 10, 100 and 900 lines: the picture read pixel by pixel and encoded (draw, encode),
-// and the print's own way, its pixels read as a frame of the canvas (print). Aims: at most 5 ms
-// for 10 lines and 500 ms for 900, the print's way.
+// Tickets in the program's own web engine. First the time to draw one ticket and encode it for
+// the printer, for tickets of 10, 100 and 900 lines: the picture read pixel by pixel and encoded
+// (draw, encode), and the print's own way, its pixels read as a frame of the canvas (print).
+// Aims: at most 5 ms for 10 lines and 500 ms for 900, the print's way. Then the print dialog
+// opened with Ctrl+P on 1 ticket, 50 eleven-line tickets and one 900-line ticket, and printed to
+// a private CUPS scheduler: Ctrl+P to the first frame with the spinner (aim 100 ms), to all
+// previews shown (aim 600 ms for 50), the longest wait of the keys pressed every 20 ms until
+// then (aim 100 ms), and the page's longest task from Ctrl+P until the job is handed over (aim
+// 50 ms).
+// BENCH_PROGRAM names another build of the program to measure (default this tree's release one).
 import { rmSync, writeFileSync } from "node:fs";
-import { join } from "node:path";
-import { allowTestScripts, launch, repoRoot } from "../e2e/harness.mjs";
+import { join, resolve } from "node:path";
+import {
+  allowTestScripts,
+  attachTestHarness,
+  launch,
+  makeHome,
+  programPath,
+  repoRoot,
+  waitFor,
+} from "../e2e/harness.mjs";
 import { buildTestPage, testPageScript } from "../e2e/test-page.mjs";
+import { startScheduler } from "../e2e/cups-scheduler.mjs";
+import { itemId, openDocument, writeDocument } from "../e2e/document-window.mjs";
 
 const cases = [
   { lines: 10, runs: 30 },
@@ -16,13 +32,15 @@ const aimMs = { 10: 5, 900: 500 };
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
+const program = resolve(process.env.BENCH_PROGRAM || programPath);
 const outDir = await buildTestPage(join(repoRoot, "ui", "printing", "testing", "browser"));
-const app = await launch();
+const app = await launch({ program });
+let results;
 try {
   await allowTestScripts(app.page);
   await app.page.addScriptTag({ type: "module", content: testPageScript(outDir) });
   await app.page.waitForFunction(() => window.ticketHarness !== undefined);
-  const results = [];
+  results = [];
   for (const { lines, runs } of cases) {
     const timings = await app.page.evaluate(
       async (lines, runs) => {
@@ -82,15 +100,224 @@ try {
     });
   }
   console.table(results);
-  const file = join(repoRoot, "build", "bench", "tickets.json");
-  writeFileSync(
-    file,
-    JSON.stringify({ measuredAt: new Date().toISOString(), engine: "program window", results }, null, 2) +
-      "\n",
-  );
-  console.log(`written to ${file}`);
 } finally {
   await app.stop();
   app.cleanup();
   rmSync(outDir, { recursive: true, force: true });
+}
+
+const dialog = await measureDialog();
+console.table(dialog);
+const file = join(repoRoot, "build", "bench", "tickets.json");
+writeFileSync(
+  file,
+  JSON.stringify(
+    { measuredAt: new Date().toISOString(), engine: "program window", program, results, dialog },
+    null,
+    2,
+  ) + "\n",
+);
+console.log(`written to ${file}`);
+
+/** The print dialog's cases, each opened with Ctrl+P and printed several times; medians. */
+async function measureDialog() {
+  const dialogCases = [
+    { name: "1 ticket", select: ["One task"], tickets: 1, runs: 7 },
+    {
+      name: "50 tickets of 11 lines",
+      select: Array.from({ length: 50 }, (_, n) => `Folder ${n + 1} of 50`),
+      tickets: 50,
+      runs: 5,
+    },
+    { name: "1 ticket of 900 lines", select: ["Long list"], tickets: 1, runs: 3 },
+  ];
+  const scheduler = await startScheduler();
+  scheduler.addQueue("Receipts");
+  const home = makeHome();
+  // Item ids are the names' letters and digits padded with zeros: no name may end where
+  // another's digits go on.
+  const documentPath = join(home, "tickets.tvl");
+  writeDocument(documentPath, [
+    ["One task", "root"],
+    ...Array.from({ length: 50 }, (_, n) => [
+      [`Folder ${n + 1} of 50`, "root"],
+      ...Array.from({ length: 10 }, (_, m) => [
+        `Entry ${m + 1} of folder ${n + 1} of 50`,
+        `Folder ${n + 1} of 50`,
+      ]),
+    ]).flat(),
+    ["Long list", "root"],
+    ...Array.from({ length: 899 }, (_, n) => [`Item number ${n + 1} of the list`, "Long list"]),
+  ]);
+  const dialogApp = await launch({ program, home, env: scheduler.env });
+  const { page } = dialogApp;
+  try {
+    await attachTestHarness(page);
+    await openDocument(page, documentPath);
+    await page.evaluate(async () => {
+      const { configuration } = window.__TAVELIN_TEST__.store;
+      await configuration.updateLastPrinter("Receipts");
+      await configuration.updatePrintOption("folder_or_task");
+      await configuration.updatePrintBreadcrumb(false);
+    });
+    await page.evaluate(installWatch);
+    const rows = [];
+    for (const { name, select, tickets, runs } of dialogCases) {
+      const measured = [];
+      for (let run = 0; run < runs; run++) {
+        await page.evaluate(
+          (ids, tickets) => {
+            const { ui } = window.__TAVELIN_TEST__.store;
+            ui.selectedItem(ids[0]);
+            ui.addItemsToSelection(ids.slice(1));
+            window.__ticketsWatch.reset(tickets);
+          },
+          select.map(itemId),
+          tickets,
+        );
+        const jobs = scheduler.captured().length;
+        // Keys pressed every 20 ms from Ctrl+P on until every preview shows, without waiting
+        // for the page to take Ctrl+P: how long each waits for the page.
+        await page.keyboard.down("Control");
+        const ctrlP = Promise.all([page.keyboard.press("p"), page.keyboard.up("Control")]);
+        let shown = false;
+        const shownWatch = page
+          .waitForFunction(
+            (tickets) => window.__ticketsWatch.shownCount() === tickets,
+            {
+              polling: 5,
+              timeout: 120000,
+            },
+            tickets,
+          )
+          .finally(() => (shown = true));
+        while (!shown) {
+          await page.keyboard.press("Shift");
+          await new Promise((resolve) => setTimeout(resolve, 20));
+        }
+        await Promise.all([ctrlP, shownWatch]);
+        await page.waitForFunction(() => window.__ticketsWatch.previewsShown !== null, { polling: 5 });
+        await page.waitForSelector(".print-dialog .print-dialog-print:not(:disabled)", { timeout: 60000 });
+        await page.click(".print-dialog-print");
+        await page.waitForFunction(() => !window.__TAVELIN_TEST__.store.ui.printDialog.isOpen, {
+          polling: 20,
+          timeout: 120000,
+        });
+        await waitFor(() => scheduler.captured().length === jobs + 1, {
+          what: "the captured job",
+          timeout: 60000,
+        });
+        measured.push(await page.evaluate(() => window.__ticketsWatch.result()));
+      }
+      const of = (key) => +median(measured.map((m) => m[key])).toFixed(1);
+      rows.push({
+        case: name,
+        runs,
+        ctrlPToSpinnerFrameMs: of("firstFrame"),
+        ctrlPToPreviewsShownMs: of("previewsShown"),
+        longestKeyWaitMs: of("keyDelay"),
+        longestTaskMs: of("longestTask"),
+        beforePrintMs: of("longestPreviewTask"),
+        fromPrintMs: of("longestPrintTask"),
+      });
+    }
+    return rows;
+  } finally {
+    await dialogApp.stop();
+    dialogApp.cleanup();
+    await scheduler.stop();
+  }
+}
+
+/**
+ * Watches the page, from each Ctrl+P on: its long tasks (50 ms and more; a run without one has
+ * 0) in all, before Print is pressed and from then on, the first frame after the spinner came,
+ * the first frame after every preview shows a drawn canvas, and the longest wait of the Shift
+ * presses since Ctrl+P.
+ */
+function installWatch() {
+  // The first task after the frame: above the page's own tasks, which may follow the frame.
+  const afterFrame = (record) =>
+    requestAnimationFrame(() =>
+      scheduler.postTask(() => record(performance.now()), { priority: "user-blocking" }),
+    );
+  const state = {
+    pressed: null,
+    firstFrame: null,
+    previewsShown: null,
+    printPressed: null,
+    keyDelay: null,
+    tasks: [],
+  };
+  const shownCount = () =>
+    [...document.querySelectorAll(".print-dialog .ticket-preview")].filter((preview) =>
+      [...preview.querySelectorAll("canvas")].some((canvas) => canvas.height > 0),
+    ).length;
+  let expected = 0;
+  new PerformanceObserver((list) => {
+    for (const entry of list.getEntries()) state.tasks.push(entry);
+  }).observe({ type: "longtask" });
+  addEventListener(
+    "keydown",
+    (event) => {
+      if (event.ctrlKey && event.key === "p") state.pressed = event.timeStamp;
+      else if (event.key === "Shift" && state.pressed !== null)
+        state.keyDelay = Math.max(state.keyDelay ?? 0, performance.now() - event.timeStamp);
+    },
+    true,
+  );
+  addEventListener(
+    "click",
+    (event) => {
+      if (event.target.closest?.(".print-dialog-print")) state.printPressed = performance.now();
+    },
+    true,
+  );
+  new MutationObserver(() => {
+    if (state.pressed === null) return;
+    if (state.firstFrame === null && document.querySelector(".print-dialog [role=progressbar]")) {
+      state.firstFrame = -1;
+      afterFrame((time) => (state.firstFrame = time));
+    }
+    if (state.previewsShown === null && expected > 0 && shownCount() === expected) {
+      state.previewsShown = -1;
+      afterFrame((time) => (state.previewsShown = time));
+    }
+  }).observe(document.body, { childList: true, subtree: true, attributes: true });
+  window.__ticketsWatch = {
+    get firstFrame() {
+      return state.firstFrame === null || state.firstFrame < 0 ? null : state.firstFrame;
+    },
+    get previewsShown() {
+      return state.previewsShown === null || state.previewsShown < 0 ? null : state.previewsShown;
+    },
+    shownCount,
+    reset(tickets) {
+      Object.assign(state, {
+        pressed: null,
+        firstFrame: null,
+        previewsShown: null,
+        keyDelay: null,
+        tasks: [],
+      });
+      expected = tickets;
+    },
+    result() {
+      const longest = (from, to) =>
+        Math.max(
+          0,
+          ...state.tasks
+            .filter((task) => task.startTime + task.duration >= from && task.startTime < to)
+            .map((task) => task.duration),
+        );
+      return {
+        firstFrame: state.firstFrame - state.pressed,
+        previewsShown: state.previewsShown - state.pressed,
+        keyDelay: state.keyDelay,
+        longestTask: longest(state.pressed, Infinity),
+        longestPreviewTask: longest(state.pressed, state.printPressed),
+        longestPrintTask: longest(state.printPressed, Infinity),
+      };
+    },
+  };
 }

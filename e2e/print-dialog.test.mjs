@@ -1,8 +1,8 @@
 // The print dialog in the real window against a private CUPS scheduler: its selects used with
 // the real mouse and keyboard at several window sizes, a selection printed to a raw queue arrives
 // as the tickets' bytes, a print to a queue deleted meanwhile shows its
-// failure and keeps the dialog open, and a print waiting on a stalled scheduler leaves the
-// window answering.
+// failure and keeps the dialog open, a print waiting on a stalled scheduler leaves the
+// window answering, and so does a tall ticket while its preview is drawn.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
@@ -47,6 +47,8 @@ before(async () => {
     ...Array.from({ length: 199 }, (_, i) => [`Task ${i} of 200`, "Lines 200"]),
     ["Lines 201", "root"],
     ...Array.from({ length: 200 }, (_, i) => [`Task ${i} of 201`, "Lines 201"]),
+    ["Lines 900", "root"],
+    ...Array.from({ length: 899 }, (_, i) => [`Task ${i} of 900`, "Lines 900"]),
   ]);
   app = await launch({ home, env: scheduler.env });
   page = app.page;
@@ -381,7 +383,7 @@ test("the dialog's notices, and the breadcrumb switch that rebuilds the previews
   const heightWithout = await page.$eval(".ticket-preview canvas", (canvas) => canvas.height);
   const rebuilt = await spinnerShownDuring(async () => {
     await page.click(breadcrumb);
-    // While the spinner shows there is no canvas.
+    // Until the new ticket is drawn there is no canvas.
     const height = () => page.$eval(".ticket-preview canvas", (canvas) => canvas.height).catch(() => 0);
     await waitFor(async () => (await height()) > heightWithout, {
       what: "the taller ticket with its breadcrumb",
@@ -480,4 +482,81 @@ test("a stopped scheduler fails the print in time and in words, Cancel works thr
   }
   // The print left running when the dialog closed still reaches the queue once the scheduler answers.
   await waitForEqual(() => scheduler.captured().length, jobs + 1, { what: "the job sent after the stall" });
+});
+
+test("a key pressed while a 900-line ticket's preview is drawn is handled at once, and the print sends its golden bytes", async () => {
+  await page.evaluate(async () => {
+    const { configuration } = window.__TAVELIN_TEST__.store;
+    await configuration.updateLastPrinter("Bar");
+    await configuration.updatePrintOption("folder_or_task");
+    await configuration.updatePrintBreadcrumb(false);
+  });
+  // The golden bytes, made the old way: the picture read pixel by pixel, then encoded.
+  const golden = await page.evaluate(async (folder) => {
+    const { renderPrintItem, EscPosEncoder } = window.ticketHarness;
+    const { pool } = window.__TAVELIN_TEST__.store;
+    const checklist = pool.getItemsByParentId(folder).map((item) => item.text);
+    const picture = renderPrintItem({ id: "t", title: "Lines 900", checklist, breadcrumb: [] }, "white");
+    const encoder = new EscPosEncoder({ feedBeforeCut: 2 }).initialize();
+    return Array.from(
+      encoder.image(picture.data, picture.width, picture.height, "threshold", 128).cut().encode(),
+    );
+  }, itemId("Lines 900"));
+  // The page notes, as it handles each key, how long the key waited and whether the preview
+  // was being drawn: the spinner shown and the ticket not yet.
+  await page.evaluate(() => {
+    window.__keysSeen = [];
+    addEventListener(
+      "keydown",
+      (event) => {
+        if (event.key !== "Shift") return;
+        window.__keysSeen.push({
+          waitedMs: performance.now() - event.timeStamp,
+          drawing:
+            document.querySelector(".print-dialog [role=progressbar]") !== null &&
+            document.querySelector(".print-dialog .ticket-preview") === null,
+        });
+      },
+      { capture: true },
+    );
+  });
+  await clickRow(page, "Lines 900");
+  // Keys every 20 ms from Ctrl+P on, not waiting for the page to take Ctrl+P, until the
+  // ticket's preview shows.
+  await page.keyboard.down("Control");
+  const ctrlP = Promise.all([page.keyboard.press("p"), page.keyboard.up("Control")]);
+  let shown = false;
+  const preview = page
+    .waitForSelector(".print-dialog .ticket-preview", { timeout: 30000 })
+    .finally(() => (shown = true));
+  while (!shown) {
+    await page.keyboard.press("Shift");
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+  await Promise.all([ctrlP, preview]);
+  const whileDrawn = (await page.evaluate(() => window.__keysSeen)).filter((key) => key.drawing);
+  assert.ok(whileDrawn.length > 0, "keys came while the preview was drawn");
+  // The page answers within 100 ms when idle; the bound leaves room for a loaded machine, and
+  // `make bench` holds the strict aim. Drawn in one task, the preview held keys for seconds.
+  const longest = Math.max(...whileDrawn.map((key) => key.waitedMs));
+  assert.ok(longest < 500, `a key waited ${longest.toFixed(0)} ms`);
+
+  const jobs = scheduler.captured().length;
+  await page.waitForSelector(".print-dialog .print-dialog-print:not(:disabled)", { timeout: 30000 });
+  // The whole ticket shows, strip under strip: its 900 lines and the gaps.
+  const shownRows = await page.$$eval(".print-dialog .ticket-preview canvas", (strips) =>
+    strips.reduce((rows, strip) => rows + strip.height, 0),
+  );
+  assert.equal(shownRows, 72 + 80 * 900);
+  await page.click(".print-dialog-print");
+  await waitForEqual(
+    dialogState,
+    { open: false, notices: [], print: null },
+    {
+      what: "the dialog to close",
+      timeout: 30000,
+    },
+  );
+  await waitFor(() => scheduler.captured().length === jobs + 1, { what: "the captured job" });
+  assert.ok(scheduler.captured()[jobs].equals(Buffer.from(golden)), "the queue received other bytes");
 });

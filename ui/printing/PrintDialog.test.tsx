@@ -7,18 +7,22 @@ import { buildTree, idsOf, type TreeSpec } from "../core/testing/tree";
 import { FakeHost } from "../documents/testing/fake-host";
 import { PrintDialog } from "./PrintDialog";
 import type { PrintItem } from "./print-items";
-import { renderPrintItem } from "./ticket-picture";
+import { drawTicketPreview } from "./ticket-picture";
 
 vi.mock("./ticket-picture", async (original) => {
   // jsdom draws nothing: every ticket is a small white picture.
   const whitePicture = () => ({ data: new Uint8ClampedArray(640 * 8 * 4).fill(255), width: 640, height: 8 });
   return {
     ...(await original<typeof import("./ticket-picture")>()),
-    renderPrintItem: vi.fn(whitePicture),
+    drawTicketPreview: vi.fn(async () => ({
+      canvases: [document.createElement("canvas")],
+      width: 640,
+      height: 8,
+    })),
     renderPrintPixels: vi.fn(async () => ({ ...whitePicture(), order: "RGBA" })),
   };
 });
-const rendered = vi.mocked(renderPrintItem);
+const rendered = vi.mocked(drawTicketPreview);
 
 const host = new FakeHost();
 
@@ -80,7 +84,8 @@ async function startHeldPrint() {
   await previewsShown();
   host.hold("print");
   fireEvent.click(printButton());
-  await act(settle);
+  // The tickets are drawn once "Printing..." is on screen, then sent.
+  await eventually(() => expect(host.callsOf("print")).toHaveLength(1));
   return store;
 }
 
@@ -144,8 +149,7 @@ describe("the print dialog", () => {
     rendered.mockClear();
     fireEvent.click(screen.getByRole("switch", { name: "Print breadcrumb" }));
     expect(screen.getByRole("progressbar")).toBeTruthy();
-    await act(settle);
-    expect(lastTickets().map((ticket) => ticket.breadcrumb)).toEqual([[]]);
+    await eventually(() => expect(lastTickets().map((ticket) => ticket.breadcrumb)).toEqual([[]]));
     await previewsShown();
     expect(host.settings.get("printBreadcrumb")).toEqual({ value: false });
 

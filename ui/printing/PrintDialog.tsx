@@ -50,21 +50,21 @@ const PrintDialogContent = observer(function PrintDialogContent({ onClose }: { o
   const printDisabled = job.isPrinting || job.isPreviewLoading || job.previewImageCount === 0;
   return (
     <div className="print-dialog-body">
-      <div className="print-dialog-preview">
+      <div className={`print-dialog-preview${job.isPreviewLoading ? " print-dialog-preview-busy" : ""}`}>
         <PreviewScrollArea>
-          {job.isPreviewLoading ? (
-            <div className="print-dialog-preview-loading">
-              <div className="print-dialog-spinner" role="progressbar" />
-            </div>
-          ) : (
-            job.previewImages.map((preview, index) => (
-              <Fragment key={`${index}:${preview.id}`}>
-                <TicketPreview imageData={preview.image} backgroundColor={PREVIEW_BACKGROUND} />
-                <div className="print-dialog-preview-rule" />
-              </Fragment>
-            ))
-          )}
+          {job.previewImages.map((preview, index) => (
+            <Fragment key={`${index}:${preview.id}`}>
+              <TicketPreview imageData={preview.image} backgroundColor={PREVIEW_BACKGROUND} />
+              <div className="print-dialog-preview-rule" />
+            </Fragment>
+          ))}
         </PreviewScrollArea>
+        {/* Over the previews drawn so far, which show as each is ready. */}
+        {job.isPreviewLoading && (
+          <div className="print-dialog-preview-loading">
+            <div className="print-dialog-spinner" role="progressbar" />
+          </div>
+        )}
       </div>
       <div className="print-dialog-settings">
         <label htmlFor={printerId} className="print-dialog-label">

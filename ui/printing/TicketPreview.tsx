@@ -1,28 +1,26 @@
 import { useLayoutEffect, useRef } from "react";
-import type { TicketPicture } from "./ticket-picture";
+import type { TicketPreviewPicture } from "./ticket-picture";
 
 export interface TicketPreviewProps {
-  imageData: TicketPicture;
+  imageData: TicketPreviewPicture;
   backgroundColor: string;
 }
 
-/** One ticket's picture, pixel for pixel, scaled down on screen to the width of its block. */
+/**
+ * One ticket's picture, pixel for pixel, scaled down on screen to the width of its block: the
+ * canvases it was drawn on, one under the other.
+ */
 export function TicketPreview({ imageData, backgroundColor }: TicketPreviewProps) {
-  const canvasRef = useRef<HTMLCanvasElement>(null);
+  const stripsRef = useRef<HTMLDivElement>(null);
   useLayoutEffect(() => {
-    const canvas = canvasRef.current;
-    if (!canvas) return;
-    canvas.width = imageData.width;
-    canvas.height = imageData.height;
-    const ctx = canvas.getContext("2d");
-    if (!ctx) return;
-    const pixels = ctx.createImageData(imageData.width, imageData.height);
-    pixels.data.set(imageData.data);
-    ctx.putImageData(pixels, 0, 0);
+    const strips = stripsRef.current;
+    if (!strips) return;
+    for (const canvas of imageData.canvases) canvas.className = "ticket-preview-canvas";
+    strips.replaceChildren(...imageData.canvases);
   }, [imageData]);
   return (
     <div className="ticket-preview" style={{ backgroundColor }}>
-      <canvas ref={canvasRef} className="ticket-preview-canvas" />
+      <div ref={stripsRef} />
     </div>
   );
 }

@@ -22,7 +22,8 @@ describe("handlePrint", () => {
     host.hold("print");
     let done = false;
     const job = handlePrint([ticket("One"), ticket("Two")], "Kitchen", setPrinting).then(() => (done = true));
-    await settle();
+    // Each ticket is drawn in a task of its own.
+    await vi.waitFor(() => expect(host.callsOf("print")).toHaveLength(1));
     expect(printing).toEqual([true]);
     const [call] = host.callsOf("print");
     expect(call.args.printer).toBe("Kitchen");

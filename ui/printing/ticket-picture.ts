@@ -1,6 +1,7 @@
 // One ticket drawn as a picture 640 pixels wide: breadcrumb lines, the title in large bold type,
 // and a check box with text for each checklist entry.
 import type { ChannelOrder } from "./escpos-encoder";
+import { nextTask } from "./next-task";
 import type { PrintItem } from "./print-items";
 
 export const TICKET_WIDTH = 640;
@@ -129,6 +130,56 @@ export function drawPrintItem(
 export const MAX_CANVAS_ROWS = 16384;
 
 /**
+ * The most rows of a preview's canvas: a strip is drawn in one task, and one of these takes a
+ * few tens of milliseconds on a loaded machine.
+ */
+export const PREVIEW_STRIP_ROWS = 4096;
+
+/** The rows of a ticket's picture: the end of its last line rounded up to a multiple of 8. */
+function pictureHeight(ctx: TicketContext, printItem: PrintItem): number {
+  return Math.ceil(drawPrintItem(ctx, printItem, false) / HEIGHT_STEP) * HEIGHT_STEP;
+}
+
+/** The first row of each strip of a picture `height` rows high. */
+function stripTops(height: number, maxCanvasRows: number): number[] {
+  const tops: number[] = [];
+  for (let top = 0; top < height; top += maxCanvasRows) tops.push(top);
+  return tops;
+}
+
+/**
+ * Sizes the canvas to the strip of the picture from row `top` on and draws the ticket's rows
+ * there on `backgroundColor`. A picture of several strips gets the background on every strip
+ * here: the layout fills only its own first rows.
+ */
+function drawStrip(
+  ctx: CanvasRenderingContext2D,
+  printItem: PrintItem,
+  backgroundColor: string,
+  height: number,
+  top: number,
+  maxCanvasRows: number,
+): void {
+  const canvas = ctx.canvas;
+  // Setting the height clears the canvas and resets every drawing setting.
+  canvas.height = Math.min(maxCanvasRows, height - top);
+  if (height > maxCanvasRows) {
+    ctx.fillStyle = backgroundColor;
+    ctx.fillRect(0, 0, TICKET_WIDTH, canvas.height);
+    ctx.translate(0, -top);
+  }
+  drawPrintItem(ctx, printItem, true, backgroundColor);
+}
+
+function canvasContext(options?: CanvasRenderingContext2DSettings): CanvasRenderingContext2D {
+  const canvas = document.createElement("canvas");
+  canvas.width = TICKET_WIDTH;
+  const ctx = canvas.getContext("2d", options);
+  if (!ctx) throw new Error("Could not create canvas context");
+  return ctx;
+}
+
+/**
  * Draws one ticket on a fresh canvas and reads its pixels back: measured first, then sized to
  * the end of its last line rounded up to a multiple of 8, then drawn on `backgroundColor`.
  */
@@ -137,28 +188,44 @@ export function renderPrintItem(
   backgroundColor: string = PRINT_BACKGROUND,
   maxCanvasRows: number = MAX_CANVAS_ROWS,
 ): TicketPicture {
-  const canvas = document.createElement("canvas");
-  canvas.width = TICKET_WIDTH;
-  const ctx = canvas.getContext("2d", { willReadFrequently: true });
-  if (!ctx) throw new Error("Could not create canvas context");
-  const height = Math.ceil(drawPrintItem(ctx, printItem, false) / HEIGHT_STEP) * HEIGHT_STEP;
-  if (height <= maxCanvasRows) {
-    // Setting the height clears the canvas and resets every drawing setting.
-    canvas.height = height;
-    drawPrintItem(ctx, printItem, true, backgroundColor);
-    return { data: ctx.getImageData(0, 0, TICKET_WIDTH, height).data, height, width: TICKET_WIDTH };
-  }
+  const ctx = canvasContext({ willReadFrequently: true });
+  const height = pictureHeight(ctx, printItem);
   const data = new Uint8ClampedArray(TICKET_WIDTH * height * 4);
-  for (let top = 0; top < height; top += maxCanvasRows) {
-    canvas.height = Math.min(maxCanvasRows, height - top);
-    // The layout fills only its own first rows; every strip gets the background here.
-    ctx.fillStyle = backgroundColor;
-    ctx.fillRect(0, 0, TICKET_WIDTH, canvas.height);
-    ctx.translate(0, -top);
-    drawPrintItem(ctx, printItem, true, backgroundColor);
-    data.set(ctx.getImageData(0, 0, TICKET_WIDTH, canvas.height).data, TICKET_WIDTH * top * 4);
+  for (const top of stripTops(height, maxCanvasRows)) {
+    drawStrip(ctx, printItem, backgroundColor, height, top, maxCanvasRows);
+    data.set(ctx.getImageData(0, 0, TICKET_WIDTH, ctx.canvas.height).data, TICKET_WIDTH * top * 4);
   }
   return { data, height, width: TICKET_WIDTH };
+}
+
+/** A ticket's preview: its picture drawn straight on canvases to be shown, strip by strip. */
+export interface TicketPreviewPicture {
+  /** The strips from the top, each `TICKET_WIDTH` wide and at most `PREVIEW_STRIP_ROWS` high. */
+  readonly canvases: readonly HTMLCanvasElement[];
+  readonly height: number;
+  readonly width: number;
+}
+
+/**
+ * Draws one ticket as `renderPrintItem` does, with nothing read back: its strips are the
+ * canvases to show. Each strip after the first is drawn in a task of its own, so a tall ticket
+ * leaves the page answering; rejects with an "AbortError" once `signal` is aborted.
+ */
+export async function drawTicketPreview(
+  printItem: PrintItem,
+  backgroundColor: string,
+  signal?: AbortSignal,
+  maxCanvasRows: number = PREVIEW_STRIP_ROWS,
+): Promise<TicketPreviewPicture> {
+  const height = pictureHeight(canvasContext(), printItem);
+  const canvases: HTMLCanvasElement[] = [];
+  for (const top of stripTops(height, maxCanvasRows)) {
+    if (top > 0) await nextTask(signal);
+    const ctx = canvasContext();
+    drawStrip(ctx, printItem, backgroundColor, height, top, maxCanvasRows);
+    canvases.push(ctx.canvas);
+  }
+  return { canvases, height, width: TICKET_WIDTH };
 }
 
 /** A ticket's pixels for the printer, in the channel order the canvas gave them. */
@@ -177,8 +244,9 @@ function framePixels(length: number): Uint8ClampedArray {
 /**
  * Draws one ticket as `renderPrintItem` does and reads its pixels as a video frame of the
  * canvas: this engine's `getImageData` converts every pixel on a slow path, a frame's copy takes
- * the canvas's bytes as they are (BGRA here, with the same values). The pixels stay valid only
- * until the next call. Where the engine makes no frames of a canvas, `renderPrintItem`'s.
+ * the canvas's bytes as they are (BGRA here, with the same values), each strip in a task of its
+ * own. The pixels stay valid only until the next call. Where the engine makes no frames of a
+ * canvas, `renderPrintItem`'s.
  */
 export async function renderPrintPixels(
   printItem: PrintItem,
@@ -190,28 +258,23 @@ export async function renderPrintPixels(
     order: "RGBA",
   });
   if (typeof VideoFrame === "undefined") return slow();
-  const canvas = document.createElement("canvas");
-  canvas.width = TICKET_WIDTH;
-  const ctx = canvas.getContext("2d");
-  if (!ctx) throw new Error("Could not create canvas context");
-  const height = Math.ceil(drawPrintItem(ctx, printItem, false) / HEIGHT_STEP) * HEIGHT_STEP;
+  const ctx = canvasContext();
+  const height = pictureHeight(ctx, printItem);
   const stride = TICKET_WIDTH * 4;
   const data = framePixels(stride * height);
   let order: ChannelOrder | null = null;
-  for (let top = 0; top < height; top += maxCanvasRows) {
-    canvas.height = Math.min(maxCanvasRows, height - top);
-    // As in `renderPrintItem`'s strips: every strip gets the background, then the layout.
-    ctx.fillStyle = backgroundColor;
-    ctx.fillRect(0, 0, TICKET_WIDTH, canvas.height);
-    ctx.translate(0, -top);
-    drawPrintItem(ctx, printItem, true, backgroundColor);
-    const frame = new VideoFrame(canvas, { timestamp: 0 });
+  for (const top of stripTops(height, maxCanvasRows)) {
+    // A tall ticket's strips each in a task of their own.
+    if (top > 0) await nextTask();
+    drawStrip(ctx, printItem, backgroundColor, height, top, maxCanvasRows);
+    const rows = ctx.canvas.height;
+    const frame = new VideoFrame(ctx.canvas, { timestamp: 0 });
     try {
       const format = frame.format;
       // Only the two orders with alpha hold the canvas's bytes unchanged.
       if ((format !== "BGRA" && format !== "RGBA") || (order !== null && format !== order)) return slow();
       order = format;
-      await frame.copyTo(data.subarray(stride * top, stride * (top + canvas.height)), {
+      await frame.copyTo(data.subarray(stride * top, stride * (top + rows)), {
         layout: [{ offset: 0, stride }],
       });
     } finally {

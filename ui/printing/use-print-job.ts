@@ -3,14 +3,15 @@ import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } fr
 import { usePrintStore } from "./print-store";
 import { handlePrint } from "./handle-print";
 import { buildPrintItems, countPrintLines } from "./print-items";
-import { renderPrintItem, type TicketPicture } from "./ticket-picture";
+import { afterNextFrame, isAbort, nextTask } from "./next-task";
+import { drawTicketPreview, type TicketPreviewPicture } from "./ticket-picture";
 
 /** How long the spinner stays after the previews are drawn. */
 export const PREVIEW_SETTLE_MS = 300;
 
 export interface PreviewImage {
   readonly id: string;
-  readonly image: TicketPicture;
+  readonly image: TicketPreviewPicture;
   readonly height: number;
   readonly width: number;
 }
@@ -54,25 +55,39 @@ export function usePrintJob(backgroundColor: string): PrintJob {
       timers.clear();
     };
   }, []);
-  // Before the dialog paints, so that it never shows the previous tickets' state.
+  // The computation drawing now, if any: a settle timer leaves the flag alone until it is done.
+  const drawing = useRef<AbortController | null>(null);
+  // Before the dialog paints, so that it never shows the previous tickets' state; the tickets
+  // are drawn after that frame, one task each, and each preview shows once drawn.
   useLayoutEffect(() => {
     setIsPreviewLoading(true);
-    const images: PreviewImage[] = [];
-    try {
-      for (const printItem of printItems) {
-        const image = renderPrintItem(printItem, backgroundColor);
-        images.push({ id: printItem.id, image, height: image.height, width: image.width });
+    setPreviewImages([]);
+    const computation = new AbortController();
+    drawing.current = computation;
+    const { signal } = computation;
+    void (async () => {
+      try {
+        await afterNextFrame(signal);
+        for (const [index, printItem] of printItems.entries()) {
+          if (index > 0) await nextTask(signal);
+          const image = await drawTicketPreview(printItem, backgroundColor, signal);
+          const preview = { id: printItem.id, image, height: image.height, width: image.width };
+          setPreviewImages((shown) => [...shown, preview]);
+        }
+      } catch (error) {
+        if (isAbort(error)) return;
+        console.error("Could not draw the ticket previews:", error);
       }
-    } catch (error) {
-      console.error("Could not draw the ticket previews:", error);
-    }
-    setPreviewImages(images);
-    // Not cancelled: after quick recomputations the first timer to run clears the flag.
-    const timer = setTimeout(() => {
-      settleTimers.current.delete(timer);
-      setIsPreviewLoading(false);
-    }, PREVIEW_SETTLE_MS);
-    settleTimers.current.add(timer);
+      if (signal.aborted) return;
+      drawing.current = null;
+      // Not cancelled: after quick recomputations the first timer to run clears the flag.
+      const timer = setTimeout(() => {
+        settleTimers.current.delete(timer);
+        if (drawing.current === null) setIsPreviewLoading(false);
+      }, PREVIEW_SETTLE_MS);
+      settleTimers.current.add(timer);
+    })();
+    return () => computation.abort();
   }, [printItems, backgroundColor]);
 
   const [isPrinting, setIsPrinting] = useState(false);
