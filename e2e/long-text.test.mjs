@@ -121,9 +121,9 @@ test("a 10 MB item opens with its row drawing the start, and only a save writes 
 });
 
 test("an edit at the end of a long item's text saves the whole text and the edit", async () => {
-  // Twenty times what a row draws: entering the editing lays out the whole text, which for
-  // 10 MB takes minutes in this engine.
-  // Whole words: a blank at its end and the one typed would become one.
+  // Twenty times what a row draws (entering the editing lays out the whole text, which for 10 MB
+  // takes minutes in this engine), ending in a whole word: a blank at its end and the one typed
+  // would become one.
   const text = longText.slice(0, longText.indexOf(" ", 200000));
   writeDocument(documentPath, [
     ["Long", "root", { text }],
