@@ -97,8 +97,8 @@ export class CutCommand extends AsyncCommand {
 }
 
 /**
- * The longest line a paste takes. A row lays out its item's whole text, some second per million
- * characters, and holds the page meanwhile: a longer line is refused whole, with the reason.
+ * The longest line a paste takes. Editing a row lays out its item's whole text, some second per
+ * million characters, and holds the page meanwhile: a longer line is refused whole, with the reason.
  */
 export const PASTED_LINE_MAX_LENGTH = 100_000;
 

@@ -5,7 +5,9 @@ import type { RootStore } from "../../shell/root-store";
 import { renderWithStore } from "../testing/render";
 import { createStore } from "../testing/store";
 import { arrange, buildTree, idOf, namesOf, pressedRow, type Arrangement } from "../testing/tree";
+import { ChangeEditCaretCommand, EnterEditCommand, ExitEditCommand } from "../commands/editing";
 import { ColumnsContainer } from "./ColumnsContainer";
+import { DRAWN_TEXT_MAX_LENGTH } from "./editor-text";
 import { pieSlicePath } from "./marker-geometry";
 
 // A, B (B1 finished, B2, B3), C finished
@@ -300,5 +302,94 @@ describe("a dragged row", () => {
     expect(container.querySelector(".drag-clone")).not.toBeNull();
     act(() => runInAction(() => store.ui.setDragging(null)));
     expect(container.querySelector(".drag-clone")).toBeNull();
+  });
+});
+
+describe("a row with a long text", () => {
+  // Numbered words, so that any cut or shift of the text shows in the comparison.
+  const longText = Array.from({ length: 6000 }, (_, n) => `word${n}`).join(" ");
+  const start = longText.slice(0, DRAWN_TEXT_MAX_LENGTH);
+
+  function setUpLong() {
+    const view = setUp({ selection: ["A"], path: [] });
+    const { store, items } = view;
+    act(() =>
+      store.transactions.transaction(
+        () => items.A.updateText(longText),
+        store.triggers.ChangeTextWithKeyboard,
+      ),
+    );
+    runInAction(() => store.transactions.clearStacks());
+    store.pool.takeChanges();
+    const editorOf = (name: string) => rowOf(view.container, name).querySelector<HTMLElement>(".editor")!;
+    const enterEdit = () =>
+      act(() =>
+        store.commands.executeCommand(
+          new EnterEditCommand(store.triggers.EnterEditWithKeyboard, { trigger: "ENTER_SELECTED_ITEM" }),
+        ),
+      );
+    return { ...view, editorOf, enterEdit };
+  }
+
+  it("draws only the start of the text while the row is not edited, marked as cut", () => {
+    const { items, editorOf } = setUpLong();
+    expect(longText.length).toBeGreaterThan(3 * DRAWN_TEXT_MAX_LENGTH);
+    expect(editorOf("A").innerText).toBe(start);
+    expect(editorOf("A").hasAttribute("data-cut")).toBe(true);
+    expect(items.A.text).toBe(longText);
+    expect([editorOf("B").innerText, editorOf("B").hasAttribute("data-cut")]).toEqual(["B", false]);
+  });
+
+  it("draws the whole text while it is edited and keeps it whole when the editing ends unchanged", () => {
+    const { store, items, editorOf, enterEdit } = setUpLong();
+    enterEdit();
+    expect(editorOf("A").getAttribute("contenteditable")).toBe("true");
+    expect(editorOf("A").innerText).toBe(longText);
+    expect(editorOf("A").hasAttribute("data-cut")).toBe(false);
+    act(() => store.commands.executeCommand(new ExitEditCommand(store.triggers.ExitEditWithKeyboard)));
+    expect(items.A.text).toBe(longText);
+    expect(store.transactions.undoStack).toHaveLength(0);
+    expect(store.pool.takeChanges().changed).toEqual([]);
+    expect([editorOf("A").innerText, editorOf("A").getAttribute("contenteditable")]).toEqual([
+      start,
+      "false",
+    ]);
+  });
+
+  // Each way the edited row hands in its text: Escape, and the loss of the focus to another row.
+  const leaving: [string, (store: RootStore) => void][] = [
+    [
+      "Escape",
+      (store) => store.commands.executeCommand(new ExitEditCommand(store.triggers.ExitEditWithKeyboard)),
+    ],
+    [
+      "a press into another row's text",
+      (store) =>
+        store.commands.executeCommand(
+          new ChangeEditCaretCommand(store.triggers.ChangeEditCaretWithMouse, { itemId: idOf("B") }),
+        ),
+    ],
+  ];
+  it.each(leaving)("saves the whole text and a word typed at its end, left by %s", (_, leave) => {
+    const { store, items, editorOf, enterEdit } = setUpLong();
+    enterEdit();
+    const editor = editorOf("A");
+    // jsdom keeps innerText as a plain property: typing at the end is a longer value and the
+    // input event.
+    act(() => {
+      editor.innerText += " end";
+      fireEvent.input(editor);
+    });
+    act(() => leave(store));
+    expect(items.A.text).toBe(longText + " end");
+    const saved = store.pool.takeChanges().changed.map(([, item]) => JSON.parse(item.recordText()!).text);
+    expect(saved).toEqual([longText + " end"]);
+    expect(editorOf("A").innerText).toBe(start);
+  });
+
+  it("draws the start of the text in the picture of a dragged row", () => {
+    const { store, container } = setUpLong();
+    act(() => startDrag(store, "A"));
+    expect(container.querySelector(".drag-clone-box > span")!.textContent).toBe(start);
   });
 });

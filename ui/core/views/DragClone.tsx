@@ -1,6 +1,7 @@
 import { observer } from "mobx-react-lite";
 import type { ColumnItem } from "../state/columns";
 import { CheckBox } from "./CheckBox";
+import { drawnPart } from "./editor-text";
 import { Icon } from "./Icon";
 import { useStore } from "../commands/store-context";
 import "./item-row.css";
@@ -24,7 +25,7 @@ export const DragClone = observer(function DragClone({ columnItem }: { columnIte
     >
       <div className="drag-clone-box">
         <CheckBox checked={item.finished} size={15} strokeWidth={1} />
-        <span>{item.text}</span>
+        <span>{drawnPart(item.text)}</span>
       </div>
       {count > 1 && <div className="drag-clone-badge">{count}</div>}
       {dragging.isCopy && (

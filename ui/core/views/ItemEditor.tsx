@@ -36,7 +36,14 @@ import {
   restoreCaret,
   selectionInside,
 } from "./editor-caret";
-import { normalizeText, PASTE_MAX_LENGTH, pastedLine, pastedPart } from "./editor-text";
+import {
+  drawnPart,
+  DRAWN_TEXT_MAX_LENGTH,
+  leadingPart,
+  normalizeText,
+  PASTE_MAX_LENGTH,
+  pastedLine,
+} from "./editor-text";
 import { useTextTooltip } from "./text-tooltip";
 import { useStore } from "../commands/store-context";
 import { useComputed } from "./use-computed";
@@ -73,6 +80,9 @@ export const ItemEditor = observer(function ItemEditor({ itemId, text }: ItemEdi
   const focusByPress = useRef(false);
   const storedText = useRef(text ?? "");
   const pendingText = useRef(text ?? "");
+  // The text the element holds, as the editor wrote it or the last input left it: a new editor
+  // is empty. Kept so that no redraw reads the element's innerText, which lays out the page.
+  const elementText = useRef("");
   const [title, setTitle] = useState(text ?? "");
 
   const setPendingText = (value: string) => {
@@ -91,30 +101,43 @@ export const ItemEditor = observer(function ItemEditor({ itemId, text }: ItemEdi
     [store, itemId],
   );
   const [editableWhenMade] = useState(editable);
-  useLayoutEffect(() => {
-    const editor = element.current;
-    if (editor !== null && editor.getAttribute("contenteditable") !== String(editable))
-      editor.setAttribute("contenteditable", String(editable));
-  }, [editable]);
 
   // React never renders the text: the editor writes it, so typing is not overwritten by renders.
-  useLayoutEffect(() => {
-    storedText.current = text ?? "";
-    setPendingText(storedText.current);
-    const editor = element.current;
-    if (editor === null) return;
-    // A new editor is empty: reading its innerText would lay out the page once for every row
-    // a column draws.
-    const shown = editor.firstChild === null ? "" : editor.innerText;
-    if (shown === storedText.current) return;
+  // A row that is not edited draws only the start of a very long text (laying out all of it
+  // would cost its length at every measurement of the column); the edited row draws all of it,
+  // so what is typed there and handed in is always the whole text. The item keeps its text
+  // whole either way, and copying, printing and saving read the item, never the element.
+  const draw = (editor: HTMLDivElement, whole: boolean) => {
+    const drawn = whole ? pendingText.current : drawnPart(pendingText.current);
+    if (elementText.current === drawn) return;
     // A commit while the editor keeps the focus (before a menu takes it) rewrites the text under
     // the caret, which keeps its place. Setting the selection of an editor without the focus
     // would give it the focus: its caret is taken at the blur instead.
     const focused = editor.ownerDocument.activeElement === editor;
     const caret = focused && selectionInside(editor) ? caretOffsets(editor) : null;
-    editor.innerText = storedText.current;
+    editor.innerText = drawn;
+    elementText.current = drawn;
     if (caret !== null) restoreCaret(editor, caret);
+    // Marks a drawn start, which the style sheet follows with an ellipsis outside the text.
+    const cut = drawn.length < pendingText.current.length;
+    if (editor.hasAttribute("data-cut") !== cut) editor.toggleAttribute("data-cut", cut);
+  };
+
+  useLayoutEffect(() => {
+    storedText.current = text ?? "";
+    setPendingText(storedText.current);
+    if (element.current !== null) draw(element.current, editable);
   }, [text]);
+
+  // The whole text is in before the element becomes editable, and a long one is cut again only
+  // once it no longer is.
+  useLayoutEffect(() => {
+    const editor = element.current;
+    if (editor === null) return;
+    if (pendingText.current.length > DRAWN_TEXT_MAX_LENGTH) draw(editor, editable);
+    if (editor.getAttribute("contenteditable") !== String(editable))
+      editor.setAttribute("contenteditable", String(editable));
+  }, [editable]);
 
   // Only the edited row's editor takes keys and pastes: another one may still hold the focus for
   // a moment after the editing moved on.
@@ -231,7 +254,9 @@ export const ItemEditor = observer(function ItemEditor({ itemId, text }: ItemEdi
   };
 
   const onInput = () => {
-    if (element.current !== null) setPendingText(normalizeText(element.current.innerText));
+    if (element.current === null) return;
+    elementText.current = element.current.innerText;
+    setPendingText(normalizeText(elementText.current));
   };
 
   // Plain text only, capped so that a paste never makes the text longer than the limit.
@@ -246,7 +271,7 @@ export const ItemEditor = observer(function ItemEditor({ itemId, text }: ItemEdi
     const inEditor = range !== undefined && editor.contains(range.commonAncestorContainer);
     // Without a selection in the element, the pasted text goes in front of the text.
     const replaced = inEditor ? range.toString().length : 0;
-    const part = pastedPart(pasted, PASTE_MAX_LENGTH - (current.length - replaced));
+    const part = leadingPart(pasted, PASTE_MAX_LENGTH - (current.length - replaced));
     if (part === "") return;
     const node = editor.ownerDocument.createTextNode(part);
     if (inEditor) {
@@ -260,7 +285,8 @@ export const ItemEditor = observer(function ItemEditor({ itemId, text }: ItemEdi
     caret.collapse(true);
     selection?.removeAllRanges();
     selection?.addRange(caret);
-    setPendingText(editor.innerText);
+    elementText.current = editor.innerText;
+    setPendingText(elementText.current);
   };
 
   const onMouseDown = (event: MouseEvent<HTMLDivElement>) => {
@@ -286,7 +312,8 @@ export const ItemEditor = observer(function ItemEditor({ itemId, text }: ItemEdi
   };
 
   // Not the element's title, which error reports would quote with every click and key press.
-  useTextTooltip(element, title);
+  // Bounded as the row's text is: a tooltip lays out all it holds.
+  useTextTooltip(element, drawnPart(title));
 
   const onBlur = () => {
     const editor = element.current;

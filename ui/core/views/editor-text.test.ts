@@ -1,4 +1,4 @@
-import { normalizeText, pastedLine, pastedPart } from "./editor-text";
+import { normalizeText, pastedLine, leadingPart } from "./editor-text";
 
 describe("normalizeText", () => {
   it.each([
@@ -14,7 +14,7 @@ describe("normalizeText", () => {
   });
 });
 
-describe("pastedPart", () => {
+describe("leadingPart", () => {
   const emoji = "\ud83d\ude00";
   it.each([
     ["all of a text that fits", "abc", 5, "abc"],
@@ -24,7 +24,7 @@ describe("pastedPart", () => {
     ["a pair whole when it fits", "a" + emoji + "b", 3, "a" + emoji],
     ["no half of a pair at the cut", "a" + emoji + "b", 2, "a"],
   ])("%s", (_, text, room, expected) => {
-    expect(pastedPart(text, room)).toBe(expected);
+    expect(leadingPart(text, room)).toBe(expected);
   });
 });
 
