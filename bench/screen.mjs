@@ -7,8 +7,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { createInterface } from "node:readline";
 import { Worker } from "node:worker_threads";
-
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+import { startDisplay } from "../e2e/harness.mjs";
 
 /** Milliseconds since the epoch, with a fraction; comparable between threads. */
 export const now = () => performance.timeOrigin + performance.now();
@@ -19,25 +18,7 @@ export const now = () => performance.timeOrigin + performance.now();
  */
 export async function startScreen() {
   const fbDir = mkdtempSync(join(tmpdir(), "tavelin-bench-fb-"));
-  const xvfb = spawn(
-    "Xvfb",
-    ["-displayfd", "3", "-screen", "0", "1600x1000x24", "-nolisten", "tcp", "-fbdir", fbDir],
-    { stdio: ["ignore", "ignore", "ignore", "pipe"] },
-  );
-  const display = await new Promise((resolve, reject) => {
-    let written = "";
-    const timer = setTimeout(() => reject(new Error("timed out waiting for Xvfb")), 15000);
-    xvfb.once("exit", (code) => reject(new Error(`Xvfb exited with ${code}`)));
-    xvfb.stdio[3].on("data", (chunk) => {
-      written += chunk;
-      if (!written.includes("\n")) return;
-      clearTimeout(timer);
-      resolve(":" + written.trim());
-    });
-  });
-  xvfb.stdio[3].destroy();
-  const wm = spawn("openbox", [], { stdio: "ignore", env: { ...process.env, DISPLAY: display } });
-  await sleep(300);
+  const { name: display, xvfb, wm } = await startDisplay(["-fbdir", fbDir]);
   const stop = () => {
     wm.kill("SIGKILL");
     xvfb.kill("SIGKILL");

@@ -59,17 +59,18 @@ export async function freePort() {
   }
 }
 
-let display;
-
-// One X display with a window manager (so maximizing works) for the whole test run.
-export async function ensureDisplay() {
-  if (display) return display.name;
-  if (process.env.TAVELIN_E2E_DISPLAY) return process.env.TAVELIN_E2E_DISPLAY;
+/**
+ * Starts an X display with a window manager (so maximizing works); `xvfbArguments` are added to
+ * Xvfb's own. Answers the display's name and both processes, once the window manager runs.
+ */
+export async function startDisplay(xvfbArguments = []) {
   // Xvfb picks a free display itself and names it once it listens: choosing a number here
   // races other test files starting at the same time, and stale lock files fill the range.
-  const xvfb = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"], {
-    stdio: ["ignore", "ignore", "ignore", "pipe"],
-  });
+  const xvfb = spawn(
+    "Xvfb",
+    ["-displayfd", "3", "-screen", "0", "1600x1000x24", "-nolisten", "tcp", ...xvfbArguments],
+    { stdio: ["ignore", "ignore", "ignore", "pipe"] },
+  );
   const name = await new Promise((resolve, reject) => {
     let written = "";
     const timer = setTimeout(() => reject(new Error("timed out waiting for Xvfb")), 15000);
@@ -85,6 +86,16 @@ export async function ensureDisplay() {
   const wm = spawn("openbox", [], { stdio: "ignore", env: { ...process.env, DISPLAY: name } });
   // Until the window manager runs, a program's requests to it (maximizing) are lost.
   await waitFor(() => windowManagerRuns(name), { what: "the window manager" });
+  return { name, xvfb, wm };
+}
+
+let display;
+
+// One X display for the whole test run.
+export async function ensureDisplay() {
+  if (display) return display.name;
+  if (process.env.TAVELIN_E2E_DISPLAY) return process.env.TAVELIN_E2E_DISPLAY;
+  const { name, xvfb, wm } = await startDisplay();
   // The display must not keep the test process alive; it ends with it.
   xvfb.unref();
   wm.unref();
