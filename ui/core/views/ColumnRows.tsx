@@ -140,17 +140,21 @@ export const ColumnRows = observer(function ColumnRows({
   if (ui.editingItemId) pinnedIds.add(ui.editingItemId);
   if (ui.dragging) pinnedIds.add(ui.dragging.itemId);
   const pinnedKey = [...pinnedIds].join(" ");
-  const { pinned, anchorHere } = useMemo(
+  const { pinned, anchorHere, anchorAt } = useMemo(
     () =>
       untracked(() => {
         const places: number[] = [];
-        let anchorFound = false;
+        let anchorPlace: number | undefined;
         rows.forEach((row, at) => {
           if (!pinnedIds.has(row.item.id)) return;
           places.push(at);
-          anchorFound ||= row.item.id === anchor;
+          if (row.item.id === anchor) anchorPlace = at;
         });
-        return { pinned: places, anchorHere: anchorFound ? anchor : undefined };
+        return {
+          pinned: places,
+          anchorHere: anchorPlace === undefined ? undefined : anchor,
+          anchorAt: anchorPlace,
+        };
       }),
     // The ids' text stands for the set.
     [rows, pinnedKey, anchor],
@@ -164,23 +168,27 @@ export const ColumnRows = observer(function ColumnRows({
     pinned,
   });
 
+  // The anchor's place comes from the row heights and the viewport as last reported, not from
+  // the page's layout: reading a box here would lay out the page between the commit's writes.
+  // Rows above it that are not measured yet sit in gaps of the same estimate. Only a column
+  // drawn for the first time reads its height, which nothing has reported yet.
+  const placeNow = useRef({ viewport, heights, anchorAt });
+  placeNow.current = { viewport, heights, anchorAt };
   useLayoutEffect(() => {
     const element = viewportRef.current;
-    if (anchorHere === undefined || element === null) return;
-    const container = [...(list.current?.children ?? [])].find(
-      (child) =>
-        child.classList.contains("item-container") && (child as HTMLElement).dataset.id === anchorHere,
-    );
-    const row = container?.querySelector(".item");
-    if (!row) return;
-    const box = row.getBoundingClientRect();
-    const area = element.getBoundingClientRect();
-    if (box.top < area.top) element.scrollTop -= area.top - box.top;
-    else if (box.bottom > area.bottom)
-      element.scrollTop += Math.min(box.bottom - area.bottom, box.top - area.top);
+    const { viewport: known, heights: rowHeights, anchorAt: at } = placeNow.current;
+    if (at === undefined || element === null) return;
+    const height = known.height || element.clientHeight;
+    let top = at === 0 ? LIST_TOP_PADDING : 0;
+    for (let above = 0; above < at; above++) top += rowHeights[above];
+    const ends = (at === 0 ? LIST_TOP_PADDING : 0) + (at === rowHeights.length - 1 ? LIST_BOTTOM_PADDING : 0);
+    const bottom = top + rowHeights[at] - ends;
+    if (top < known.scrollTop) element.scrollTop = top;
+    else if (bottom > known.scrollTop + height) element.scrollTop = Math.min(bottom - height, top);
   }, [anchorHere, viewportRef]);
 
-  // One flat list, so that a row keeps its element when the gaps around it change.
+  // One flat list keyed by item, so that a row keeps its element when the gaps around it change
+  // and when it moves.
   const children = segments.flatMap((segment) => {
     if (segment.kind === "gap")
       return [
@@ -190,7 +198,7 @@ export const ColumnRows = observer(function ColumnRows({
       .slice(segment.start, segment.end)
       .map((row, offset) => (
         <ColumnItemView
-          key={row.item.id + row.item.position}
+          key={row.item.id}
           columnItem={row}
           progressShown={progressShown}
           previous={rows[segment.start + offset - 1]}

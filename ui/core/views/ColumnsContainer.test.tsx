@@ -249,7 +249,7 @@ describe("a column's rows area", () => {
     expect(store.pool.getItemsByParentId("root")).toHaveLength(1);
   });
 
-  it("rebuilds a row whose item moved, and keeps the others", () => {
+  it("keeps every row's element when an item moves, in the new order", () => {
     const { store, container } = setUp();
     const before = ["A", "B", "C"].map((name) =>
       container.querySelector(`.item-container[data-id="${idOf(name)}"]`),
@@ -263,7 +263,7 @@ describe("a column's rows area", () => {
     const after = ["A", "B", "C"].map((name) =>
       container.querySelector(`.item-container[data-id="${idOf(name)}"]`),
     );
-    expect(after.map((row, at) => row === before[at])).toEqual([false, true, true]);
+    expect(after.map((row, at) => row === before[at])).toEqual([true, true, true]);
     expect(after[0]!.previousElementSibling).toBe(after[2]);
   });
 
@@ -384,14 +384,21 @@ describe("a long column", () => {
     expect(after).toEqual(before.slice(0, before.length - 10));
   });
 
-  it("brings the anchor into view when it changes", async () => {
-    const { store, container, viewport } = longColumn(100);
-    scroll(viewport, 0, 500);
+  // Rows of the estimated 35 px below the list's 12 px, in a viewport of 500 px.
+  it.each([
+    ["below the viewport", 0, "R20", 12 + 21 * 35 - 500],
+    ["above the viewport", 2000, "R20", 12 + 20 * 35],
+    ["already in view", 600, "R20", 600],
+    ["first, under the list's top space", 300, "R0", 12],
+  ])("brings the anchor into view when it changes: %s", async (_, scrollTop, anchor, expected) => {
+    const { store, viewport } = longColumn(100);
+    scroll(viewport, scrollTop, 500);
     await paintFrame();
-    viewport.getBoundingClientRect = () => DOMRect.fromRect({ x: 0, y: 100, width: 300, height: 500 });
-    const row = container.querySelector(`.item-container[data-id="${idOf("R20")}"] > .item`)!;
-    row.getBoundingClientRect = () => DOMRect.fromRect({ x: 0, y: 800, width: 300, height: 35 });
-    act(() => arrange(store, { selection: ["R20"], path: ["R20"] }));
-    expect(viewport.scrollTop).toBe(235);
+    // The place comes from the row heights: no layout is read between the commit's writes.
+    const boxes = vi.spyOn(Element.prototype, "getBoundingClientRect");
+    act(() => arrange(store, { selection: [anchor], path: [anchor] }));
+    expect(viewport.scrollTop).toBe(expected);
+    expect(boxes).not.toHaveBeenCalled();
+    boxes.mockRestore();
   });
 });
