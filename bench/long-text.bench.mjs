@@ -8,6 +8,7 @@
 import { mkdirSync, writeFileSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { repoRoot, startProgram, testBuildPath, waitForDevTools } from "../e2e/harness.mjs";
+import { median } from "./table.mjs";
 import { watchPage } from "./page-watch.mjs";
 
 const megabytes = Number(process.env.BENCH_LONG_TEXT_MB ?? 10);
@@ -80,12 +81,6 @@ async function openRun(documentPath) {
     app.cleanup();
   }
 }
-
-const median = (values) => {
-  const sorted = [...values].sort((x, y) => x - y);
-  const middle = Math.floor(sorted.length / 2);
-  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
-};
 
 async function main() {
   const documentsDir = join(outDir, "documents");

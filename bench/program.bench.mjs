@@ -23,7 +23,7 @@ import {
 import { watchPage } from "./page-watch.mjs";
 import { startScreen, startXInput, watchFramebuffer } from "./screen.mjs";
 import { checkListLines, writeBenchDocument } from "./documents.mjs";
-import { summaryTable } from "./table.mjs";
+import { median, summaryTable } from "./table.mjs";
 
 const sizes = (process.env.BENCH_SIZES ?? "1000,10000,100000").split(",").map(Number);
 const runs = Number(process.env.BENCH_RUNS ?? 3);
@@ -448,14 +448,6 @@ async function bareRun() {
     await app.stop();
   }
 }
-
-const median = (values) => {
-  const present = values.filter((value) => value !== null && value !== undefined && Number.isFinite(value));
-  if (present.length === 0) return null;
-  const sorted = present.sort((x, y) => x - y);
-  const middle = Math.floor(sorted.length / 2);
-  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
-};
 
 const path = (object, keys) => keys.split(".").reduce((value, key) => value?.[key], object);
 

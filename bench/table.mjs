@@ -3,6 +3,15 @@
 const format = (value) =>
   value === null || value === undefined ? "–" : value < 10 ? value.toFixed(2) : value.toFixed(0);
 
+/** The median of the values that are numbers (the mean of the two middle ones for an even count); null for none. */
+export function median(values) {
+  const present = values.filter((value) => value !== null && value !== undefined && Number.isFinite(value));
+  if (present.length === 0) return null;
+  const sorted = present.sort((x, y) => x - y);
+  const middle = Math.floor(sorted.length / 2);
+  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+}
+
 export function summaryTable(reports) {
   const columns = reports.flatMap((report) =>
     report.sizes.map((size) => ({

@@ -183,10 +183,7 @@ describe("the host's panics", () => {
   for (const consent of [true, false]) {
     test(`a panic ${consent ? "with" : "without"} consent ${consent ? "arrives as one fatal event" : "sends nothing"}`, async () => {
       const home = makeHome();
-      if (consent) {
-        mkdirSync(settingsDir(home), { recursive: true });
-        writeFileSync(settingsFile(home), JSON.stringify({ userAcceptedErrorReporting: { value: true } }));
-      }
+      if (consent) storeConsent(home, { value: true });
       const before = (await envelopesOf(panicProjects.host)).length;
       const app = await launchWithStub(home, panicProjects);
       try {

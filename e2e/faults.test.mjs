@@ -45,6 +45,12 @@ after(async () => {
   }
 });
 
+// A setting that only the exit write puts on disk: its value tells that write ran.
+async function storePrintOption(page, value) {
+  const store = await invoke(page, "plugin:store|load", { path: "configuration.json", autoSave: false });
+  await invoke(page, "plugin:store|set", { rid: store.value, key: "printOption", value: { value } });
+}
+
 async function start(options) {
   const app = await launch(options);
   running.push(app);
@@ -292,15 +298,7 @@ for (const signal of ["SIGTERM", "SIGINT", "SIGHUP"]) {
     await waitFor(() => !existsSync(settingsFile(home) + ".tmp-Ab12Cd"), {
       what: "the stale temporary to go",
     });
-    const store = await invoke(app.page, "plugin:store|load", {
-      path: "configuration.json",
-      autoSave: false,
-    });
-    await invoke(app.page, "plugin:store|set", {
-      rid: store.value,
-      key: "printOption",
-      value: { value: signal },
-    });
+    await storePrintOption(app.page, signal);
     await app.browser.disconnect();
     app.child.kill(signal);
     assert.deepEqual(await app.exited, { code: 0, signal: null });
@@ -335,15 +333,7 @@ for (const [signal, command] of [
   test(`${signal} while the ${command} dialog is open cancels it and quits as a normal exit`, async () => {
     const home = makeHome();
     const app = await start({ home });
-    const store = await invoke(app.page, "plugin:store|load", {
-      path: "configuration.json",
-      autoSave: false,
-    });
-    await invoke(app.page, "plugin:store|set", {
-      rid: store.value,
-      key: "printOption",
-      value: { value: signal },
-    });
+    await storePrintOption(app.page, signal);
     const title = `Pick a list ${signal}`;
     // The dialog's command answers only when the dialog closes; its answer is not awaited here.
     app.page

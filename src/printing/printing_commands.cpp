@@ -1,12 +1,11 @@
 #include "printing/printing_commands.h"
 
-#include <sodium.h>
-
 #include <algorithm>
 #include <optional>
 
 #include "logging/logging.h"
 #include "printing/printer_state.h"
+#include "support/base64.h"
 
 namespace tv {
 
@@ -113,17 +112,11 @@ Expected<std::vector<std::uint8_t>> read_job_bytes(const CommandRequest& request
   if (!encoded) return read_byte_list(request, "data");
   auto text = read_text(request, std::string(encoded_data_key));
   if (!text) return Result::failure(text.error());
-  const std::string& base64 = text.value();
-  std::vector<std::uint8_t> bytes(base64.size() / 4 * 3 + 3);
-  std::size_t length = 0;
-  const char* end = nullptr;
-  if (sodium_base642bin(bytes.data(), bytes.size(), base64.data(), base64.size(), nullptr, &length, &end,
-                        sodium_base64_VARIANT_ORIGINAL) != 0 ||
-      end != base64.data() + base64.size())
+  const auto bytes = decode_base64(text.value());
+  if (!bytes)
     return Result::failure("invalid args `" + std::string(encoded_data_key) + "` for command `" + request.name +
                            "`: not a base64 text");
-  bytes.resize(length);
-  return bytes;
+  return std::vector<std::uint8_t>(bytes->begin(), bytes->end());
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "support/base64.h"
+
 namespace tv {
 
 namespace {
@@ -17,18 +19,12 @@ constexpr std::string_view trusted_prefix = "trusted comment: ";
 
 const std::string invalid_encoding = "Invalid encoding in minisign data";
 
-// Strict base64: no blanks, no missing padding, nothing after it.
-Expected<std::string> decode_base64(std::string_view text) {
+// A field of minisign data, as strict base64, with the error minisign data gets.
+Expected<std::string> decode_minisign_base64(std::string_view text) {
   if (sodium_init() < 0) return Expected<std::string>::failure("Unable to initialise libsodium");
-  std::string bytes(text.size() / 4 * 3 + 3, '\0');
-  std::size_t length = 0;
-  const char* end = nullptr;
-  if (sodium_base642bin(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size(), text.data(), text.size(), nullptr,
-                        &length, &end, sodium_base64_VARIANT_ORIGINAL) != 0 ||
-      end != text.data() + text.size())
-    return Expected<std::string>::failure(invalid_encoding);
-  bytes.resize(length);
-  return bytes;
+  auto bytes = decode_base64(text);
+  if (!bytes) return Expected<std::string>::failure(invalid_encoding);
+  return std::move(*bytes);
 }
 
 // The lines of a decoded text; a carriage return before a line feed is dropped.
@@ -48,7 +44,7 @@ std::vector<std::string> lines_of(const std::string& text) {
 
 // The decoded record of a line: the algorithm, the key id and the key or signature.
 Expected<std::string> record(const std::string& line, std::size_t size, const char* what) {
-  auto bytes = decode_base64(line);
+  auto bytes = decode_minisign_base64(line);
   if (!bytes) return bytes;
   if (bytes.value().size() != size) return Expected<std::string>::failure(std::string("Invalid ") + what);
   return bytes;
@@ -61,7 +57,7 @@ const unsigned char* as_bytes(const std::string& text, std::size_t offset = 0) {
 }  // namespace
 
 Status verify_update_signature(std::string_view data, std::string_view signature, std::string_view public_key) {
-  auto key_text = decode_base64(public_key);
+  auto key_text = decode_minisign_base64(public_key);
   if (!key_text) return Status::failure(key_text.error());
   const auto key_lines = lines_of(key_text.value());
   if (key_lines.size() < 2) return Status::failure("Invalid public key");
@@ -70,13 +66,13 @@ Status verify_update_signature(std::string_view data, std::string_view signature
   if (key.value()[0] != 'E' || (key.value()[1] != 'd' && key.value()[1] != 'D'))
     return Status::failure("This signature algorithm is not supported by this implementation");
 
-  auto signature_text = decode_base64(signature);
+  auto signature_text = decode_minisign_base64(signature);
   if (!signature_text) return Status::failure(signature_text.error());
   const auto lines = lines_of(signature_text.value());
   if (lines.size() < 4 || !lines[2].starts_with(trusted_prefix)) return Status::failure("Invalid signature");
   auto sig = record(lines[1], signature_record_size, "signature");
   if (!sig) return Status::failure(sig.error());
-  auto global = decode_base64(lines[3]);
+  auto global = decode_minisign_base64(lines[3]);
   if (!global) return Status::failure(global.error());
   if (global.value().size() != crypto_sign_BYTES) return Status::failure("Invalid signature");
 

@@ -63,20 +63,20 @@ export function documentPieces(
     const answered = await address;
     const replacedBytes = answered.endsWith(replacedBytesMark);
     const kept = replacedBytes ? answered.slice(0, -replacedBytesMark.length) : answered;
-    // What the reader of the pieces threw is its own reason, not the fetch's.
-    const readerFailures: unknown[] = [];
+    // What the reader of the pieces threw is its own reason, not the fetch's; `read` rejects with it.
+    let readerFailed = false;
     const readPiece = (piece: string) => {
       try {
         onPiece(piece);
       } catch (error) {
-        readerFailures.push(error);
+        readerFailed = true;
         throw error;
       }
     };
     try {
       await (await (fetched ?? fetchHostText(kept))).read(readPiece);
     } catch (error) {
-      if (readerFailures.length > 0) throw readerFailures[0];
+      if (readerFailed) throw error;
       throw (
         "failed to read " + path + ": its text could not be fetched from the host (" + String(error) + ")"
       );

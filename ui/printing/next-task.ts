@@ -1,4 +1,5 @@
 // Long work split into tasks of its own, so that input and frames come in between.
+import { nextTask as coreNextTask } from "../core/commands/slices";
 
 interface TaskScheduler {
   postTask(task: () => void, options: { signal?: AbortSignal }): Promise<void>;
@@ -12,9 +13,9 @@ function abortError(): DOMException {
 export function nextTask(signal?: AbortSignal): Promise<void> {
   const { scheduler } = globalThis as { scheduler?: Partial<TaskScheduler> };
   if (typeof scheduler?.postTask === "function") return scheduler.postTask(() => {}, { signal });
-  return new Promise((resolve, reject) =>
-    setTimeout(() => (signal?.aborted ? reject(abortError()) : resolve()), 0),
-  );
+  return coreNextTask().then(() => {
+    if (signal?.aborted) throw abortError();
+  });
 }
 
 /** Longest wait for a frame: a hidden window makes none, and the work must go on all the same. */

@@ -111,25 +111,21 @@ async function check(toasts: UpdateToasts, flow: Flow) {
       return;
     }
     console.log("Update available: version " + result.version);
-    if (!result.installable) {
-      toasts.add({
-        title: "Update Available",
-        description: `Version ${result.version} is available. This copy cannot update itself: install the new version the way this one was installed, for example with your package manager.`,
-        kind: "info",
-        duration: 0,
-      });
-      return;
-    }
+    // A copy that cannot replace itself says how it is updated, with nothing to click.
     toasts.add({
       title: "Update Available",
-      description: `Version ${result.version} is available. Update now to get the latest features and improvements.`,
+      description: result.installable
+        ? `Version ${result.version} is available. Update now to get the latest features and improvements.`
+        : `Version ${result.version} is available. This copy cannot update itself: install the new version the way this one was installed, for example with your package manager.`,
       kind: "info",
       duration: 0,
-      actionText: "Install & Restart",
-      action: () => {
-        console.log("Starting real update process for version " + result.version);
-        void install(flow, target);
-      },
+      ...(result.installable && {
+        actionText: "Install & Restart",
+        action: () => {
+          console.log("Starting real update process for version " + result.version);
+          void install(flow, target);
+        },
+      }),
     });
   } catch (error) {
     console.error("Failed to check for updates:", error);

@@ -203,20 +203,21 @@ function closingQuote(text: string, from: number): number {
   for (let at = from; ; at++) {
     const quote = text.indexOf('"', at);
     if (quote < 0) return -1;
-    let backslashes = 0;
-    while (quote - 1 - backslashes >= from && text.charCodeAt(quote - 1 - backslashes) === 0x5c)
-      backslashes++;
-    if (backslashes % 2 === 0) return quote;
+    if (backslashesBefore(text, quote, from) % 2 === 0) return quote;
     at = quote;
   }
 }
 
 /** Whether a text that ends inside a string, read unescaped from `from`, ends on an escaping backslash. */
 function endsInEscape(text: string, from: number): boolean {
+  return backslashesBefore(text, text.length, from) % 2 === 1;
+}
+
+/** How many backslashes stand right before `end`, counting none before `from`. */
+function backslashesBefore(text: string, end: number, from: number): number {
   let backslashes = 0;
-  while (text.length - 1 - backslashes >= from && text.charCodeAt(text.length - 1 - backslashes) === 0x5c)
-    backslashes++;
-  return backslashes % 2 === 1;
+  while (end - 1 - backslashes >= from && text.charCodeAt(end - 1 - backslashes) === 0x5c) backslashes++;
+  return backslashes;
 }
 
 const fieldNames: ReadonlySet<string> = new Set(ITEM_FIELDS);

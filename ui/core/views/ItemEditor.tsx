@@ -83,11 +83,8 @@ export const ItemEditor = observer(function ItemEditor({ itemId, text }: ItemEdi
   // The text the element holds, as the editor wrote it or the last input left it: a new editor
   // is empty. Kept so that no redraw reads the element's innerText, which lays out the page.
   const elementText = useRef("");
-  const [title, setTitle] = useState(text ?? "");
-
   const setPendingText = (value: string) => {
     pendingText.current = value;
-    setTitle(value);
   };
 
   // Only the edited row's editor is editable: each change of the attribute on an editor in the page
@@ -313,7 +310,7 @@ export const ItemEditor = observer(function ItemEditor({ itemId, text }: ItemEdi
 
   // Not the element's title, which error reports would quote with every click and key press.
   // Bounded as the row's text is: a tooltip lays out all it holds.
-  useTextTooltip(element, drawnPart(title));
+  useTextTooltip(element, () => drawnPart(pendingText.current));
 
   const onBlur = () => {
     const editor = element.current;

@@ -98,14 +98,18 @@ function serve(page: Document): void {
   page.defaultView?.addEventListener("blur", hide);
 }
 
-/** Shows `text` as the tooltip of the element while the pointer rests on it; an empty text, none. */
-export function useTextTooltip(element: RefObject<HTMLElement | null>, text: string): void {
+/**
+ * Shows what `text` answers as the tooltip of the element while the pointer rests on it; an empty
+ * text, none. It is asked only as the tooltip shows, so a text that changes with every key costs
+ * no render.
+ */
+export function useTextTooltip(element: RefObject<HTMLElement | null>, text: () => string): void {
   const current = useRef(text);
   current.current = text;
   useEffect(() => {
     const target = element.current;
     if (target === null) return;
-    texts.set(target, () => current.current);
+    texts.set(target, () => current.current());
     serve(target.ownerDocument);
     return () => {
       texts.delete(target);
