@@ -1,12 +1,15 @@
 // Tickets in the program's own web engine. First the time to draw one ticket and encode it for
-// the printer, for tickets of 10, 100 and 900 lines: the picture read pixel by pixel and encoded
-// (draw, encode), and the print's own way, its pixels read as a frame of the canvas (print).
+// the printer, for tickets of 10, 100 and 900 lines: the old way on the page's thread, the
+// picture read pixel by pixel and encoded (draw, encode), and the print's own way, drawn and
+// encoded by the ticket worker and handed to the page (print), with the same bytes; then the
+// time the host module takes to turn those bytes into the bridge's base64 text, which the print
+// spends on the page's thread after the worker's part.
 // Aims: at most 5 ms for 10 lines and 500 ms for 900, the print's way. Then the print dialog
 // opened with Ctrl+P on 1 ticket, 50 eleven-line tickets and one 900-line ticket, and printed to
 // a private CUPS scheduler: Ctrl+P to the first frame with the spinner (aim 100 ms), to all
 // previews shown (aim 600 ms for 50), the longest wait of the keys pressed every 20 ms until
 // then (aim 100 ms), and the page's longest task from Ctrl+P until the job is handed over (aim
-// 50 ms).
+// 50 ms), also split into before Print is pressed and from then on.
 // BENCH_PROGRAM names another build of the program to measure (default this tree's release one).
 import { rmSync, writeFileSync } from "node:fs";
 import { join, resolve } from "node:path";
@@ -44,7 +47,7 @@ try {
   for (const { lines, runs } of cases) {
     const timings = await app.page.evaluate(
       async (lines, runs) => {
-        const { renderPrintItem, EscPosEncoder, encodeTickets } = window.ticketHarness;
+        const { renderPrintItem, EscPosEncoder, encodeTickets, toBase64 } = window.ticketHarness;
         // A folder ticket: one title line and a checklist entry on each further line.
         const ticket = {
           id: "bench",
@@ -66,7 +69,11 @@ try {
           const print = performance.now() - encoded;
           if (printed.length !== bytes.length || printed.some((value, i) => value !== bytes[i]))
             throw new Error("the print's bytes differ from the picture's");
+          const textStart = performance.now();
+          toBase64(printed);
+          const base64 = performance.now() - textStart;
           return {
+            base64,
             draw: drawn - start,
             encode: encoded - drawn,
             print,
@@ -86,6 +93,7 @@ try {
     const encode = median(timings.map((t) => t.encode));
     const total = median(timings.map((t) => t.draw + t.encode));
     const print = median(timings.map((t) => t.print));
+    const base64 = median(timings.map((t) => t.base64));
     results.push({
       lines,
       runs,
@@ -95,6 +103,7 @@ try {
       medianEncodeMs: +encode.toFixed(2),
       medianTotalMs: +total.toFixed(2),
       medianPrintMs: +print.toFixed(2),
+      medianBase64Ms: +base64.toFixed(2),
       aimMs: aimMs[lines] ?? null,
       withinAim: lines in aimMs ? print <= aimMs[lines] : null,
     });

@@ -560,3 +560,47 @@ test("a key pressed while a 900-line ticket's preview is drawn is handled at onc
   await waitFor(() => scheduler.captured().length === jobs + 1, { what: "the captured job" });
   assert.ok(scheduler.captured()[jobs].equals(Buffer.from(golden)), "the queue received other bytes");
 });
+
+test("under the page's own policy the ticket worker starts: the previews show and the job reaches the queue", async () => {
+  // A program of its own, its page's policy in force: the other tests lift it for their scripts.
+  const ownHome = makeHome();
+  const documentPath = join(ownHome, "errands.tvl");
+  writeDocument(documentPath, [["Call the plumber", "root"]]);
+  scheduler.addQueue("Counter");
+  const own = await launch({ home: ownHome, env: scheduler.env });
+  try {
+    await attachTestHarness(own.page);
+    await own.page.evaluate(() => {
+      window.__violations = [];
+      addEventListener("securitypolicyviolation", (event) =>
+        window.__violations.push(`${event.violatedDirective} ${event.blockedURI}`),
+      );
+    });
+    await openDocument(own.page, documentPath);
+    await own.page.evaluate(async () => {
+      const { configuration } = window.__TAVELIN_TEST__.store;
+      await configuration.updateLastPrinter("Counter");
+      await configuration.updatePrintBreadcrumb(false);
+    });
+    await clickRow(own.page, "Call the plumber");
+    await own.page.keyboard.down("Control");
+    await own.page.keyboard.press("p");
+    await own.page.keyboard.up("Control");
+    await own.page.waitForSelector(".print-dialog .print-dialog-print:not(:disabled)", { timeout: 30000 });
+    const rows = await own.page.$$eval(".print-dialog .ticket-preview canvas", (strips) =>
+      strips.map((strip) => strip.height),
+    );
+    assert.deepEqual(rows, [152]);
+    const jobs = scheduler.captured().length;
+    await own.page.click(".print-dialog-print");
+    await waitFor(() => scheduler.captured().length === jobs + 1, { what: "the captured job" });
+    // The worked example's job: one ticket of 152 rows.
+    const captured = scheduler.captured()[jobs];
+    assert.equal(captured.length, 13507);
+    assert.equal(hex(captured.subarray(-14)), "0A 1B 32 0A 0D 0A 0D 0A 0D 1D 56 00 0A 0D");
+    assert.deepEqual(await own.page.evaluate(() => window.__violations), []);
+  } finally {
+    await own.stop();
+    own.cleanup();
+  }
+});

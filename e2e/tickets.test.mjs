@@ -258,6 +258,33 @@ test("a ticket taller than one canvas may be draws strip by strip, pixel for pix
   assert.ok(bottomInk.dark > 100, JSON.stringify(bottomInk));
 });
 
+test("the ticket worker draws the page canvas's pixels exactly, also for a ticket of many strips", async () => {
+  const tall = ticket({
+    title: "Tall 🍕 list",
+    breadcrumb: ["Groceries"],
+    checklist: Array.from({ length: 120 }, (_, n) => `Entry ✅ ${n + 1} of a list taller than one strip`),
+  });
+  for (const [what, printItem] of [
+    ["the worked example", plumber],
+    ["a folder", groceries],
+    ["a ticket of three strips", tall],
+  ]) {
+    const result = await page.evaluate(async (printItem) => {
+      const { renderPrintItem, workerPreview } = window.ticketHarness;
+      const golden = renderPrintItem(printItem, "#adb5bd");
+      const drawn = await workerPreview(printItem, "#adb5bd");
+      let differing = 0;
+      for (let i = 0; i < golden.data.length; i++) if (golden.data[i] !== drawn.data[i]) differing++;
+      let ink = 0;
+      for (let i = 0; i < golden.data.length; i += 4) if (golden.data[i] < 0x80) ink++;
+      return { size: [drawn.width, drawn.height], goldenSize: [golden.width, golden.height], differing, ink };
+    }, printItem);
+    assert.deepEqual(result.size, result.goldenSize, what);
+    assert.ok(result.ink > 500, `${what}: ${result.ink} dark pixels`);
+    assert.equal(result.differing, 0, what);
+  }
+});
+
 /** The `print` requests the host has received so far. */
 function printRequests() {
   if (!existsSync(requestLog)) return [];
@@ -285,7 +312,7 @@ async function printInPage(printItems, printer) {
   );
 }
 
-test("a print's bytes, read from the canvas's frames, equal those of its pictures read pixel by pixel", async () => {
+test("a print's bytes, drawn by the ticket worker, equal those of the page's pictures read pixel by pixel", async () => {
   const tall = ticket({
     title: "Tall",
     checklist: Array.from({ length: 260 }, (_, n) => `Entry 🍕 ${n + 1} of a list taller than one canvas`),
@@ -367,25 +394,32 @@ test("a print that fails clears the printing state and hands the failure on", as
   const outcome = (run) =>
     page.evaluate(async (run) => {
       const states = [];
-      const { handlePrint } = window.ticketHarness;
+      const { handlePrint, encodeTickets } = window.ticketHarness;
       const printItems = [{ id: "t", title: "Milk", checklist: [], breadcrumb: [] }];
-      const getContext = HTMLCanvasElement.prototype.getContext;
       // A printer name that is not a text: the host's bridge refuses the call.
       const printer = run === "refused" ? 7 : "Receipts";
-      if (run === "no canvas") HTMLCanvasElement.prototype.getContext = () => null;
+      // The worker gives the tickets up when a newer list overtakes them before their bytes are made.
+      const overtaken = () => {
+        const bytes = encodeTickets(printItems);
+        void encodeTickets(printItems);
+        return bytes;
+      };
       try {
-        await handlePrint(printItems, printer, (value) => states.push(value));
+        await handlePrint(
+          printItems,
+          printer,
+          (value) => states.push(value),
+          run === "overtaken" ? overtaken : undefined,
+        );
         return { states, error: null };
       } catch (error) {
         return { states, error: String(error) };
-      } finally {
-        HTMLCanvasElement.prototype.getContext = getContext;
       }
     }, run);
   const before = printRequests().length;
-  assert.deepEqual(await outcome("no canvas"), {
+  assert.deepEqual(await outcome("overtaken"), {
     states: [true, false],
-    error: "Error: Could not create canvas context",
+    error: "AbortError: The tickets were given up",
   });
   const refused = await outcome("refused");
   assert.deepEqual(refused.states, [true, false]);

@@ -7,22 +7,16 @@ import { buildTree, idsOf, type TreeSpec } from "../core/testing/tree";
 import { FakeHost } from "../documents/testing/fake-host";
 import { PrintDialog } from "./PrintDialog";
 import type { PrintItem } from "./print-items";
-import { drawTicketPreview } from "./ticket-picture";
+import { TicketRenderer } from "./ticket-renderer";
+import { InProcessWorker, type TokenStrip } from "./testing/in-process-worker";
 
-vi.mock("./ticket-picture", async (original) => {
-  // jsdom draws nothing: every ticket is a small white picture.
-  const whitePicture = () => ({ data: new Uint8ClampedArray(640 * 8 * 4).fill(255), width: 640, height: 8 });
-  return {
-    ...(await original<typeof import("./ticket-picture")>()),
-    drawTicketPreview: vi.fn(async () => ({
-      canvases: [document.createElement("canvas")],
-      width: 640,
-      height: 8,
-    })),
-    renderPrintPixels: vi.fn(async () => ({ ...whitePicture(), order: "RGBA" })),
-  };
-});
-const rendered = vi.mocked(drawTicketPreview);
+// jsdom draws nothing: the worker's work runs here, every ticket a strip that stands for it.
+const shared = vi.hoisted(() => ({ renderer: null as unknown }));
+vi.mock("./ticket-renderer", async (original) => ({
+  ...(await original<typeof import("./ticket-renderer")>()),
+  ticketRenderer: () => shared.renderer,
+}));
+let worker: InProcessWorker;
 
 const host = new FakeHost();
 
@@ -40,7 +34,8 @@ beforeEach(() => {
     { name: "Kitchen", state: "READY", is_default: false },
     { name: "Bar", state: "PAUSED", is_default: true },
   ];
-  rendered.mockClear();
+  worker = new InProcessWorker();
+  shared.renderer = new TicketRenderer<TokenStrip>(worker);
 });
 
 afterEach(async () => {
@@ -75,7 +70,7 @@ const printButton = () => screen.getByRole("button", { name: /^Print|Printing\.\
 const eventually = (check: () => void) => waitFor(check, { timeout: 5000 });
 const previewsShown = () => eventually(() => expect(screen.queryByRole("progressbar")).toBeNull());
 const notices = () => screen.queryAllByRole("status").map((notice) => notice.textContent);
-const lastTickets = (): PrintItem[] => rendered.mock.calls.map((call) => call[0]);
+const lastTickets = (): PrintItem[] => worker.drawer.previews.map(([printItem]) => printItem);
 
 /** Opens the dialog on one task and presses Print; the host holds the print until told. */
 async function startHeldPrint() {
@@ -146,7 +141,8 @@ describe("the print dialog", () => {
     await previewsShown();
     expect(lastTickets().map((ticket) => ticket.breadcrumb)).toEqual([["Empty", "Inner"]]);
 
-    rendered.mockClear();
+    worker = new InProcessWorker();
+    shared.renderer = new TicketRenderer<TokenStrip>(worker);
     fireEvent.click(screen.getByRole("switch", { name: "Print breadcrumb" }));
     expect(screen.getByRole("progressbar")).toBeTruthy();
     await eventually(() => expect(lastTickets().map((ticket) => ticket.breadcrumb)).toEqual([[]]));
@@ -164,14 +160,14 @@ describe("the print dialog", () => {
     const store = await setUp({ printOption: "individual" });
     await open(store, ["Laundry"]);
     await previewsShown();
-    const count = rendered.mock.calls.length;
+    const count = worker.drawer.previews.length;
     act(() =>
       store.transactions.transaction(() =>
         store.pool.getItemById(idsOf(["Laundry"])[0])!.updateText("Ironing"),
       ),
     );
     await act(settle);
-    expect(rendered.mock.calls.length).toBe(count);
+    expect(worker.drawer.previews.length).toBe(count);
   });
 
   it("shows and uses a stored printer that is no longer listed, and keeps the list's order", async () => {

@@ -1,5 +1,26 @@
 import { useLayoutEffect, useRef } from "react";
-import type { TicketPreviewPicture } from "./ticket-picture";
+import type { DrawnPreview } from "./ticket-renderer";
+
+/** A ticket's preview on the page: the canvases of its strips, from the top. */
+export interface TicketPreviewPicture {
+  readonly canvases: readonly HTMLCanvasElement[];
+  readonly height: number;
+  readonly width: number;
+}
+
+/** The worker's strips, each handed to a canvas of its own as it is, without a copy. */
+export function previewCanvases(preview: DrawnPreview): TicketPreviewPicture {
+  const canvases = preview.strips.map((strip) => {
+    const canvas = document.createElement("canvas");
+    canvas.width = strip.width;
+    canvas.height = strip.height;
+    const ctx = canvas.getContext("bitmaprenderer");
+    if (ctx) ctx.transferFromImageBitmap(strip);
+    else strip.close();
+    return canvas;
+  });
+  return { canvases, height: preview.height, width: preview.width };
+}
 
 export interface TicketPreviewProps {
   imageData: TicketPreviewPicture;
@@ -8,7 +29,7 @@ export interface TicketPreviewProps {
 
 /**
  * One ticket's picture, pixel for pixel, scaled down on screen to the width of its block: the
- * canvases it was drawn on, one under the other.
+ * canvases of its strips, one under the other.
  */
 export function TicketPreview({ imageData, backgroundColor }: TicketPreviewProps) {
   const stripsRef = useRef<HTMLDivElement>(null);

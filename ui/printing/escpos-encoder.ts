@@ -43,17 +43,21 @@ function flatten(channel: number, alpha: number): number {
 /** Where a pixel's red and blue bytes stand: RGBA as pictures are read, BGRA as a frame holds them. */
 export type ChannelOrder = "RGBA" | "BGRA";
 
-/** Every pixel word as the machine reads 4 bytes; on a little-endian machine alpha is the top byte. */
+/**
+ * Every pixel word as the machine reads 4 bytes; on a little-endian machine alpha is the top byte.
+ * Signed words, so that the engine keeps them as small integers: unsigned ones from 2^31 on are
+ * floating-point numbers, slower to compare in the loop over every pixel.
+ */
 const LITTLE_ENDIAN = new Uint8Array(new Uint32Array([1]).buffer)[0] === 1;
-const WHITE_WORD = 0xffffffff;
+const WHITE_WORD = 0xffffffff | 0;
 /** Opaque black, in either order. */
-const BLACK_WORD = 0xff000000;
+const BLACK_WORD = 0xff000000 | 0;
 
 /** The pixels as 32-bit words, where the bytes allow it; else null, and each pixel is read by bytes. */
-function pixelWords(pixels: ArrayLike<number>): Uint32Array | null {
+function pixelWords(pixels: ArrayLike<number>): Int32Array | null {
   if (!LITTLE_ENDIAN || !(pixels instanceof Uint8Array || pixels instanceof Uint8ClampedArray)) return null;
   if (pixels.byteOffset % 4 !== 0) return null;
-  return new Uint32Array(pixels.buffer, pixels.byteOffset, pixels.length >> 2);
+  return new Int32Array(pixels.buffer, pixels.byteOffset, pixels.length >> 2);
 }
 
 /** A growing byte buffer. */
@@ -164,15 +168,23 @@ export class EscPosEncoder {
       const bit = 0x80 >> (row % 8);
       const group = (row / 8) | 0;
       const first = (top + row) * width;
-      for (let x = 0; x < width; x++) {
+      if (words) {
         // Most pixels are plain white paper or plain black ink: one word each settles them.
-        const word = words ? words[first + x] : 0;
-        if (word === WHITE_WORD) continue;
+        for (let x = 0, at = first; x < width; x++, at++) {
+          const word = words[at];
+          if (word === WHITE_WORD) continue;
+          const p = at * 4;
+          if (
+            word === BLACK_WORD ||
+            isBlackDot(pixels[p + red], pixels[p + 1], pixels[p + blue], pixels[p + 3], threshold)
+          )
+            data[x * BAND_BYTES_PER_COLUMN + group] |= bit;
+        }
+        continue;
+      }
+      for (let x = 0; x < width; x++) {
         const p = (first + x) * 4;
-        if (
-          word === BLACK_WORD ||
-          isBlackDot(pixels[p + red], pixels[p + 1], pixels[p + blue], pixels[p + 3], threshold)
-        )
+        if (isBlackDot(pixels[p + red], pixels[p + 1], pixels[p + blue], pixels[p + 3], threshold))
           data[x * BAND_BYTES_PER_COLUMN + group] |= bit;
       }
     }

@@ -2,45 +2,57 @@ import { FakeHost } from "../documents/testing/fake-host";
 import { settle } from "../core/testing/store";
 import { handlePrint } from "./handle-print";
 import type { PrintItem } from "./print-items";
-import { installFakeCanvas, RecordingContext } from "./testing/fake-canvas";
+import { TicketRenderer } from "./ticket-renderer";
+import { InProcessWorker, type TokenStrip } from "./testing/in-process-worker";
+
+const shared = vi.hoisted(() => ({ renderer: null as unknown }));
+vi.mock("./ticket-renderer", async (original) => ({
+  ...(await original<typeof import("./ticket-renderer")>()),
+  ticketRenderer: () => shared.renderer,
+}));
 
 const ticket = (title: string): PrintItem => ({ id: title, title, checklist: [], breadcrumb: [] });
+const HEAD = [0x1b, 0x40, 0x1c, 0x2e, 0x1b, 0x4d, 0x00, 0x0a, 0x0d];
 
 describe("handlePrint", () => {
   let host: FakeHost;
+  let worker: InProcessWorker;
   let printing: boolean[];
   const setPrinting = (value: boolean) => printing.push(value);
 
   beforeEach(() => {
     host = new FakeHost();
+    worker = new InProcessWorker();
+    shared.renderer = new TicketRenderer<TokenStrip>(worker);
     printing = [];
   });
-  afterEach(() => vi.unstubAllGlobals());
 
-  it("sends the tickets' stream as base64 to the chosen printer and waits for the answer", async () => {
-    installFakeCanvas(new RecordingContext());
+  it("sends the worker's job of the tickets as base64 to the chosen printer and waits for the answer", async () => {
     host.hold("print");
     let done = false;
     const job = handlePrint([ticket("One"), ticket("Two")], "Kitchen", setPrinting).then(() => (done = true));
-    // Each ticket is drawn in a task of its own.
     await vi.waitFor(() => expect(host.callsOf("print")).toHaveLength(1));
     expect(printing).toEqual([true]);
     const [call] = host.callsOf("print");
     expect(call.args.printer).toBe("Kitchen");
     const data = [...Buffer.from(call.args.dataBase64 as string, "base64")];
-    // Two tickets of one line on white: 9 + 2 × (16 + 7 × 1926) bytes.
-    expect(data.length).toBe(9 + 2 * (16 + 7 * 1926));
-    expect(data.slice(0, 9)).toEqual([0x1b, 0x40, 0x1c, 0x2e, 0x1b, 0x4d, 0x00, 0x0a, 0x0d]);
+    // The set-up, then each ticket's part as the worker drew it; no preview was drawn.
+    expect(data).toEqual([...HEAD, ...Buffer.from("OneTwo")]);
+    expect(worker.drawer.previews).toEqual([]);
     expect(done).toBe(false);
     host.release("print");
     await job;
     expect(printing).toEqual([true, false]);
+    // The worker keeps nothing of a job once it is made.
+    expect(worker.requests.map((request) => request.type)).toEqual(["open", "job", "close"]);
   });
 
-  it("sends an empty printer name as it is", async () => {
-    installFakeCanvas(new RecordingContext());
-    await handlePrint([ticket("One")], "", setPrinting);
-    expect(host.callsOf("print").map((call) => call.args.printer)).toEqual([""]);
+  it("sends the bytes it is given, and an empty printer name as it is", async () => {
+    await handlePrint([ticket("One")], "", setPrinting, async () => Uint8Array.of(1, 2, 3));
+    const [call] = host.callsOf("print");
+    expect(call.args.printer).toBe("");
+    expect([...Buffer.from(call.args.dataBase64 as string, "base64")]).toEqual([1, 2, 3]);
+    expect(worker.requests).toEqual([]);
   });
 
   it("does nothing for no tickets", async () => {
@@ -50,7 +62,7 @@ describe("handlePrint", () => {
   });
 
   it("clears the printing state and fails when a ticket cannot be drawn", async () => {
-    installFakeCanvas(null);
+    worker.drawer.failPrint = "One";
     await expect(handlePrint([ticket("One")], "Kitchen", setPrinting)).rejects.toThrow(
       "Could not create canvas context",
     );
@@ -59,9 +71,9 @@ describe("handlePrint", () => {
   });
 
   it("clears the printing state and fails when the host refuses the job", async () => {
-    installFakeCanvas(new RecordingContext());
     host.hold("print");
     const job = handlePrint([ticket("One")], "Kitchen", setPrinting);
+    await vi.waitFor(() => expect(host.callsOf("print")).toHaveLength(1));
     await settle();
     host.refuse("print", "invalid args `data` for command `print`");
     await expect(job).rejects.toBe("invalid args `data` for command `print`");

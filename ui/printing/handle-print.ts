@@ -1,44 +1,37 @@
-// A print job: every ticket drawn on white, encoded into one byte stream and sent to the printer.
+// A print job: the tickets' bytes, drawn and encoded by the ticket worker, sent to the printer.
 import { print } from "../host/printing";
-import { EscPosEncoder } from "./escpos-encoder";
-import { afterNextFrame, nextTask } from "./next-task";
+import { afterNextFrame } from "./next-task";
 import type { PrintItem } from "./print-items";
-import { PRINT_BACKGROUND, renderPrintPixels } from "./ticket-picture";
+import { ticketRenderer } from "./ticket-renderer";
 
-/** Empty lines fed before each cut, so the last line clears the cutter. */
-const FEED_BEFORE_CUT = 2;
-const DOT_THRESHOLD = 128;
-
-/** The job's bytes: set-up, then each ticket's picture and a cut, each ticket in a task of its own. */
+/** The job's bytes of tickets with no preview drawn: set-up, then each ticket's picture and a cut. */
 export async function encodeTickets(printItems: readonly PrintItem[]): Promise<Uint8Array> {
-  const encoder = new EscPosEncoder({ feedBeforeCut: FEED_BEFORE_CUT }).initialize();
-  for (const [index, printItem] of printItems.entries()) {
-    if (index > 0) await nextTask();
-    // Encoded at once: the pixels are the shared frame buffer, which the next ticket overwrites.
-    const picture = await renderPrintPixels(printItem, PRINT_BACKGROUND);
-    encoder
-      .image(picture.data, picture.width, picture.height, "threshold", DOT_THRESHOLD, picture.order)
-      .cut();
+  const computation = ticketRenderer().start(printItems, null);
+  try {
+    return await computation.jobBytes();
+  } finally {
+    computation.close();
   }
-  return encoder.encode();
 }
 
 /**
  * Prints the tickets on `printer` and resolves when the host has answered; an empty list sends
- * nothing. `setPrinting` hears true before the first ticket is drawn and false once the job has
- * ended, also when drawing or sending failed (the failure then goes on to the caller).
+ * nothing. The bytes come from `jobBytes`, by default the worker's of these tickets.
+ * `setPrinting` hears true before the bytes are asked for and false once the job has ended, also
+ * when drawing or sending failed (the failure then goes on to the caller).
  */
 export async function handlePrint(
   printItems: readonly PrintItem[],
   printer: string,
   setPrinting: (isPrinting: boolean) => void,
+  jobBytes: () => Promise<Uint8Array> = () => encodeTickets(printItems),
 ): Promise<void> {
   if (printItems.length === 0) return;
   setPrinting(true);
   try {
-    // "Printing..." is on screen before the first ticket is drawn.
+    // "Printing..." is on screen before the job is handed over.
     await afterNextFrame();
-    await print(printer, await encodeTickets(printItems));
+    await print(printer, await jobBytes());
   } finally {
     setPrinting(false);
   }

@@ -4,7 +4,6 @@ import {
   BREADCRUMB_FONT,
   CHECKLIST_FONT,
   drawPrintItem,
-  drawTicketPreview,
   PREVIEW_BACKGROUND,
   renderPrintItem,
   TITLE_FONT,
@@ -231,52 +230,5 @@ describe("renderPrintItem", () => {
   it("fails when the canvas gives no 2D context", () => {
     installFakeCanvas(null);
     expect(() => renderPrintItem(printItem({ title: "x" }))).toThrow("Could not create canvas context");
-  });
-});
-
-describe("drawTicketPreview", () => {
-  afterEach(() => vi.unstubAllGlobals());
-
-  it("draws the strips a print would read, reading nothing back, each strip after the first in a task", async () => {
-    const ctx = new RecordingContext();
-    installFakeCanvas(ctx);
-    const tasks: (() => void)[] = [];
-    vi.stubGlobal("scheduler", {
-      postTask: (task: () => void) => new Promise((resolve) => tasks.push(() => resolve(task()))),
-    });
-    const ticket = printItem({ title: "G", checklist: ["M", "E"] });
-    const preview = drawTicketPreview(ticket, PREVIEW_BACKGROUND, undefined, 128);
-    await Promise.resolve();
-    // The first strip at once; the second waits for its task.
-    expect(ctx.ops.filter((op) => op[0] === "translate")).toEqual([["translate", 0, -0]]);
-    while (tasks.length > 0 || ctx.ops.filter((op) => op[0] === "translate").length < 3) {
-      tasks.shift()?.();
-      await new Promise((resolve) => setTimeout(resolve, 0));
-    }
-    const picture = await preview;
-    expect([picture.width, picture.height, picture.canvases.length]).toEqual([640, 312, 3]);
-    const steps = ctx.ops.filter((op) => op[0] !== "fillText" && op[0] !== "strokeRect");
-    expect(steps).toEqual(
-      [0, 128, 256].flatMap((top, n) => [
-        ["fillRect", 0, 0, 640, n < 2 ? 128 : 56, PREVIEW_BACKGROUND],
-        ["translate", 0, -top],
-        ["fillRect", 0, 0, 640, n < 2 ? 128 : 56, PREVIEW_BACKGROUND],
-      ]),
-    );
-  });
-
-  it("stops between strips once its signal is aborted", async () => {
-    const ctx = new RecordingContext();
-    installFakeCanvas(ctx);
-    const computation = new AbortController();
-    const preview = drawTicketPreview(
-      printItem({ title: "G", checklist: ["M", "E"] }),
-      PREVIEW_BACKGROUND,
-      computation.signal,
-      128,
-    );
-    computation.abort();
-    await expect(preview).rejects.toMatchObject({ name: "AbortError" });
-    expect(ctx.ops.filter((op) => op[0] === "translate")).toHaveLength(1);
   });
 });

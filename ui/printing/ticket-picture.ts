@@ -1,7 +1,5 @@
 // One ticket drawn as a picture 640 pixels wide: breadcrumb lines, the title in large bold type,
 // and a check box with text for each checklist entry.
-import type { ChannelOrder } from "./escpos-encoder";
-import { nextTask } from "./next-task";
 import type { PrintItem } from "./print-items";
 
 export const TICKET_WIDTH = 640;
@@ -130,18 +128,26 @@ export function drawPrintItem(
 export const MAX_CANVAS_ROWS = 16384;
 
 /**
- * The most rows of a preview's canvas: a strip is drawn in one task, and one of these takes a
- * few tens of milliseconds on a loaded machine.
+ * The most rows of a preview's strip: each strip is a bitmap of its own on the page, and one of
+ * these is drawn in one task of the ticket worker.
  */
 export const PREVIEW_STRIP_ROWS = 4096;
+
+/** A 2D context of a page's canvas or of a worker's offscreen one. */
+export type TicketCanvasContext = CanvasRenderingContext2D | OffscreenCanvasRenderingContext2D;
 
 /** The rows of a ticket's picture: the end of its last line rounded up to a multiple of 8. */
 function pictureHeight(ctx: TicketContext, printItem: PrintItem): number {
   return Math.ceil(drawPrintItem(ctx, printItem, false) / HEIGHT_STEP) * HEIGHT_STEP;
 }
 
+/** The rows of a ticket's picture, measured on a canvas of its own. */
+export function ticketHeight(printItem: PrintItem): number {
+  return pictureHeight(canvasContext(), printItem);
+}
+
 /** The first row of each strip of a picture `height` rows high. */
-function stripTops(height: number, maxCanvasRows: number): number[] {
+export function stripTops(height: number, maxCanvasRows: number): number[] {
   const tops: number[] = [];
   for (let top = 0; top < height; top += maxCanvasRows) tops.push(top);
   return tops;
@@ -152,8 +158,8 @@ function stripTops(height: number, maxCanvasRows: number): number[] {
  * there on `backgroundColor`. A picture of several strips gets the background on every strip
  * here: the layout fills only its own first rows.
  */
-function drawStrip(
-  ctx: CanvasRenderingContext2D,
+export function drawStrip(
+  ctx: TicketCanvasContext,
   printItem: PrintItem,
   backgroundColor: string,
   height: number,
@@ -171,10 +177,19 @@ function drawStrip(
   drawPrintItem(ctx, printItem, true, backgroundColor);
 }
 
-function canvasContext(options?: CanvasRenderingContext2DSettings): CanvasRenderingContext2D {
-  const canvas = document.createElement("canvas");
-  canvas.width = TICKET_WIDTH;
-  const ctx = canvas.getContext("2d", options);
+/**
+ * A fresh canvas `TICKET_WIDTH` wide and its 2D context: a page's canvas where there is a page,
+ * an offscreen one in the ticket worker.
+ */
+export function canvasContext(options?: CanvasRenderingContext2DSettings): TicketCanvasContext {
+  let ctx: TicketCanvasContext | null;
+  if (typeof document !== "undefined") {
+    const canvas = document.createElement("canvas");
+    canvas.width = TICKET_WIDTH;
+    ctx = canvas.getContext("2d", options);
+  } else {
+    ctx = new OffscreenCanvas(TICKET_WIDTH, 0).getContext("2d", options);
+  }
   if (!ctx) throw new Error("Could not create canvas context");
   return ctx;
 }
@@ -196,90 +211,4 @@ export function renderPrintItem(
     data.set(ctx.getImageData(0, 0, TICKET_WIDTH, ctx.canvas.height).data, TICKET_WIDTH * top * 4);
   }
   return { data, height, width: TICKET_WIDTH };
-}
-
-/** A ticket's preview: its picture drawn straight on canvases to be shown, strip by strip. */
-export interface TicketPreviewPicture {
-  /** The strips from the top, each `TICKET_WIDTH` wide and at most `PREVIEW_STRIP_ROWS` high. */
-  readonly canvases: readonly HTMLCanvasElement[];
-  readonly height: number;
-  readonly width: number;
-}
-
-/**
- * Draws one ticket as `renderPrintItem` does, with nothing read back: its strips are the
- * canvases to show. Each strip after the first is drawn in a task of its own, so a tall ticket
- * leaves the page answering; rejects with an "AbortError" once `signal` is aborted.
- */
-export async function drawTicketPreview(
-  printItem: PrintItem,
-  backgroundColor: string,
-  signal?: AbortSignal,
-  maxCanvasRows: number = PREVIEW_STRIP_ROWS,
-): Promise<TicketPreviewPicture> {
-  const height = pictureHeight(canvasContext(), printItem);
-  const canvases: HTMLCanvasElement[] = [];
-  for (const top of stripTops(height, maxCanvasRows)) {
-    if (top > 0) await nextTask(signal);
-    const ctx = canvasContext();
-    drawStrip(ctx, printItem, backgroundColor, height, top, maxCanvasRows);
-    canvases.push(ctx.canvas);
-  }
-  return { canvases, height, width: TICKET_WIDTH };
-}
-
-/** A ticket's pixels for the printer, in the channel order the canvas gave them. */
-export interface TicketPixels extends TicketPicture {
-  readonly order: ChannelOrder;
-}
-
-/** The frames' pixels, kept from one ticket to the next: a tall ticket's pixels are megabytes. */
-let frameBuffer = new Uint8ClampedArray(0);
-
-function framePixels(length: number): Uint8ClampedArray {
-  if (frameBuffer.length < length) frameBuffer = new Uint8ClampedArray(length);
-  return frameBuffer.subarray(0, length);
-}
-
-/**
- * Draws one ticket as `renderPrintItem` does and reads its pixels as a video frame of the
- * canvas: this engine's `getImageData` converts every pixel on a slow path, a frame's copy takes
- * the canvas's bytes as they are (BGRA here, with the same values), each strip in a task of its
- * own. The pixels stay valid only until the next call. Where the engine makes no frames of a
- * canvas, `renderPrintItem`'s.
- */
-export async function renderPrintPixels(
-  printItem: PrintItem,
-  backgroundColor: string = PRINT_BACKGROUND,
-  maxCanvasRows: number = MAX_CANVAS_ROWS,
-): Promise<TicketPixels> {
-  const slow = (): TicketPixels => ({
-    ...renderPrintItem(printItem, backgroundColor, maxCanvasRows),
-    order: "RGBA",
-  });
-  if (typeof VideoFrame === "undefined") return slow();
-  const ctx = canvasContext();
-  const height = pictureHeight(ctx, printItem);
-  const stride = TICKET_WIDTH * 4;
-  const data = framePixels(stride * height);
-  let order: ChannelOrder | null = null;
-  for (const top of stripTops(height, maxCanvasRows)) {
-    // A tall ticket's strips each in a task of their own.
-    if (top > 0) await nextTask();
-    drawStrip(ctx, printItem, backgroundColor, height, top, maxCanvasRows);
-    const rows = ctx.canvas.height;
-    const frame = new VideoFrame(ctx.canvas, { timestamp: 0 });
-    try {
-      const format = frame.format;
-      // Only the two orders with alpha hold the canvas's bytes unchanged.
-      if ((format !== "BGRA" && format !== "RGBA") || (order !== null && format !== order)) return slow();
-      order = format;
-      await frame.copyTo(data.subarray(stride * top, stride * (top + rows)), {
-        layout: [{ offset: 0, stride }],
-      });
-    } finally {
-      frame.close();
-    }
-  }
-  return { data, height, width: TICKET_WIDTH, order: order ?? "RGBA" };
 }

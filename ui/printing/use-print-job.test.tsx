@@ -5,18 +5,18 @@ import { renderWithStore } from "../core/testing/render";
 import { createStore } from "../core/testing/store";
 import { buildTree, idsOf } from "../core/testing/tree";
 import { FakeHost } from "../documents/testing/fake-host";
-import { drawTicketPreview, type TicketPreviewPicture } from "./ticket-picture";
+import { TicketRenderer } from "./ticket-renderer";
+import { InProcessWorker, type TokenStrip } from "./testing/in-process-worker";
 import { PREVIEW_SETTLE_MS, usePrintJob, type PrintJob } from "./use-print-job";
 
-const picture = (): TicketPreviewPicture => ({ canvases: [], width: 1, height: 1 });
-
-vi.mock("./ticket-picture", async (original) => ({
-  ...(await original<typeof import("./ticket-picture")>()),
-  drawTicketPreview: vi.fn(async () => picture()),
+const shared = vi.hoisted(() => ({ renderer: null as unknown }));
+vi.mock("./ticket-renderer", async (original) => ({
+  ...(await original<typeof import("./ticket-renderer")>()),
+  ticketRenderer: () => shared.renderer,
 }));
-const drawn = vi.mocked(drawTicketPreview);
+let worker: InProcessWorker;
 
-new FakeHost();
+const host = new FakeHost();
 
 /** The frames asked for and the tasks posted, not yet run: a test runs them when it chooses. */
 let frames: FrameRequestCallback[] = [];
@@ -41,7 +41,8 @@ beforeEach(() => {
         });
       }),
   });
-  drawn.mockClear();
+  worker = new InProcessWorker();
+  shared.renderer = new TicketRenderer<TokenStrip>(worker);
 });
 afterEach(() => {
   vi.useRealTimers();
@@ -87,25 +88,28 @@ async function drawAfterFrame() {
   });
 }
 
+const drawnTitles = () => worker.drawer.previews.map(([item]) => item.title);
+const shownIds = (hook: { result: { current: PrintJob } }) =>
+  hook.result.current.previewImages.map((preview) => preview.id);
+
 describe("usePrintJob", async () => {
-  it("draws nothing before the first frame, then one ticket a task, each shown once drawn", async () => {
+  it("hands the tickets to the worker only after the first frame, then shows each preview as it comes", async () => {
     const { store, hook } = await setUp();
     act(() => store.ui.setPrintDialog({ isOpen: true, firstLevelItemIds: idsOf(["Laundry", "Dishes"]) }));
     expect(hook.result.current.isPreviewLoading).toBe(true);
     expect(hook.result.current.previewImageCount).toBe(0);
     await runTask();
-    expect(drawn).not.toHaveBeenCalled();
+    expect(worker.requests).toEqual([]);
 
-    for (const frame of frames.splice(0)) frame(performance.now());
-    await act(flush);
-    for (const count of [1, 2]) {
-      await runTask();
-      expect(drawn).toHaveBeenCalledTimes(count);
-      expect(hook.result.current.previewImageCount).toBe(count);
-    }
-    expect(hook.result.current.previewImages.map((preview) => preview.id)).toEqual(
-      idsOf(["Laundry", "Dishes"]),
-    );
+    const release = worker.drawer.hold("Dishes");
+    await drawAfterFrame();
+    expect(worker.requests.map((request) => request.type)).toEqual(["open"]);
+    expect(shownIds(hook)).toEqual(idsOf(["Laundry"]));
+    await act(async () => {
+      release();
+      await flush();
+    });
+    expect(shownIds(hook)).toEqual(idsOf(["Laundry", "Dishes"]));
     expect(hook.result.current.isPreviewLoading).toBe(true);
   });
 
@@ -132,52 +136,79 @@ describe("usePrintJob", async () => {
     const { store, hook } = await setUp();
     act(() => store.ui.setPrintDialog({ isOpen: true, firstLevelItemIds: idsOf(["Laundry", "Dishes"]) }));
     await drawAfterFrame();
-    let finish = () => {};
-    drawn.mockImplementationOnce(() => new Promise((resolve) => (finish = () => resolve(picture()))));
+    const finish = worker.drawer.hold("Laundry");
     act(() => store.ui.setPrintDialog({ isOpen: true, firstLevelItemIds: idsOf(["Laundry"]) }));
     expect(hook.result.current.previewImageCount).toBe(0);
     await drawAfterFrame();
     // The first computation's timer runs while the second one's ticket is being drawn.
     await act(() => vi.advanceTimersByTimeAsync(PREVIEW_SETTLE_MS));
     expect(hook.result.current.isPreviewLoading).toBe(true);
-    await act(async () => finish());
-    expect(hook.result.current.previewImages.map((preview) => preview.id)).toEqual(idsOf(["Laundry"]));
+    await act(async () => {
+      finish();
+      await flush();
+    });
+    expect(shownIds(hook)).toEqual(idsOf(["Laundry"]));
     await act(() => vi.advanceTimersByTimeAsync(PREVIEW_SETTLE_MS));
     expect(hook.result.current.isPreviewLoading).toBe(false);
   });
 
-  it("gives up a computation overtaken by the next one: its tickets are never shown", async () => {
-    const { store, hook } = await setUp();
+  it("gives up a computation overtaken by the next one: its tickets are never shown, and the worker drops it", async () => {
+    const { store, hook, view } = await setUp();
     act(() => store.ui.setPrintDialog({ isOpen: true, firstLevelItemIds: idsOf(["Laundry", "Dishes"]) }));
     await drawAfterFrame();
+    // The second ticket of the next computation is still being drawn when a third one comes.
+    const release = worker.drawer.hold("Dishes");
     act(() => store.ui.setPrintDialog({ isOpen: true, firstLevelItemIds: idsOf(["Dishes", "Laundry"]) }));
-    for (const frame of frames.splice(0)) frame(performance.now());
-    await act(flush);
-    // The first ticket of the new order is drawn, then the order changes back.
-    await runTask();
-    act(() => store.ui.setPrintDialog({ isOpen: true, firstLevelItemIds: idsOf(["Laundry"]) }));
     await drawAfterFrame();
-    expect(hook.result.current.previewImages.map((preview) => preview.id)).toEqual(idsOf(["Laundry"]));
-    expect(drawn).toHaveBeenCalledTimes(4);
+    expect(shownIds(hook)).toEqual(idsOf(["Laundry"]));
+    act(() => store.ui.setPrintDialog({ isOpen: true, firstLevelItemIds: idsOf(["Dishes"]) }));
+    await drawAfterFrame();
+    await act(async () => {
+      release();
+      await flush();
+    });
+    expect(shownIds(hook)).toEqual(idsOf(["Dishes"]));
+    expect(drawnTitles()).toEqual(["Laundry", "Dishes", "Laundry", "Dishes", "Dishes"]);
+    // Each computation was closed as the next one came, the last one as the view went.
+    view.unmount();
+    await act(flush);
+    expect(worker.requests.map((request) => `${request.type}:${request.computation}`)).toEqual([
+      "open:1",
+      "close:1",
+      "open:2",
+      "close:2",
+      "open:3",
+      "close:3",
+    ]);
   });
 
-  it("counts the lines of the tickets and draws them on the given background", async () => {
+  it("counts the lines of the tickets, draws them on the given background, and prints the worker's job", async () => {
     const { store, hook } = await setUp();
+    await act(() => store.configuration.updateLastPrinter("Kitchen"));
     act(() => void store.configuration.updatePrintOption("folder_or_task"));
     act(() => store.ui.setPrintDialog({ isOpen: true, firstLevelItemIds: idsOf(["Laundry", "Folder"]) }));
     // Laundry alone; Folder with its task Inner: titles and one checklist entry, no breadcrumbs.
     expect(hook.result.current.totalLineCount).toBe(3);
     await drawAfterFrame();
-    expect(drawn.mock.calls.at(-1)?.[1]).toBe("#adb5bd");
+    expect(worker.drawer.previews.map(([, background]) => background)).toEqual(["#adb5bd", "#adb5bd"]);
+    let printed: Promise<void> = Promise.resolve();
+    act(() => void (printed = hook.result.current.handlePrint()));
+    await drawAfterFrame();
+    await act(() => printed);
+    const [call] = host.callsOf("print");
+    expect(call.args.printer).toBe("Kitchen");
+    // Set-up, then each ticket's part as the worker drew it, once.
+    expect(
+      Buffer.from(call.args.dataBase64 as string, "base64")
+        .subarray(9)
+        .toString(),
+    ).toBe("LaundryFolder");
+    expect(worker.drawer.prints.map((item) => item.title)).toEqual(["Laundry", "Folder"]);
   });
 
-  it("draws what it could and stops loading when a ticket cannot be drawn", async () => {
+  it("shows what it could and stops loading when a ticket cannot be drawn", async () => {
     vi.spyOn(console, "error").mockImplementation(() => {});
-    drawn
-      .mockImplementationOnce(async () => picture())
-      .mockImplementationOnce(async () => {
-        throw new Error("no canvas");
-      });
+    worker.drawer.failPreview = "Dishes";
     const { store, hook } = await setUp();
     act(() => store.ui.setPrintDialog({ isOpen: true, firstLevelItemIds: idsOf(["Laundry", "Dishes"]) }));
     await drawAfterFrame();

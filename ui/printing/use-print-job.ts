@@ -3,8 +3,9 @@ import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } fr
 import { usePrintStore } from "./print-store";
 import { handlePrint } from "./handle-print";
 import { buildPrintItems, countPrintLines } from "./print-items";
-import { afterNextFrame, isAbort, nextTask } from "./next-task";
-import { drawTicketPreview, type TicketPreviewPicture } from "./ticket-picture";
+import { afterNextFrame, isAbort } from "./next-task";
+import { ticketRenderer, type TicketComputation } from "./ticket-renderer";
+import { previewCanvases, type TicketPreviewPicture } from "./TicketPreview";
 
 /** How long the spinner stays after the previews are drawn. */
 export const PREVIEW_SETTLE_MS = 300;
@@ -57,8 +58,10 @@ export function usePrintJob(backgroundColor: string): PrintJob {
   }, []);
   // The computation drawing now, if any: a settle timer leaves the flag alone until it is done.
   const drawing = useRef<AbortController | null>(null);
-  // Before the dialog paints, so that it never shows the previous tickets' state; the tickets
-  // are drawn after that frame, one task each, and each preview shows once drawn.
+  // The tickets in the worker, whose print is drawn ahead of the click.
+  const tickets = useRef<TicketComputation | null>(null);
+  // Before the dialog paints, so that it never shows the previous tickets' state; the worker
+  // gets the tickets after that frame, and each preview shows as it comes.
   useLayoutEffect(() => {
     setIsPreviewLoading(true);
     setPreviewImages([]);
@@ -68,12 +71,14 @@ export function usePrintJob(backgroundColor: string): PrintJob {
     void (async () => {
       try {
         await afterNextFrame(signal);
-        for (const [index, printItem] of printItems.entries()) {
-          if (index > 0) await nextTask(signal);
-          const image = await drawTicketPreview(printItem, backgroundColor, signal);
-          const preview = { id: printItem.id, image, height: image.height, width: image.width };
-          setPreviewImages((shown) => [...shown, preview]);
-        }
+        const started = ticketRenderer().start(printItems, backgroundColor, (preview) => {
+          const image = previewCanvases(preview);
+          const shown = { id: printItems[preview.index].id, image, height: image.height, width: image.width };
+          setPreviewImages((previews) => [...previews, shown]);
+        });
+        tickets.current = started;
+        signal.addEventListener("abort", () => started.close());
+        await started.previewsDone;
       } catch (error) {
         if (isAbort(error)) return;
         console.error("Could not draw the ticket previews:", error);
@@ -92,7 +97,12 @@ export function usePrintJob(backgroundColor: string): PrintJob {
 
   const [isPrinting, setIsPrinting] = useState(false);
   const print = useCallback(
-    () => handlePrint(printItems, lastPrinter, setIsPrinting),
+    () =>
+      handlePrint(printItems, lastPrinter, setIsPrinting, () =>
+        tickets.current
+          ? tickets.current.jobBytes()
+          : Promise.reject(new Error("The tickets are not drawn yet")),
+      ),
     [printItems, lastPrinter],
   );
 

@@ -7,7 +7,8 @@ export type DrawOp =
   | ["fillText", string, number, number, string, string]
   | ["strokeRect", number, number, number, number]
   | ["translate", number, number]
-  | ["getImageData", number, number, number, number];
+  | ["getImageData", number, number, number, number]
+  | ["transferToImageBitmap", number];
 
 /** Width of one character in each ticket font. */
 export const charWidth: Readonly<Record<string, number>> = {
@@ -50,7 +51,8 @@ export interface FakeCanvas {
 
 /**
  * Makes `document.createElement("canvas")` give a canvas with `context` (none when null). Its
- * pixels read back as the number of the read (1 for the first), so pieces can be told apart.
+ * pixels read back as the number of the read (1 for the first), so pieces can be told apart;
+ * its bitmaps are records of their height.
  * Undo with `vi.unstubAllGlobals()`.
  */
 export function installFakeCanvas(context: RecordingContext | null): FakeCanvas {
@@ -61,6 +63,17 @@ export function installFakeCanvas(context: RecordingContext | null): FakeCanvas 
     getContext: (...request: unknown[]) => {
       canvas.contextRequests.push(request);
       return context && Object.assign(context, { canvas, getImageData });
+    },
+    // As an offscreen canvas hands its pixels over: a bitmap of the strip's rows.
+    transferToImageBitmap: () => {
+      context?.ops.push(["transferToImageBitmap", canvas.height]);
+      return {
+        height: canvas.height,
+        closed: false,
+        close() {
+          this.closed = true;
+        },
+      };
     },
   };
   let reads = 0;

@@ -1,12 +1,58 @@
 // The tickets' code for whole-program tests and benchmarks: put into a page (the program's own
-// window), it hands the drawing, the encoder and the print job to `window.ticketHarness`.
+// window), it hands the drawing, the encoder, the ticket worker and the print job to
+// `window.ticketHarness`.
+import { toBase64 } from "../../../host/printing";
 import { EscPosEncoder } from "../../escpos-encoder";
 import { encodeTickets, handlePrint } from "../../handle-print";
-import { BREADCRUMB_FONT, CHECKLIST_FONT, TITLE_FONT, renderPrintItem } from "../../ticket-picture";
+import type { PrintItem } from "../../print-items";
+import {
+  BREADCRUMB_FONT,
+  CHECKLIST_FONT,
+  TICKET_WIDTH,
+  TITLE_FONT,
+  renderPrintItem,
+  type TicketPicture,
+} from "../../ticket-picture";
+import { ticketRenderer } from "../../ticket-renderer";
 import { decodeJob } from "../escpos-decoder";
 
+/** The ticket worker's preview of one ticket, its strips read back into one picture. */
+async function workerPreview(printItem: PrintItem, backgroundColor: string): Promise<TicketPicture> {
+  let picture: TicketPicture | null = null;
+  const computation = ticketRenderer().start([printItem], backgroundColor, ({ strips, height, width }) => {
+    const data = new Uint8ClampedArray(width * height * 4);
+    let top = 0;
+    for (const strip of strips) {
+      const canvas = document.createElement("canvas");
+      [canvas.width, canvas.height] = [strip.width, strip.height];
+      const ctx = canvas.getContext("2d", { willReadFrequently: true })!;
+      ctx.drawImage(strip, 0, 0);
+      strip.close();
+      data.set(ctx.getImageData(0, 0, canvas.width, canvas.height).data, top * TICKET_WIDTH * 4);
+      top += canvas.height;
+    }
+    picture = { data, height, width };
+  });
+  try {
+    await computation.previewsDone;
+  } finally {
+    computation.close();
+  }
+  if (!picture) throw new Error("The worker drew no preview");
+  return picture;
+}
+
 const fonts = { BREADCRUMB_FONT, TITLE_FONT, CHECKLIST_FONT };
-const ticketHarness = { renderPrintItem, EscPosEncoder, encodeTickets, handlePrint, decodeJob, fonts };
+const ticketHarness = {
+  renderPrintItem,
+  workerPreview,
+  EscPosEncoder,
+  encodeTickets,
+  handlePrint,
+  decodeJob,
+  toBase64,
+  fonts,
+};
 
 declare global {
   interface Window {
