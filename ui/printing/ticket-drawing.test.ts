@@ -36,6 +36,10 @@ describe("drawPreviewBitmaps", () => {
     expect(picture.strips.map((strip) => strip.height)).toEqual([4096, 4096, 1480]);
     const steps = ctx.ops.filter((op) => op[0] === "translate" || op[0] === "getImageData");
     expect(steps).toEqual([0, 4096, 8192].map((top) => ["translate", 0, -top]));
+    // Laid out once; each strip draws only the lines that may reach into it, every line at least once.
+    const texts = ctx.ops.flatMap((op) => (op[0] === "fillText" ? [op[1]] : []));
+    expect(new Set(texts).size).toBe(120);
+    expect(texts.length).toBeLessThan(120 + 3 * 8);
   });
 
   it("closes the strips it drew when its computation is given up at a pause", async () => {

@@ -9,9 +9,10 @@ import {
   TICKET_WIDTH,
   canvasContext,
   drawStrip,
+  layoutTicket,
+  pictureHeight,
   renderPrintItem,
   stripTops,
-  ticketHeight,
   type TicketPicture,
 } from "./ticket-picture";
 
@@ -30,21 +31,23 @@ export interface PreviewStrips<Strip> {
 }
 
 /**
- * Draws the ticket as `renderPrintItem` does, each strip into a bitmap of its own that goes to
- * the page as it is, with nothing read back; each strip after the first in a task of its own.
+ * Draws the ticket as `renderPrintItem` does, laid out once, each strip into a bitmap of its own
+ * that goes to the page as it is, with nothing read back; each strip after the first in a task of
+ * its own.
  */
 export async function drawPreviewBitmaps(
   printItem: PrintItem,
   backgroundColor: string,
   pause: Pause,
 ): Promise<PreviewStrips<ImageBitmap>> {
-  const height = ticketHeight(printItem);
   const ctx = canvasContext() as OffscreenCanvasRenderingContext2D;
+  const layout = layoutTicket(ctx, printItem);
+  const height = pictureHeight(layout);
   const strips: ImageBitmap[] = [];
   try {
     for (const top of stripTops(height, PREVIEW_STRIP_ROWS)) {
       if (top > 0) await pause();
-      drawStrip(ctx, printItem, backgroundColor, height, top, PREVIEW_STRIP_ROWS);
+      drawStrip(ctx, layout, backgroundColor, top, PREVIEW_STRIP_ROWS, true);
       // Leaves the canvas blank, ready for the next strip.
       strips.push(ctx.canvas.transferToImageBitmap());
     }
@@ -69,7 +72,7 @@ function framePixels(length: number): Uint8ClampedArray {
 }
 
 /**
- * Draws one ticket as `renderPrintItem` does and reads its pixels as a video frame of the
+ * Draws one ticket as `renderPrintItem` does, laid out once, and reads its pixels as a video frame of the
  * canvas: this engine's `getImageData` converts every pixel on a slow path, a frame's copy takes
  * the canvas's bytes as they are (BGRA here, with the same values), each strip in a task of its
  * own. The pixels stay valid only until the next call. Where the engine makes no frames of a
@@ -87,13 +90,14 @@ export async function renderPrintPixels(
   if (typeof VideoFrame === "undefined") return slow();
   // As `renderPrintItem`'s canvas: one kept in memory, so text is rasterised alike.
   const ctx = canvasContext({ willReadFrequently: true });
-  const height = ticketHeight(printItem);
+  const layout = layoutTicket(ctx, printItem);
+  const height = pictureHeight(layout);
   const stride = TICKET_WIDTH * 4;
   const data = framePixels(stride * height);
   let order: ChannelOrder | null = null;
   for (const top of stripTops(height, maxCanvasRows)) {
     if (top > 0) await pause();
-    drawStrip(ctx, printItem, PRINT_BACKGROUND, height, top, maxCanvasRows);
+    drawStrip(ctx, layout, PRINT_BACKGROUND, top, maxCanvasRows, true);
     const rows = ctx.canvas.height;
     const frame = new VideoFrame(ctx.canvas, { timestamp: 0 });
     try {

@@ -77,6 +77,87 @@ export function wrapText(ctx: Pick<TicketContext, "measureText">, text: string, 
   return lines;
 }
 
+/** One thing a ticket draws: a line of text at its baseline, or an empty check box. */
+export type TicketMark =
+  | {
+      readonly kind: "text";
+      readonly text: string;
+      readonly font: string;
+      readonly x: number;
+      readonly y: number;
+    }
+  | { readonly kind: "box"; readonly x: number; readonly y: number };
+
+/** A ticket laid out: what it draws, in drawing order, and the baseline reached after its last line. */
+export interface TicketLayout {
+  readonly marks: readonly TicketMark[];
+  readonly end: number;
+}
+
+/** Lays the ticket out from the top, measuring its texts in `ctx`'s fonts. */
+export function layoutTicket(
+  ctx: Pick<TicketContext, "font" | "measureText">,
+  printItem: PrintItem,
+): TicketLayout {
+  const marks: TicketMark[] = [];
+  let y = START_Y;
+  const addLines = (lines: readonly string[], x: number) => {
+    for (const text of lines) {
+      marks.push({ kind: "text", text, font: ctx.font, x, y });
+      y += LINE_HEIGHT;
+    }
+  };
+
+  ctx.font = BREADCRUMB_FONT;
+  for (const ancestor of printItem.breadcrumb)
+    addLines(wrapText(ctx, truncateText(ancestor, TEXT_MAX_LENGTH) + " >", TEXT_WIDTH), MARGIN);
+  y += BLOCK_GAP;
+
+  ctx.font = TITLE_FONT;
+  addLines(wrapText(ctx, truncateText(printItem.title, TEXT_MAX_LENGTH), TEXT_WIDTH), MARGIN);
+  y += BLOCK_GAP;
+
+  if (printItem.checklist.length > 0) {
+    ctx.font = CHECKLIST_FONT;
+    for (const entry of printItem.checklist) {
+      const lines = wrapText(ctx, truncateText(entry, TEXT_MAX_LENGTH), CHECKLIST_WIDTH);
+      marks.push({ kind: "box", x: MARGIN, y: y - CHECKBOX_RISE });
+      addLines(lines, CHECKLIST_X);
+    }
+  }
+  return { marks, end: y + BOTTOM_PADDING };
+}
+
+/**
+ * How far from its baseline a line's ink may reach, and a box's from its top: more than the
+ * tallest sign of the largest font rises or falls.
+ */
+const MARK_REACH = 2 * LINE_HEIGHT;
+
+/**
+ * Fills the surface with the background, then draws the marks in black; with `rows`, only those
+ * that may reach into rows `rows.from` to `rows.to` of the picture.
+ */
+function paintTicket(
+  ctx: TicketContext,
+  layout: TicketLayout,
+  backgroundColor: string,
+  rows?: { readonly from: number; readonly to: number },
+): void {
+  ctx.fillStyle = backgroundColor;
+  ctx.fillRect(0, 0, ctx.canvas.width, ctx.canvas.height);
+  ctx.fillStyle = INK;
+  for (const mark of layout.marks) {
+    if (rows && (mark.y + MARK_REACH < rows.from || mark.y - MARK_REACH > rows.to)) continue;
+    if (mark.kind === "box") {
+      ctx.strokeRect(mark.x, mark.y, CHECKBOX_SIZE, CHECKBOX_SIZE);
+    } else {
+      ctx.font = mark.font;
+      ctx.fillText(mark.text, mark.x, mark.y);
+    }
+  }
+}
+
 /**
  * Lays the ticket out from the top and answers the baseline reached after its last line. Draws
  * only when `isDrawingMode` is true; otherwise only measures.
@@ -87,37 +168,9 @@ export function drawPrintItem(
   isDrawingMode: boolean,
   backgroundColor: string = PRINT_BACKGROUND,
 ): number {
-  if (isDrawingMode) {
-    ctx.fillStyle = backgroundColor;
-    ctx.fillRect(0, 0, ctx.canvas.width, ctx.canvas.height);
-    ctx.fillStyle = INK;
-  }
-  let y = START_Y;
-  const drawLines = (lines: readonly string[], x: number) => {
-    for (const line of lines) {
-      if (isDrawingMode) ctx.fillText(line, x, y);
-      y += LINE_HEIGHT;
-    }
-  };
-
-  ctx.font = BREADCRUMB_FONT;
-  for (const ancestor of printItem.breadcrumb)
-    drawLines(wrapText(ctx, truncateText(ancestor, TEXT_MAX_LENGTH) + " >", TEXT_WIDTH), MARGIN);
-  y += BLOCK_GAP;
-
-  ctx.font = TITLE_FONT;
-  drawLines(wrapText(ctx, truncateText(printItem.title, TEXT_MAX_LENGTH), TEXT_WIDTH), MARGIN);
-  y += BLOCK_GAP;
-
-  if (printItem.checklist.length > 0) {
-    ctx.font = CHECKLIST_FONT;
-    for (const entry of printItem.checklist) {
-      const lines = wrapText(ctx, truncateText(entry, TEXT_MAX_LENGTH), CHECKLIST_WIDTH);
-      if (isDrawingMode) ctx.strokeRect(MARGIN, y - CHECKBOX_RISE, CHECKBOX_SIZE, CHECKBOX_SIZE);
-      drawLines(lines, CHECKLIST_X);
-    }
-  }
-  return y + BOTTOM_PADDING;
+  const layout = layoutTicket(ctx, printItem);
+  if (isDrawingMode) paintTicket(ctx, layout, backgroundColor);
+  return layout.end;
 }
 
 /**
@@ -136,14 +189,9 @@ export const PREVIEW_STRIP_ROWS = 4096;
 /** A 2D context of a page's canvas or of a worker's offscreen one. */
 export type TicketCanvasContext = CanvasRenderingContext2D | OffscreenCanvasRenderingContext2D;
 
-/** The rows of a ticket's picture: the end of its last line rounded up to a multiple of 8. */
-function pictureHeight(ctx: TicketContext, printItem: PrintItem): number {
-  return Math.ceil(drawPrintItem(ctx, printItem, false) / HEIGHT_STEP) * HEIGHT_STEP;
-}
-
-/** The rows of a ticket's picture, measured on a canvas of its own. */
-export function ticketHeight(printItem: PrintItem): number {
-  return pictureHeight(canvasContext(), printItem);
+/** The rows of a laid-out ticket's picture: the end of its last line rounded up to a multiple of 8. */
+export function pictureHeight(layout: TicketLayout): number {
+  return Math.ceil(layout.end / HEIGHT_STEP) * HEIGHT_STEP;
 }
 
 /** The first row of each strip of a picture `height` rows high. */
@@ -156,17 +204,19 @@ export function stripTops(height: number, maxCanvasRows: number): number[] {
 /**
  * Sizes the canvas to the strip of the picture from row `top` on and draws the ticket's rows
  * there on `backgroundColor`. A picture of several strips gets the background on every strip
- * here: the layout fills only its own first rows.
+ * here: the layout fills only its own first rows. With `onlyNear`, only the marks that may reach
+ * into the strip are drawn: a tall ticket's strips then cost no more than its lines.
  */
 export function drawStrip(
   ctx: TicketCanvasContext,
-  printItem: PrintItem,
+  layout: TicketLayout,
   backgroundColor: string,
-  height: number,
   top: number,
   maxCanvasRows: number,
+  onlyNear = false,
 ): void {
   const canvas = ctx.canvas;
+  const height = pictureHeight(layout);
   // Setting the height clears the canvas and resets every drawing setting.
   canvas.height = Math.min(maxCanvasRows, height - top);
   if (height > maxCanvasRows) {
@@ -174,7 +224,7 @@ export function drawStrip(
     ctx.fillRect(0, 0, TICKET_WIDTH, canvas.height);
     ctx.translate(0, -top);
   }
-  drawPrintItem(ctx, printItem, true, backgroundColor);
+  paintTicket(ctx, layout, backgroundColor, onlyNear ? { from: top, to: top + canvas.height } : undefined);
 }
 
 /**
@@ -204,10 +254,11 @@ export function renderPrintItem(
   maxCanvasRows: number = MAX_CANVAS_ROWS,
 ): TicketPicture {
   const ctx = canvasContext({ willReadFrequently: true });
-  const height = pictureHeight(ctx, printItem);
+  const layout = layoutTicket(ctx, printItem);
+  const height = pictureHeight(layout);
   const data = new Uint8ClampedArray(TICKET_WIDTH * height * 4);
   for (const top of stripTops(height, maxCanvasRows)) {
-    drawStrip(ctx, printItem, backgroundColor, height, top, maxCanvasRows);
+    drawStrip(ctx, layout, backgroundColor, top, maxCanvasRows);
     data.set(ctx.getImageData(0, 0, TICKET_WIDTH, ctx.canvas.height).data, TICKET_WIDTH * top * 4);
   }
   return { data, height, width: TICKET_WIDTH };
