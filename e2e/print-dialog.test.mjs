@@ -14,6 +14,7 @@ import {
   launch,
   makeHome,
   repoRoot,
+  testBuildPath,
   waitFor,
   waitForEqual,
   xWindowState,
@@ -50,7 +51,7 @@ before(async () => {
     ["Lines 900", "root"],
     ...Array.from({ length: 899 }, (_, i) => [`Task ${i} of 900`, "Lines 900"]),
   ]);
-  app = await launch({ home, env: scheduler.env });
+  app = await launch({ home, program: testBuildPath, env: scheduler.env });
   page = app.page;
   // The ticket page's script is added below: the page's policy is lifted for the harness's reload.
   await page.setBypassCSP(true);
