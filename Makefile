@@ -3,6 +3,7 @@ SHELL := /bin/bash
 BUILD_DIR := build/host
 SANITIZED_BUILD_DIR := build/host-sanitized
 UI_DIST := build/ui-dist
+UI_TEST_DIST := build/ui-dist-test
 JOBS ?= $(shell nproc)
 ARGS ?=
 
@@ -17,11 +18,14 @@ node_modules/.package-lock.json: package-lock.json
 	npm ci --no-audit --no-fund
 	@touch $@
 
+# The release interface (build/ui-dist) and the test build's (build/ui-dist-test), which alone hands
+# the whole-program tests the page's store.
 ui: node_modules/.package-lock.json
 	npm run --silent build
 
 host: ui
-	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVELIN_UI_DIST=$(CURDIR)/$(UI_DIST)
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVELIN_UI_DIST=$(CURDIR)/$(UI_DIST) \
+		-DTAVELIN_UI_TEST_DIST=$(CURDIR)/$(UI_TEST_DIST)
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 build: deps

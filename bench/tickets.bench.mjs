@@ -10,7 +10,9 @@
 // previews shown (aim 600 ms for 50), the longest wait of the keys pressed every 20 ms until
 // then (aim 100 ms), and the page's longest task from Ctrl+P until the job is handed over (aim
 // 50 ms), also split into before Print is pressed and from then on.
-// BENCH_PROGRAM names another build of the program to measure (default this tree's release one).
+// Both run in the program's test build, whose interface hands the dialog's cases the store (the
+// release interface holds no test harness); BENCH_PROGRAM names another test build to measure
+// (default this tree's).
 import { rmSync, writeFileSync } from "node:fs";
 import { join, resolve } from "node:path";
 import {
@@ -18,8 +20,8 @@ import {
   attachTestHarness,
   launch,
   makeHome,
-  programPath,
   repoRoot,
+  testBuildPath,
   waitFor,
 } from "../e2e/harness.mjs";
 import { buildTestPage, testPageScript } from "../e2e/test-page.mjs";
@@ -35,7 +37,7 @@ const aimMs = { 10: 5, 900: 500 };
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
-const program = resolve(process.env.BENCH_PROGRAM || programPath);
+const program = resolve(process.env.BENCH_PROGRAM || testBuildPath);
 const outDir = await buildTestPage(join(repoRoot, "ui", "printing", "testing", "browser"));
 const app = await launch({ program });
 let results;

@@ -4,7 +4,15 @@ import { test, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { join } from "node:path";
-import { attachTestHarness, ensureDisplay, launch, makeHome, waitFor, xWindowState } from "./harness.mjs";
+import {
+  attachTestHarness,
+  ensureDisplay,
+  launch,
+  makeHome,
+  testBuildPath,
+  waitFor,
+  xWindowState,
+} from "./harness.mjs";
 import {
   clickRow,
   nextFrames,
@@ -41,7 +49,7 @@ test("closing the window while an item is edited saves the typed text, then the 
     ["Groceries", "root"],
     ["Work", "root"],
   ]);
-  app = await launch({ home });
+  app = await launch({ home, program: testBuildPath });
   await attachTestHarness(app.page);
   await openDocument(app.page, documentPath);
   await clickRow(app.page, "Groceries", { count: 2 });

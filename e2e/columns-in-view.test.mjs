@@ -4,7 +4,7 @@
 import { test, beforeEach, afterEach } from "node:test";
 import assert from "node:assert/strict";
 import { join } from "node:path";
-import { attachTestHarness, invoke, launch, makeHome, waitFor } from "./harness.mjs";
+import { attachTestHarness, invoke, launch, makeHome, testBuildPath, waitFor } from "./harness.mjs";
 import {
   clickRow,
   nextFrames,
@@ -20,7 +20,7 @@ let page;
 
 // A program of its own for each width, so that one width's failure leaves the other's start clean.
 beforeEach(async () => {
-  app = await launch({ home: makeHome() });
+  app = await launch({ home: makeHome(), program: testBuildPath });
   page = app.page;
   await attachTestHarness(page);
 });

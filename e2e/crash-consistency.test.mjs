@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import { readdirSync, readFileSync, rmSync } from "node:fs";
 import { join } from "node:path";
 import { itemId, openDocument, writeDocument } from "./document-window.mjs";
-import { attachTestHarness, launch, makeHome } from "./harness.mjs";
+import { attachTestHarness, launch, makeHome, testBuildPath } from "./harness.mjs";
 
 const rounds = Number(process.env.TAVELIN_CRASH_ROUNDS ?? 100);
 // Rounds run in lanes side by side, each with its own home and document, to keep the test short.
@@ -40,7 +40,7 @@ async function lane(first, last) {
   let before = "Stream";
   const ends = [];
   for (let round = first; round <= last; round++) {
-    const app = await launch({ home });
+    const app = await launch({ home, program: testBuildPath });
     try {
       await attachTestHarness(app.page);
       // The start after the last kill opens what that kill left.

@@ -11,6 +11,7 @@ import {
   invoke,
   launch,
   makeHome,
+  testBuildPath,
   waitFor,
   xWindowState,
 } from "./harness.mjs";
@@ -32,7 +33,7 @@ let app;
 let page;
 
 before(async () => {
-  app = await launch({ home });
+  app = await launch({ home, program: testBuildPath });
   page = app.page;
   await attachTestHarness(page);
 });

@@ -566,7 +566,7 @@ test("a document nested 1,000 levels deep opens, shows and saves an edit at the 
   );
   const flatPath = join(home, "flat.tvl");
   writeDocument(flatPath, [["Flat", "root"]]);
-  const app = await start({ home });
+  const app = await start({ home, program: testBuildPath });
   const pageErrors = [];
   app.page.on("pageerror", (error) => pageErrors.push(error.message));
   await attachTestHarness(app.page);

@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { generateNKeysBetween } from "fractional-indexing";
-import { attachTestHarness, launch, makeHome, waitFor, waitForEqual } from "./harness.mjs";
+import { attachTestHarness, launch, makeHome, testBuildPath, waitFor, waitForEqual } from "./harness.mjs";
 import { readDocument, rowBox, windowState } from "./document-window.mjs";
 
 const home = makeHome();
@@ -16,7 +16,7 @@ let app;
 let page;
 
 before(async () => {
-  app = await launch({ home });
+  app = await launch({ home, program: testBuildPath });
   page = app.page;
   await attachTestHarness(page);
 });

@@ -12,7 +12,8 @@ import puppeteer from "puppeteer-core";
 
 export const repoRoot = join(dirname(fileURLToPath(import.meta.url)), "..");
 export const programPath = join(repoRoot, "build", "tavelin");
-// The test build: the same program with test hooks, such as preset dialog answers.
+// The test build: the same program with test hooks, such as preset dialog answers, and an
+// interface that hands its store to the test harness (`attachTestHarness`).
 export const testBuildPath = join(repoRoot, "build", "test-build", "tavelin");
 export const uiDist = join(repoRoot, "build", "ui-dist");
 
@@ -236,7 +237,8 @@ export async function allowTestScripts(page) {
 }
 
 // Reloads the page with the test harness hook installed, so that the interface hands the
-// store and the file commands to `window.__TAVELIN_TEST__`.
+// store and the file commands to `window.__TAVELIN_TEST__`. Only the test build's interface
+// does (`testBuildPath`); the program's own holds no such hook.
 export async function attachTestHarness(page) {
   await page.evaluateOnNewDocument(() => {
     window.__TAVELIN_TEST_HARNESS__ = (api) => {
@@ -244,7 +246,16 @@ export async function attachTestHarness(page) {
     };
   });
   await page.reload();
-  await page.waitForFunction(() => window.__TAVELIN_TEST__ !== undefined);
+  try {
+    await page.waitForFunction(() => window.__TAVELIN_TEST__ !== undefined);
+  } catch (error) {
+    throw new Error(
+      `the page handed nothing to the test harness: is it the test build's (${testBuildPath})?`,
+      {
+        cause: error,
+      },
+    );
+  }
 }
 
 // Calls a host command from the page; answers { ok, value } or { ok: false, error }.

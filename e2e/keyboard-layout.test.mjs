@@ -10,6 +10,7 @@ import {
   invoke,
   launch,
   makeHome,
+  testBuildPath,
   waitFor,
   xWindowState,
 } from "./harness.mjs";
@@ -31,7 +32,7 @@ before(async () => {
     ["milk", "root"],
     ["bread", "root"],
   ]);
-  app = await launch({ home });
+  app = await launch({ home, program: testBuildPath });
   display = await ensureDisplay();
   await waitFor(() => xWindowState(display).viewable, { what: "the window to be shown" });
   await attachTestHarness(app.page);

@@ -4,7 +4,15 @@
 import { test, after, before } from "node:test";
 import assert from "node:assert/strict";
 import { join } from "node:path";
-import { attachTestHarness, ensureDisplay, launch, makeHome, waitFor, xWindowState } from "./harness.mjs";
+import {
+  attachTestHarness,
+  ensureDisplay,
+  launch,
+  makeHome,
+  testBuildPath,
+  waitFor,
+  xWindowState,
+} from "./harness.mjs";
 import { itemId, openDocument, readDocument, writeDocument } from "./document-window.mjs";
 
 const home = makeHome();
@@ -51,7 +59,7 @@ before(async () => {
     ["b", "root"],
     ["c", "root"],
   ]);
-  app = await launch({ home });
+  app = await launch({ home, program: testBuildPath });
   const display = await ensureDisplay();
   await waitFor(() => xWindowState(display).viewable, { what: "the window to be shown" });
   // The harness is handed the store as the interface starts, before its views are mounted and

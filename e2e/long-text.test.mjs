@@ -5,7 +5,7 @@ import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { readFileSync, statSync } from "node:fs";
 import { join } from "node:path";
-import { attachTestHarness, launch, makeHome, waitFor } from "./harness.mjs";
+import { attachTestHarness, launch, makeHome, testBuildPath, waitFor } from "./harness.mjs";
 import { itemId, nextFrames, readDocument, windowState, writeDocument } from "./document-window.mjs";
 
 const home = makeHome();
@@ -25,7 +25,7 @@ let app;
 let page;
 
 before(async () => {
-  app = await launch({ home });
+  app = await launch({ home, program: testBuildPath });
   page = app.page;
   await attachTestHarness(page);
 });

@@ -4,7 +4,7 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { join } from "node:path";
-import { attachTestHarness, launch, makeHome, waitFor, waitForEqual } from "./harness.mjs";
+import { attachTestHarness, launch, makeHome, testBuildPath, waitFor, waitForEqual } from "./harness.mjs";
 import {
   clickRow,
   elementCentre,
@@ -35,7 +35,7 @@ before(async () => {
     ["Icing", "Cake"],
     ["Sugar", "Icing"],
   ]);
-  app = await launch({ home });
+  app = await launch({ home, program: testBuildPath });
   page = app.page;
   await attachTestHarness(page);
   await resizeWindow(app, "maximized");

@@ -5,7 +5,7 @@ import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { join } from "node:path";
-import { attachTestHarness, ensureDisplay, launch, makeHome, waitFor } from "./harness.mjs";
+import { attachTestHarness, ensureDisplay, launch, makeHome, testBuildPath, waitFor } from "./harness.mjs";
 import {
   clickRow,
   dragTo,
@@ -40,7 +40,7 @@ before(async () => {
     ["Errands", "root"],
     ["Bills", "root"],
   ]);
-  app = await launch({ home });
+  app = await launch({ home, program: testBuildPath });
   page = app.page;
   await attachTestHarness(page);
   await openDocument(page, documentPath);

@@ -14,6 +14,7 @@ import {
   launch,
   makeHome,
   repoRoot,
+  testBuildPath,
   waitFor,
   waitForEqual,
   xWindowState,
@@ -50,7 +51,7 @@ before(async () => {
     ["Lines 900", "root"],
     ...Array.from({ length: 899 }, (_, i) => [`Task ${i} of 900`, "Lines 900"]),
   ]);
-  app = await launch({ home, env: scheduler.env });
+  app = await launch({ home, program: testBuildPath, env: scheduler.env });
   page = app.page;
   // The ticket page's script is added below: the page's policy is lifted for the harness's reload.
   await page.setBypassCSP(true);
@@ -567,7 +568,7 @@ test("under the page's own policy the ticket worker starts: the previews show an
   const documentPath = join(ownHome, "errands.tvl");
   writeDocument(documentPath, [["Call the plumber", "root"]]);
   scheduler.addQueue("Counter");
-  const own = await launch({ home: ownHome, env: scheduler.env });
+  const own = await launch({ home: ownHome, program: testBuildPath, env: scheduler.env });
   try {
     await attachTestHarness(own.page);
     await own.page.evaluate(() => {

@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
 import { mkdirSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { attachTestHarness, launch, logDir, makeHome, programPath, readText, waitFor } from "./harness.mjs";
+import { attachTestHarness, launch, logDir, makeHome, readText, testBuildPath, waitFor } from "./harness.mjs";
 
 const home = makeHome();
 const lists = join(home, "lists");
@@ -22,7 +22,7 @@ before(async () => {
   writeFileSync(startDoc, documentWith("startitem000000000000001", "Start"));
   writeFileSync(first, documentWith("firstitem000000000000001", "First"));
   writeFileSync(second, documentWith("seconditem00000000000001", "Second"));
-  app = await launch({ home, args: [startDoc] });
+  app = await launch({ home, program: testBuildPath, args: [startDoc] });
   app.page.on("console", (message) => consoleLines.push(message.text()));
 });
 
@@ -37,7 +37,7 @@ const pageText = () => app.page.evaluate(() => document.body.innerText);
 // through the runtime folder, hands its arguments over and ends.
 function secondLaunch(args) {
   const launchHome = makeHome();
-  const child = spawn(programPath, args, {
+  const child = spawn(testBuildPath, args, {
     env: { PATH: process.env.PATH, HOME: launchHome, XDG_RUNTIME_DIR: join(home, "runtime") },
     stdio: "ignore",
   });

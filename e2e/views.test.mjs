@@ -10,6 +10,7 @@ import {
   makeHome,
   readText,
   repoRoot,
+  testBuildPath,
   waitFor,
   waitForEqual,
 } from "./harness.mjs";
@@ -57,7 +58,7 @@ before(async () => {
     ["Call", "Work"],
     ["Groceries", "root"],
   ]);
-  app = await launch({ home });
+  app = await launch({ home, program: testBuildPath });
 });
 
 after(async () => {

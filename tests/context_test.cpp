@@ -33,6 +33,14 @@ TEST(Assets, EveryKeyDecompressesToItsBuiltFile) {
   }
 }
 
+// The program and these tests link the release interface's table; the hook through which the
+// whole-program tests take the page's store belongs to the test build's alone.
+TEST(Assets, TheProgramsInterfaceHoldsNoTestHarness) {
+  const auto context = build_context();
+  for (const auto& key : context->assets.keys())
+    EXPECT_EQ(context->assets.get(key)->find("__TAVELIN_TEST_HARNESS__"), std::string::npos) << key;
+}
+
 TEST(Assets, LookupIsExact) {
   const auto context = build_context();
   for (const char* path : {"/Index.html", "/index.HTML", "index.html", "/index.html/", "/missing.js", ""})

@@ -2,7 +2,8 @@
 
 #include <cstddef>
 
-// Static data that the build step generates and compiles into the program.
+// Static data that the build step generates from one interface build. Each executable links one
+// table: the program and the host's unit tests the release interface's, the test build its own.
 namespace tv::generated {
 
 struct AssetEntry {

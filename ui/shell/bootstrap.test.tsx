@@ -4,16 +4,14 @@ import { runInAction } from "mobx";
 import { isHotkeyPressed } from "../core/input/hotkeysTracker";
 import { settle } from "../core/testing/store";
 import { startInterface } from "./bootstrap";
-import type { TestHarnessApi } from "./test-harness";
+import { rootStore } from "./root-store";
 import { installFakeHost } from "./testing/fake-host";
 
 describe("starting the interface", () => {
-  it("renders the start screen once, follows held keys, and binds the keys to the store it hands out", async () => {
+  it("renders the start screen once, follows held keys, and binds the keys to the program's store", async () => {
     vi.spyOn(console, "log").mockImplementation(() => {});
     const debug = vi.spyOn(console, "debug").mockImplementation(() => {});
     const calls = installFakeHost();
-    let harness: TestHarnessApi | undefined;
-    window.__TAVELIN_TEST_HARNESS__ = (api) => (harness = api);
     const root = document.createElement("div");
     document.body.append(root);
 
@@ -33,9 +31,9 @@ describe("starting the interface", () => {
     document.dispatchEvent(new KeyboardEvent("keyup", control));
     expect(isHotkeyPressed("ctrl")).toBe(false);
 
-    // The bindings are registered, and held to the context of the store handed to the
-    // whole-program tests: over the start screen, the file keys say why they do nothing.
-    expect(runInAction(() => harness!.store.ui.context)).toBe("dialog");
+    // The bindings are registered, and held to the context of the program's one store: over the
+    // start screen, the file keys say why they do nothing.
+    expect(runInAction(() => rootStore().ui.context)).toBe("dialog");
     document.body.dispatchEvent(
       new KeyboardEvent("keydown", { key: "n", code: "KeyN", ctrlKey: true, bubbles: true }),
     );

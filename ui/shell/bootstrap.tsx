@@ -7,7 +7,6 @@ import { registerFormats } from "../core/model/schemas";
 import { StoreProvider } from "../core/commands/store-context";
 import { App } from "./App";
 import { initErrorReporting } from "./error-reporting";
-import { offerToTestHarness } from "./test-harness";
 import { fetchStartupDocumentAhead } from "../host/startup-file";
 
 /**
@@ -30,7 +29,6 @@ export function startInterface(rootElement: HTMLElement): void {
   // Held keys are followed from the start, before the store or any view exists.
   hotkeysTracker.listen(window);
   const store = rootStore();
-  offerToTestHarness(store);
   createRoot(rootElement).render(
     <StoreProvider store={store}>
       <HotkeysProvider context={() => runInAction(() => store.ui.context)}>
