@@ -1,4 +1,5 @@
 // @vitest-environment jsdom
+import { gunzipSync } from "node:zlib";
 import { act, cleanup, fireEvent, screen, waitFor } from "@testing-library/react";
 import { settle } from "../core/testing/store";
 import { createStore } from "../core/testing/store";
@@ -117,7 +118,8 @@ describe("the print dialog", () => {
     await eventually(() => expect(store.ui.printDialog.isOpen).toBe(false));
     const [call] = host.callsOf("print");
     expect(call.args.printer).toBe("Kitchen");
-    expect([...Buffer.from(call.args.dataBase64 as string, "base64").subarray(0, 2)]).toEqual([0x1b, 0x40]);
+    const job = gunzipSync(Buffer.from(call.args.dataGzipBase64 as string, "base64"));
+    expect([...job.subarray(0, 2)]).toEqual([0x1b, 0x40]);
   });
 
   it("says there is nothing to print for folders alone in the individual mode", async () => {

@@ -1,5 +1,5 @@
+import { gunzipSync } from "node:zlib";
 import { FakeHost } from "../documents/testing/fake-host";
-import { settle } from "../core/testing/store";
 import { handlePrint } from "./handle-print";
 import type { PrintItem } from "./print-items";
 import { installFakeCanvas, RecordingContext } from "./testing/fake-canvas";
@@ -17,7 +17,7 @@ describe("handlePrint", () => {
   });
   afterEach(() => vi.unstubAllGlobals());
 
-  it("sends the tickets' stream as base64 to the chosen printer and waits for the answer", async () => {
+  it("sends the tickets' stream to the chosen printer and waits for the answer", async () => {
     installFakeCanvas(new RecordingContext());
     host.hold("print");
     let done = false;
@@ -27,7 +27,7 @@ describe("handlePrint", () => {
     expect(printing).toEqual([true]);
     const [call] = host.callsOf("print");
     expect(call.args.printer).toBe("Kitchen");
-    const data = [...Buffer.from(call.args.dataBase64 as string, "base64")];
+    const data = [...gunzipSync(Buffer.from(call.args.dataGzipBase64 as string, "base64"))];
     // Two tickets of one line on white: 9 + 2 × (16 + 7 × 1926) bytes.
     expect(data.length).toBe(9 + 2 * (16 + 7 * 1926));
     expect(data.slice(0, 9)).toEqual([0x1b, 0x40, 0x1c, 0x2e, 0x1b, 0x4d, 0x00, 0x0a, 0x0d]);
@@ -62,7 +62,7 @@ describe("handlePrint", () => {
     installFakeCanvas(new RecordingContext());
     host.hold("print");
     const job = handlePrint([ticket("One")], "Kitchen", setPrinting);
-    await settle();
+    await vi.waitFor(() => expect(host.callsOf("print")).toHaveLength(1));
     host.refuse("print", "invalid args `data` for command `print`");
     await expect(job).rejects.toBe("invalid args `data` for command `print`");
     expect(printing).toEqual([true, false]);
