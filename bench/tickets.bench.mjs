@@ -5,9 +5,11 @@
 // opened with Ctrl+P on 1 ticket, 50 eleven-line tickets and one 900-line ticket, and printed to
 // a private CUPS scheduler: Ctrl+P to the first frame with the spinner (aim 100 ms), to all
 // previews shown (aim 600 ms for 50), the longest wait of the keys pressed every 20 ms until
-// then (aim 100 ms), and the page's longest task from Ctrl+P until the job is handed over (aim
-// 50 ms).
-// BENCH_PROGRAM names another build of the program to measure (default this tree's release one).
+// then (aim 100 ms), the page's longest task from Ctrl+P until the job is handed over (aim
+// 50 ms), and the longest stall of the host's GUI thread from Print until then (aim under 50 ms;
+// the test build notes stalls of 50 ms and more only, so 0 when there is none).
+// BENCH_PROGRAM names another build of the program to measure (default this tree's release one,
+// and its test build for the dialog, which writes its GUI thread's stalls).
 import { rmSync, writeFileSync } from "node:fs";
 import { join, resolve } from "node:path";
 import {
@@ -17,8 +19,10 @@ import {
   makeHome,
   programPath,
   repoRoot,
+  testBuildPath,
   waitFor,
 } from "../e2e/harness.mjs";
+import { longestGuiStall } from "./gui-stalls.mjs";
 import { buildTestPage, testPageScript } from "../e2e/test-page.mjs";
 import { startScheduler } from "../e2e/cups-scheduler.mjs";
 import { itemId, openDocument, writeDocument } from "../e2e/document-window.mjs";
@@ -149,7 +153,12 @@ async function measureDialog() {
     ["Long list", "root"],
     ...Array.from({ length: 899 }, (_, n) => [`Item number ${n + 1} of the list`, "Long list"]),
   ]);
-  const dialogApp = await launch({ program, home, env: scheduler.env });
+  const stallLog = join(home, "gui-stalls.jsonl");
+  const dialogApp = await launch({
+    program: resolve(process.env.BENCH_PROGRAM || testBuildPath),
+    home,
+    env: { ...scheduler.env, TAVELIN_TEST_GUI_STALL_LOG: stallLog },
+  });
   const { page } = dialogApp;
   try {
     await attachTestHarness(page);
@@ -198,6 +207,7 @@ async function measureDialog() {
         await Promise.all([ctrlP, shownWatch]);
         await page.waitForFunction(() => window.__ticketsWatch.previewsShown !== null, { polling: 5 });
         await page.waitForSelector(".print-dialog .print-dialog-print:not(:disabled)", { timeout: 60000 });
+        const printPressed = Date.now();
         await page.click(".print-dialog-print");
         await page.waitForFunction(() => !window.__TAVELIN_TEST__.store.ui.printDialog.isOpen, {
           polling: 20,
@@ -207,7 +217,10 @@ async function measureDialog() {
           what: "the captured job",
           timeout: 60000,
         });
-        measured.push(await page.evaluate(() => window.__ticketsWatch.result()));
+        measured.push({
+          ...(await page.evaluate(() => window.__ticketsWatch.result())),
+          hostStall: longestGuiStall(stallLog, printPressed, Date.now()),
+        });
       }
       const of = (key) => +median(measured.map((m) => m[key])).toFixed(1);
       rows.push({
@@ -219,6 +232,7 @@ async function measureDialog() {
         longestTaskMs: of("longestTask"),
         beforePrintMs: of("longestPreviewTask"),
         fromPrintMs: of("longestPrintTask"),
+        hostStallFromPrintMs: measured[0].hostStall === null ? null : of("hostStall"),
       });
     }
     return rows;
