@@ -49,7 +49,7 @@ export async function toBase64(bytes: Uint8Array): Promise<string> {
 
 /**
  * Sends a finished printer byte stream to the named printer as one raw job. The bytes go
- * compressed, as one base64 text: a ticket's picture is mostly white and shrinks some fiftyfold,
+ * compressed, as one base64 text: a ticket's picture is mostly white and shrinks 30 to 60 times,
  * so that the message the host's GUI thread reads stays small; the host inflates it on a worker.
  * The work is done in pieces, a task each, so that the page answers meanwhile.
  */
