@@ -20,6 +20,7 @@ import {
   waitFor,
   waitForDevTools,
 } from "../e2e/harness.mjs";
+import { longestGuiStall } from "./gui-stalls.mjs";
 import { watchPage } from "./page-watch.mjs";
 import { startScreen, startXInput, watchFramebuffer } from "./screen.mjs";
 import { checkListLines, writeBenchDocument } from "./documents.mjs";
@@ -87,23 +88,6 @@ function sourceCommit(program) {
   } catch {
     return null;
   }
-}
-
-// The longest stall of the GUI thread that the program's test build wrote ({start, duration},
-// start in milliseconds since the epoch) overlapping [from, to]; null from a program that does not
-// watch its GUI thread (it creates the file as it starts).
-function longestGuiStall(file, from, to = Infinity) {
-  if (!existsSync(file)) return null;
-  const stalls = readFileSync(file, "utf8")
-    .split("\n")
-    .filter((line) => line.trim() !== "")
-    .map((line) => JSON.parse(line));
-  return Math.max(
-    0,
-    ...stalls
-      .filter((stall) => stall.start + stall.duration >= from && stall.start <= to)
-      .map((stall) => stall.duration),
-  );
 }
 
 // The largest of values, some of which may be missing.

@@ -8,8 +8,10 @@
 // opened with Ctrl+P on 1 ticket, 50 eleven-line tickets and one 900-line ticket, and printed to
 // a private CUPS scheduler: Ctrl+P to the first frame with the spinner (aim 100 ms), to all
 // previews shown (aim 600 ms for 50), the longest wait of the keys pressed every 20 ms until
-// then (aim 100 ms), and the page's longest task from Ctrl+P until the job is handed over (aim
-// 50 ms), also split into before Print is pressed and from then on.
+// then (aim 100 ms), the page's longest task from Ctrl+P until the job is handed over (aim
+// 50 ms), also split into before Print is pressed and from then on, and the longest stall of the
+// host's GUI thread from Print until then (aim under 50 ms; the test build notes stalls of 50 ms
+// and more only, so 0 when there is none).
 // Both run in the program's test build, whose interface hands the dialog's cases the store (the
 // release interface holds no test harness); BENCH_PROGRAM names another test build to measure
 // (default this tree's).
@@ -24,6 +26,7 @@ import {
   testBuildPath,
   waitFor,
 } from "../e2e/harness.mjs";
+import { longestGuiStall } from "./gui-stalls.mjs";
 import { buildTestPage, testPageScript } from "../e2e/test-page.mjs";
 import { startScheduler } from "../e2e/cups-scheduler.mjs";
 import { itemId, openDocument, writeDocument } from "../e2e/document-window.mjs";
@@ -160,7 +163,12 @@ async function measureDialog() {
     ["Long list", "root"],
     ...Array.from({ length: 899 }, (_, n) => [`Item number ${n + 1} of the list`, "Long list"]),
   ]);
-  const dialogApp = await launch({ program, home, env: scheduler.env });
+  const stallLog = join(home, "gui-stalls.jsonl");
+  const dialogApp = await launch({
+    program: resolve(process.env.BENCH_PROGRAM || testBuildPath),
+    home,
+    env: { ...scheduler.env, TAVELIN_TEST_GUI_STALL_LOG: stallLog },
+  });
   const { page } = dialogApp;
   try {
     await attachTestHarness(page);
@@ -209,6 +217,7 @@ async function measureDialog() {
         await Promise.all([ctrlP, shownWatch]);
         await page.waitForFunction(() => window.__ticketsWatch.previewsShown !== null, { polling: 5 });
         await page.waitForSelector(".print-dialog .print-dialog-print:not(:disabled)", { timeout: 60000 });
+        const printPressed = Date.now();
         await page.click(".print-dialog-print");
         await page.waitForFunction(() => !window.__TAVELIN_TEST__.store.ui.printDialog.isOpen, {
           polling: 20,
@@ -218,7 +227,10 @@ async function measureDialog() {
           what: "the captured job",
           timeout: 60000,
         });
-        measured.push(await page.evaluate(() => window.__ticketsWatch.result()));
+        measured.push({
+          ...(await page.evaluate(() => window.__ticketsWatch.result())),
+          hostStall: longestGuiStall(stallLog, printPressed, Date.now()),
+        });
       }
       const of = (key) => +median(measured.map((m) => m[key])).toFixed(1);
       rows.push({
@@ -230,6 +242,7 @@ async function measureDialog() {
         longestTaskMs: of("longestTask"),
         beforePrintMs: of("longestPreviewTask"),
         fromPrintMs: of("longestPrintTask"),
+        hostStallFromPrintMs: measured[0].hostStall === null ? null : of("hostStall"),
       });
     }
     return rows;

@@ -485,6 +485,48 @@ test("a stopped scheduler fails the print in time and in words, Cancel works thr
   await waitForEqual(() => scheduler.captured().length, jobs + 1, { what: "the job sent after the stall" });
 });
 
+test("a print queued behind one that waits on a stopped scheduler fails within 15 s of its own click", async () => {
+  await page.evaluate(() => window.__TAVELIN_TEST__.store.configuration.updateLastPrinter("Bar"));
+  const jobs = scheduler.captured().length;
+  await openDialog(["Call the plumber"]);
+  scheduler.stall();
+  try {
+    await page.click(".print-dialog-print");
+    await waitForEqual(
+      dialogState,
+      { open: true, notices: [], print: "Printing..." },
+      { what: "the first print" },
+    );
+    // The first print goes on waiting after its dialog has closed.
+    await page.keyboard.press("Escape");
+    await waitForEqual(dialogState, { open: false, notices: [], print: null }, { what: "Escape to close" });
+    await openDialog(["Call the plumber"]);
+    const pressed = Date.now();
+    await page.click(".print-dialog-print");
+    await waitForEqual(
+      dialogState,
+      {
+        open: true,
+        notices: ["\u00a0Could not print on Bar: the print system does not answer"],
+        print: "Print",
+      },
+      { what: "the second print's failure", timeout: 30000 },
+    );
+    const waited = Date.now() - pressed;
+    assert.ok(waited <= 15000, `the second print failed ${waited} ms after its click`);
+    await page.click(".print-dialog-cancel");
+    await waitForEqual(dialogState, { open: false, notices: [], print: null }, { what: "Cancel to close" });
+  } finally {
+    scheduler.resume();
+  }
+  // The prints behind are not held up: the next one reaches the queue.
+  await openDialog(["Call the plumber"]);
+  await page.click(".print-dialog-print");
+  await waitForEqual(dialogState, { open: false, notices: [], print: null }, { what: "the print to end" });
+  await waitForEqual(() => scheduler.captured().length, jobs + 1, { what: "the job sent after the stall" });
+  assert.equal(scheduler.captured()[jobs].length, 13507);
+});
+
 test("a key pressed while a 900-line ticket's preview is drawn is handled at once, and the print sends its golden bytes", async () => {
   await page.evaluate(async () => {
     const { configuration } = window.__TAVELIN_TEST__.store;

@@ -6,6 +6,7 @@ import { execFileSync } from "node:child_process";
 import { existsSync, readFileSync, rmSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
+import { gunzipSync } from "node:zlib";
 import { allowTestScripts, launch, makeHome, repoRoot, testBuildPath, waitFor } from "./harness.mjs";
 import { buildTestPage, testPageScript } from "./test-page.mjs";
 import { startScheduler } from "./cups-scheduler.mjs";
@@ -339,17 +340,24 @@ test("a print's bytes, drawn by the ticket worker, equal those of the page's pic
   }
 });
 
-/** The job's bytes as the page sent them, one base64 text. */
-const jobBytes = (args) => [...Buffer.from(args.dataBase64, "base64")];
+/** The job's bytes as the page sent them: compressed with gzip, as one base64 text. */
+const jobBytes = (args) => [...gunzipSync(Buffer.from(args.dataGzipBase64, "base64"))];
 
-test("a print job reaches the host's print as the golden bytes of its tickets", async () => {
+test("a print job reaches the host's print, compressed, and the queue as the golden bytes of its tickets", async () => {
   const before = printRequests().length;
+  const jobs = scheduler.captured().length;
   assert.deepEqual(await printInPage([plumber], "Receipts"), [true, false]);
   await waitFor(() => printRequests().length === before + 1, { what: "the print request" });
   const { args } = printRequests().at(-1);
+  assert.deepEqual(Object.keys(args).sort(), ["dataGzipBase64", "printer"]);
   assert.equal(args.printer, "Receipts");
+  // Mostly white: the text the host's GUI thread reads is a small part of the job.
+  assert.ok(args.dataGzipBase64.length < 13507 / 4, `${args.dataGzipBase64.length} characters`);
   const data = jobBytes(args);
   assert.equal(data.length, 13507);
+  // The host inflated it to exactly those bytes, which the queue received.
+  await waitFor(() => scheduler.captured().length === jobs + 1, { what: "the captured job" });
+  assert.ok(scheduler.captured()[jobs].equals(Buffer.from(data)), "the queue received other bytes");
   assert.equal(hex(data.slice(0, 17)), "1B 40 1C 2E 1B 4D 00 0A 0D 1B 33 24 1B 2A 21 80 02");
   assert.equal(hex(data.slice(-14)), "0A 1B 32 0A 0D 0A 0D 0A 0D 1D 56 00 0A 0D");
 

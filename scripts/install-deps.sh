@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-webengine-dev qt6-webchannel-dev libqt6webenginecore6-bin
   libgl-dev libxkbcommon-dev
-  nlohmann-json3-dev libbrotli-dev brotli libcups2-dev libsodium-dev libarchive-dev
+  nlohmann-json3-dev libbrotli-dev brotli libcups2-dev libsodium-dev libarchive-dev zlib1g-dev
   googletest libgtest-dev clang-format
   nodejs npm
   xvfb xauth openbox x11-utils wmctrl xdotool chromium

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 
 #include "fake_spooler.h"
 #include "logging/logging.h"
@@ -88,7 +89,8 @@ class PrintingTest : public testing::Test {
 
   Status print_to(const std::string& printer, std::vector<std::uint8_t> data = {0x1b, 0x40}) {
     return print(spooler, printer, data,
-                 std::chrono::system_clock::time_point(std::chrono::milliseconds(1765886400123)));
+                 std::chrono::system_clock::time_point(std::chrono::milliseconds(1765886400123)),
+                 std::chrono::steady_clock::now() + spooler_time_limit);
   }
 };
 
@@ -238,13 +240,37 @@ TEST_F(PrintingTest, ASpoolerThatCannotListFindsNoPrinterAndSaysWhy) {
   }
 }
 
-TEST_F(PrintingTest, EveryRequestOfOnePrintEndsByOneDeadlineTenSecondsAway) {
-  const auto start = std::chrono::steady_clock::now();
-  ASSERT_TRUE(print_to("Kitchen"));
-  ASSERT_EQ(spooler.deadlines.size(), 2u);
+TEST_F(PrintingTest, EveryRequestOfAPrintEndsTenSecondsAfterItsArrivalAlsoWhenItWaitedBehindAnother) {
+  // Tasks run when the test says, as a lane's waiting prints run once the one before has ended.
+  std::vector<CommandRouter::Task> tasks;
+  CommandRouter router(
+      Permissions({}), [&tasks](CommandRouter::Task task) { tasks.push_back(std::move(task)); },
+      [](CommandRouter::Task task) { task(); });
+  install_printing_commands(router, spooler);
+  int answers = 0;
+  const auto request = [&] {
+    router.handle(CommandRequest{"print", {{"printer", "Kitchen"}, {"data", {27, 64}}}},
+                  [&answers](const Answer& answer) { answers += answer.ok() ? 1 : 0; });
+    return std::chrono::steady_clock::now();
+  };
+  const auto first_sent = std::chrono::steady_clock::now();
+  const auto first_handed = request();
+  const auto second_handed = request();
+  // The first print holds the spooler a while before either runs.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const auto started = std::chrono::steady_clock::now();
+  ASSERT_EQ(tasks.size(), 1u);
+  tasks.front()();
+  EXPECT_EQ(answers, 2);
+  // A listing and a job each.
+  ASSERT_EQ(spooler.deadlines.size(), 4u);
   EXPECT_EQ(spooler.deadlines[0], spooler.deadlines[1]);
-  EXPECT_GE(spooler.deadlines[0], start + std::chrono::seconds(10));
-  EXPECT_LE(spooler.deadlines[0], std::chrono::steady_clock::now() + std::chrono::seconds(10));
+  EXPECT_EQ(spooler.deadlines[2], spooler.deadlines[3]);
+  EXPECT_GE(spooler.deadlines[0], first_sent + spooler_time_limit);
+  EXPECT_LE(spooler.deadlines[0], first_handed + spooler_time_limit);
+  EXPECT_LE(spooler.deadlines[2], second_handed + spooler_time_limit);
+  EXPECT_LT(spooler.deadlines[2], started + spooler_time_limit);
+  EXPECT_EQ(spooler_time_limit, std::chrono::seconds(10));
 }
 
 }  // namespace

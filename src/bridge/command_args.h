@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -16,6 +17,9 @@ struct CommandRequest {
   nlohmann::json args;
   // The page sent raw bytes instead of a JSON object.
   bool bytes_payload = false;
+  // When the host received it: a command's time limit counts from here, also while the request
+  // waits behind others of its lane.
+  std::chrono::steady_clock::time_point received = std::chrono::steady_clock::now();
 };
 
 // Readers of one argument by its key. A failure carries the whole rejection text.

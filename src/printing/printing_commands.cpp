@@ -4,8 +4,8 @@
 #include <optional>
 
 #include "logging/logging.h"
+#include "printing/job_bytes.h"
 #include "printing/printer_state.h"
-#include "support/base64.h"
 
 namespace tv {
 
@@ -16,9 +16,6 @@ constexpr const char* open_failed = "OpenPrinterW failed";
 constexpr const char* create_failed = "StartDocPrinterW failed";
 constexpr const char* start_failed = "StartPagePrinter failed";
 constexpr const char* write_failed = "WritePrinter failed";
-
-// A print waits this long in all for the spooler, so that a stalled one fails it in time.
-constexpr auto spooler_time_limit = std::chrono::seconds(10);
 
 SpoolerDeadline deadline_from_now() {
   return std::chrono::steady_clock::now() + spooler_time_limit;
@@ -103,22 +100,6 @@ std::optional<StepFailure> send_raw_job(Spooler& spooler, const std::string& pri
   return std::nullopt;
 }
 
-// The job's bytes: the page sends them as one base64 text under `dataBase64`, far shorter than
-// the list of numbers under `data`, which stays accepted and comes first.
-Expected<std::vector<std::uint8_t>> read_job_bytes(const CommandRequest& request) {
-  using Result = Expected<std::vector<std::uint8_t>>;
-  const bool encoded = request.args.is_object() && !request.args.contains("data") &&
-                       request.args.contains(std::string(encoded_data_key));
-  if (!encoded) return read_byte_list(request, "data");
-  auto text = read_text(request, std::string(encoded_data_key));
-  if (!text) return Result::failure(text.error());
-  const auto bytes = decode_base64(text.value());
-  if (!bytes)
-    return Result::failure("invalid args `" + std::string(encoded_data_key) + "` for command `" + request.name +
-                           "`: not a base64 text");
-  return std::vector<std::uint8_t>(bytes->begin(), bytes->end());
-}
-
 }  // namespace
 
 BridgeJson get_all_printers(Spooler& spooler) {
@@ -135,10 +116,9 @@ BridgeJson get_all_printers(Spooler& spooler) {
 }
 
 Status print(Spooler& spooler, const std::string& printer, std::span<const std::uint8_t> data,
-             std::chrono::system_clock::time_point now) {
+             std::chrono::system_clock::time_point now, SpoolerDeadline deadline) {
   log_info(target::printing, "🖨️ PRINTING - Attempting to print to: " + printer);
   log_debug(target::printing, "🖨️ PRINTING - Data size: " + std::to_string(data.size()) + " bytes");
-  const SpoolerDeadline deadline = deadline_from_now();
 
   // A spooler that cannot list its printers has none to offer.
   auto printers = spooler.list_printers(deadline);
@@ -178,7 +158,10 @@ void install_printing_commands(CommandRouter& router, Spooler& spooler) {
         if (!printer) return Answer::failure(printer.error());
         auto data = read_job_bytes(request);
         if (!data) return Answer::failure(data.error());
-        Status printed = print(spooler, printer.value(), data.value(), std::chrono::system_clock::now());
+        // The time limit counts from the request's arrival: a print queued behind a stalled one
+        // fails in time too, not a whole limit after the one before it.
+        Status printed = print(spooler, printer.value(), data.value(), std::chrono::system_clock::now(),
+                               request.received + spooler_time_limit);
         if (!printed) return Answer::failure(printed.error());
         return BridgeJson(nullptr);
       });

@@ -9,6 +9,7 @@ import { PrintDialog } from "./PrintDialog";
 import type { PrintItem } from "./print-items";
 import { TicketRenderer } from "./ticket-renderer";
 import { InProcessWorker, type TokenStrip } from "./testing/in-process-worker";
+import { sentJobBytes } from "./testing/sent-job";
 
 // jsdom draws nothing: the worker's work runs here, every ticket a strip that stands for it.
 const shared = vi.hoisted(() => ({ renderer: null as unknown }));
@@ -112,7 +113,8 @@ describe("the print dialog", () => {
     await eventually(() => expect(store.ui.printDialog.isOpen).toBe(false));
     const [call] = host.callsOf("print");
     expect(call.args.printer).toBe("Kitchen");
-    expect([...Buffer.from(call.args.dataBase64 as string, "base64").subarray(0, 2)]).toEqual([0x1b, 0x40]);
+    const job = sentJobBytes(call.args);
+    expect([...job.subarray(0, 2)]).toEqual([0x1b, 0x40]);
   });
 
   it("says there is nothing to print for folders alone in the individual mode", async () => {

@@ -1,8 +1,8 @@
 import { FakeHost } from "../documents/testing/fake-host";
-import { settle } from "../core/testing/store";
 import { handlePrint } from "./handle-print";
 import type { PrintItem } from "./print-items";
 import { TicketRenderer } from "./ticket-renderer";
+import { sentJobBytes } from "./testing/sent-job";
 import { InProcessWorker, type TokenStrip } from "./testing/in-process-worker";
 
 const shared = vi.hoisted(() => ({ renderer: null as unknown }));
@@ -27,7 +27,7 @@ describe("handlePrint", () => {
     printing = [];
   });
 
-  it("sends the worker's job of the tickets as base64 to the chosen printer and waits for the answer", async () => {
+  it("sends the worker's job of the tickets, compressed, to the chosen printer and waits for the answer", async () => {
     host.hold("print");
     let done = false;
     const job = handlePrint([ticket("One"), ticket("Two")], "Kitchen", setPrinting).then(() => (done = true));
@@ -35,7 +35,7 @@ describe("handlePrint", () => {
     expect(printing).toEqual([true]);
     const [call] = host.callsOf("print");
     expect(call.args.printer).toBe("Kitchen");
-    const data = [...Buffer.from(call.args.dataBase64 as string, "base64")];
+    const data = [...sentJobBytes(call.args)];
     // The set-up, then each ticket's part as the worker drew it; no preview was drawn.
     expect(data).toEqual([...HEAD, ...Buffer.from("OneTwo")]);
     expect(worker.drawer.previews).toEqual([]);
@@ -51,7 +51,7 @@ describe("handlePrint", () => {
     await handlePrint([ticket("One")], "", setPrinting, async () => Uint8Array.of(1, 2, 3));
     const [call] = host.callsOf("print");
     expect(call.args.printer).toBe("");
-    expect([...Buffer.from(call.args.dataBase64 as string, "base64")]).toEqual([1, 2, 3]);
+    expect([...sentJobBytes(call.args)]).toEqual([1, 2, 3]);
     expect(worker.requests).toEqual([]);
   });
 
@@ -74,7 +74,6 @@ describe("handlePrint", () => {
     host.hold("print");
     const job = handlePrint([ticket("One")], "Kitchen", setPrinting);
     await vi.waitFor(() => expect(host.callsOf("print")).toHaveLength(1));
-    await settle();
     host.refuse("print", "invalid args `data` for command `print`");
     await expect(job).rejects.toBe("invalid args `data` for command `print`");
     expect(printing).toEqual([true, false]);

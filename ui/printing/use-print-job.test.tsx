@@ -7,6 +7,7 @@ import { buildTree, idsOf } from "../core/testing/tree";
 import { FakeHost } from "../documents/testing/fake-host";
 import { TicketRenderer } from "./ticket-renderer";
 import { InProcessWorker, type TokenStrip } from "./testing/in-process-worker";
+import { sentJobBytes } from "./testing/sent-job";
 import { PREVIEW_SETTLE_MS, usePrintJob, type PrintJob } from "./use-print-job";
 
 const shared = vi.hoisted(() => ({ renderer: null as unknown }));
@@ -198,11 +199,7 @@ describe("usePrintJob", async () => {
     const [call] = host.callsOf("print");
     expect(call.args.printer).toBe("Kitchen");
     // Set-up, then each ticket's part as the worker drew it, once.
-    expect(
-      Buffer.from(call.args.dataBase64 as string, "base64")
-        .subarray(9)
-        .toString(),
-    ).toBe("LaundryFolder");
+    expect(sentJobBytes(call.args).subarray(9).toString()).toBe("LaundryFolder");
     expect(worker.drawer.prints.map((item) => item.title)).toEqual(["Laundry", "Folder"]);
   });
 
