@@ -310,11 +310,7 @@ export class Pool {
       item.poolRank = this.nextRank++;
       this.changedItems.add(item);
       this.putInIdIndex(item);
-      const parentId = item.parent_id;
-      let members = this.byParent.get(parentId);
-      if (members === undefined) this.byParent.set(parentId, (members = new Set()));
-      members.add(item);
-      parents.add(parentId);
+      parents.add(this.putInParentIndex(item));
     }
     // Only the keys that something observes have signals: the few ids among them that the new
     // items hold are found by their entries, whose newest item comes last.
@@ -398,10 +394,16 @@ export class Pool {
 
   /** Adds the item to its parent's members; its parent's sorted list is the caller's. */
   private addToParentIndex(item: Item): void {
-    let members = this.byParent.get(item.parent_id);
-    if (members === undefined) this.byParent.set(item.parent_id, (members = new Set()));
+    this.parentSignals.reportChanged(this.putInParentIndex(item));
+  }
+
+  /** Puts the item among its parent's members; answers the parent's id. */
+  private putInParentIndex(item: Item): string {
+    const parentId = item.parent_id;
+    let members = this.byParent.get(parentId);
+    if (members === undefined) this.byParent.set(parentId, (members = new Set()));
     members.add(item);
-    this.parentSignals.reportChanged(item.parent_id);
+    return parentId;
   }
 
   private dropFromParentIndex(item: Item, parentId: string): void {
