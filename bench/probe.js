@@ -1,9 +1,10 @@
 // Runs in the measured page as it is created: notes when rows are first in the page and the
-// frame after that has run, and every long task, for the benchmark to read; hides the text caret;
-// and takes the program's store, where there is one.
+// frame after that has run, and every long task, for the benchmark to read; notes where the
+// pointer last moved, and on request when an element first shows; hides the text caret; and
+// takes the program's store, where there is one.
 (function () {
   "use strict";
-  const probe = { rowsPainted: null, longTasks: [] };
+  const probe = { rowsPainted: null, longTasks: [], pointer: null, shown: null };
   Object.defineProperty(window, "__BENCH__", { value: probe, enumerable: false });
   try {
     new PerformanceObserver((list) => {
@@ -20,6 +21,23 @@
     requestAnimationFrame(() => setTimeout(() => (probe.rowsPainted = Date.now()), 0));
   });
   observer.observe(document, { childList: true, subtree: true });
+  // The first frame that shows an element of `selector`, once the frame has run, in `shown`.
+  probe.whenShown = (selector) => {
+    const seen = () => {
+      if (document.querySelector(selector) === null) return false;
+      requestAnimationFrame(() => setTimeout(() => (probe.shown = Date.now()), 0));
+      return true;
+    };
+    if (seen()) return;
+    const watch = new MutationObserver(() => seen() && watch.disconnect());
+    watch.observe(document, { childList: true, subtree: true, attributes: true });
+  };
+  // Where the pointer last moved, in the page and on the screen, for input given at the X server.
+  addEventListener(
+    "mousemove",
+    ({ clientX, clientY, screenX, screenY }) => (probe.pointer = { clientX, clientY, screenX, screenY }),
+    true,
+  );
   // The text caret blinks: its turns would count as changes of the screen.
   document.addEventListener("DOMContentLoaded", () => {
     const style = document.createElement("style");

@@ -94,26 +94,80 @@ function sourceCommit(program) {
 const largest = (values) => (values.every((value) => value === null) ? null : Math.max(...values));
 
 // What the page's probe has seen of the start, once the rows are painted and the document is open
-// (once its whole text is read and checked, which can come later); null until then. Run in the
-// page by the watch, so it may name nothing outside itself.
-function startSeen() {
+// (once its whole text is read and checked, which can come later) and, where a click was given on
+// the first rows, once its effect is painted; null until then. Run in the page by the watch, so it
+// may name nothing outside itself.
+function startSeen(clickGiven) {
   const probe = window.__BENCH__;
   if (probe === undefined || probe.rowsPainted === null) return null;
   if (probe.store !== undefined && probe.store.file.currentFile === null) return null;
   probe.documentOpen ??= Date.now();
+  // A click that has not shown within a while after the open missed: the run reports no usable time.
+  const clickPending = clickGiven && (probe.clicked === undefined || probe.shown === null);
+  if (clickPending && Date.now() - probe.documentOpen < 10000) return null;
   const end = Math.max(probe.rowsPainted, probe.documentOpen);
-  const before = probe.longTasks.filter((task) => performance.timeOrigin + task.start < end);
+  const usable = clickGiven ? probe.shown : null;
+  const longestIn = (from, to) =>
+    Math.max(
+      0,
+      ...probe.longTasks
+        .filter((task) => {
+          const start = performance.timeOrigin + task.start;
+          return start >= from && start < to;
+        })
+        .map((task) => task.duration),
+    );
   return {
     painted: probe.rowsPainted,
     open: probe.store === undefined ? null : probe.documentOpen,
-    longestTask: Math.max(0, ...before.map((task) => task.duration)),
+    usable,
+    longestTask: longestIn(-Infinity, end),
+    longestTaskAfterRows: usable === null ? null : longestIn(probe.rowsPainted, usable),
   };
+}
+
+// Once the first rows are painted: the id of the root column's second row and a point of its
+// text, and the watch for its selection set up; null until then. The point is near the text's
+// start: the columns may still take their widths. Run in the page by the watch.
+function rowToClick() {
+  const probe = window.__BENCH__;
+  if (probe === undefined || probe.rowsPainted === null) return null;
+  const row = document.querySelectorAll('.column[data-id="root"] .item')[1];
+  const text = row?.querySelector(".item-text");
+  if (text === undefined || text === null) return null;
+  const box = text.getBoundingClientRect();
+  const id = row.dataset.id;
+  probe.clicked = id;
+  probe.whenShown(`.item-container[data-state="selected"][data-id="${id}"]`);
+  return { id, x: box.x + Math.min(8, box.width / 2), y: box.y + box.height / 2 };
+}
+
+// Where the page's top left corner is on the screen, once the pointer has moved over the page;
+// null until then. Run in the page.
+function pageOnScreen() {
+  const pointer = window.__BENCH__?.pointer ?? null;
+  return pointer === null ? null : [pointer.screenX - pointer.clientX, pointer.screenY - pointer.clientY];
+}
+
+// Gives a click at the X server on the root column's second row as soon as the first rows are
+// painted: input given then is held while the document loads and applies once it is open, so the
+// frame that shows the row selected tells when the document took its first input.
+async function clickFirstRows(app) {
+  const watch = (expression) =>
+    watchPage(app.devToolsPort, "tavelin://localhost/", expression, { timeout: openTimeout, interval: 2 });
+  const row = await watch(`(${rowToClick})()`);
+  // A move over the page tells where the page is; the pointer may have been there already.
+  await xInput.send("mousemove 300 300");
+  await xInput.send("mousemove 301 301");
+  const [left, top] = await watch(`(${pageOnScreen})()`);
+  await xInput.send(`mousemove ${Math.round(left + row.x)} ${Math.round(top + row.y)} click 1`);
 }
 
 // Starts a program and measures process start to rows painted and to the document open, as the
 // page's probe saw them, and the longest tasks on the page and on the host's GUI thread until
-// both; the benchmark attaches to the page only then.
-async function start(program, args, pagePrefix, env = {}) {
+// both; with `clickRows`, also to the document usable (see clickFirstRows) and the longest task on
+// the page from the rows painted until then. The benchmark attaches to the page only then.
+async function start(program, args, pagePrefix, env = {}, { clickRows = false } = {}) {
   const home = makeHome();
   const stallLog = join(home, "gui-stalls.jsonl");
   const app = await startProgram({
@@ -128,9 +182,14 @@ async function start(program, args, pagePrefix, env = {}) {
   };
   try {
     await waitForDevTools(app, openTimeout);
-    const { painted, open, longestTask } = await watchPage(app.devToolsPort, pagePrefix, `(${startSeen})()`, {
+    const clicked = clickRows ? clickFirstRows(app) : null;
+    // Its failure is awaited below; the watch may fail first.
+    clicked?.catch(() => {});
+    const seen = await watchPage(app.devToolsPort, pagePrefix, `(${startSeen})(${clickRows})`, {
       timeout: openTimeout,
     });
+    await clicked;
+    const { painted, open, usable, longestTask, longestTaskAfterRows } = seen;
     await attachDevTools(app, { pagePrefix, timeout: openTimeout });
     await sleep(1500);
     // X input goes to the focused window.
@@ -144,7 +203,9 @@ async function start(program, args, pagePrefix, env = {}) {
       stallLog,
       startToRows: painted - app.startedAt,
       startToOpen: open === null ? null : open - app.startedAt,
+      startToUsable: usable === null ? null : usable - app.startedAt,
       openLongestTask: longestTask,
+      openLongestTaskAfterRows: longestTaskAfterRows,
       openGuiLongestTask: longestGuiStall(stallLog, app.startedAt, Math.max(painted, open ?? painted)),
       memory: memoryOfTree(app.child.pid),
     };
@@ -336,13 +397,15 @@ function columnRows(columnId) {
 const rowGone = (id) => `() => document.querySelector('.columns-container .item[data-id="${id}"]') === null`;
 
 async function programRun(documentPath) {
-  const app = await start(programPath, [documentPath], "tavelin://localhost/");
+  const app = await start(programPath, [documentPath], "tavelin://localhost/", {}, { clickRows: true });
   try {
     const { page } = app;
     const result = {
       startToRows: app.startToRows,
       startToOpen: app.startToOpen,
+      startToUsable: app.startToUsable,
       openLongestTask: app.openLongestTask,
+      openLongestTaskAfterRows: app.openLongestTaskAfterRows,
       openGuiLongestTask: app.openGuiLongestTask,
       memory: app.memory,
     };
@@ -407,10 +470,18 @@ async function programRun(documentPath) {
   }
 }
 
-// The bare engine, with the same composition in software as the program sets for itself without
-// a GPU: its start, and typing into its editable row measured as the program's.
+// What the program sets for itself before its engine starts, given to the bare engine: composing
+// in software without a GPU, and the page's script kept uncompressed (see src/platform/web_view.cpp).
+const bareEnvironment = {
+  QT_QUICK_BACKEND: "software",
+  QTWEBENGINE_CHROMIUM_FLAGS:
+    "--disable-gpu --disable-background-networking --disable-component-update --disable-features=CompressParkableStrings",
+};
+
+// The bare engine, composed as the program composes itself: its start, and typing into its
+// editable row measured as the program's.
 async function bareRun() {
-  const app = await start(barePath, [barePage], "file://", { QT_QUICK_BACKEND: "software" });
+  const app = await start(barePath, [barePage], "file://", bareEnvironment);
   try {
     await app.page.evaluate(() => {
       const row = document.querySelector(".bench-row");
@@ -433,6 +504,17 @@ async function bareRun() {
   }
 }
 
+// The fair floor of an open: the bare engine, composed as the program, reads the same document
+// file, parses it with one JSON.parse and draws its first 40 rows.
+async function bareOpenRun(documentPath) {
+  const app = await start(barePath, [barePage, documentPath], "file://", bareEnvironment);
+  try {
+    return { startToRows: app.startToRows };
+  } finally {
+    await app.stop();
+  }
+}
+
 const path = (object, keys) => keys.split(".").reduce((value, key) => value?.[key], object);
 
 const commitKinds = ["escape", "insert", "delete", "undo", "redo", "cut", "drag"];
@@ -442,6 +524,10 @@ const rows = [
   ["open: bare engine (ms)", "bare.startToRows"],
   ["open: program / bare", "ratio"],
   ["open: start to document open (ms)", "program.startToOpen"],
+  ["open: start to document usable (ms)", "program.startToUsable"],
+  ["open: fair floor, bare engine reads and draws the document (ms)", "bareOpen.startToRows"],
+  ["open: usable / fair floor", "usableRatio"],
+  ["open: longest task from rows painted to usable (ms)", "program.openLongestTaskAfterRows"],
   ["open: longest task (ms)", "program.openLongestTask"],
   ["open: longest GUI-thread task (ms)", "program.openGuiLongestTask"],
   ["typing: key to frame p50 (ms)", "program.typingP50"],
@@ -495,7 +581,14 @@ async function main() {
       writeFileSync(documentPath, readFileSync(source));
       const program = await programRun(documentPath);
       const bare = await bareRun();
-      perRun.push({ program, bare, ratio: program.startToRows / bare.startToRows });
+      const bareOpen = await bareOpenRun(source);
+      perRun.push({
+        program,
+        bare,
+        bareOpen,
+        ratio: program.startToRows / bare.startToRows,
+        usableRatio: program.startToUsable / bareOpen.startToRows,
+      });
       console.error(`size ${size}, run ${run + 1}/${runs} done`);
     }
     all[size] = perRun;

@@ -1,8 +1,12 @@
 // A bare Qt WebEngine window: the page given as the first argument, the script named by
-// TAVELIN_TEST_PAGE_SCRIPT run as the page is created, as in the program's test build.
+// TAVELIN_TEST_PAGE_SCRIPT run as the page is created, as in the program's test build. A document
+// file given as the second argument is named to the page (its address in the query's `document`),
+// which then reads it and draws its first rows. The window is maximized and shares its OpenGL
+// contexts, as the program's.
 #include <QApplication>
 #include <QFile>
 #include <QUrl>
+#include <QUrlQuery>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
@@ -10,6 +14,7 @@
 #include <cstdlib>
 
 int main(int argc, char** argv) {
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
   if (argc < 2) return 2;
   QWebEngineView view;
@@ -24,8 +29,15 @@ int main(int argc, char** argv) {
       view.page()->scripts().insert(script);
     }
   }
+  QUrl page = QUrl::fromLocalFile(QString::fromLocal8Bit(argv[1]));
+  if (argc > 2) {
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("document"),
+                       QUrl::fromLocalFile(QString::fromLocal8Bit(argv[2])).toString(QUrl::FullyEncoded));
+    page.setQuery(query);
+  }
   view.resize(1280, 800);
-  view.show();
-  view.load(QUrl::fromLocalFile(QString::fromLocal8Bit(argv[1])));
+  view.showMaximized();
+  view.load(page);
   return app.exec();
 }

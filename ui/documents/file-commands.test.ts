@@ -459,13 +459,14 @@ describe("a document read into an empty view", () => {
       expect(viewState(store).ids).toEqual([a]);
       background.shift()!();
       expect(viewState(store).ids).toEqual([a, b]);
+      arriving.send(`,${written(testId("d"))}`);
       arriving.send("]");
       arriving.end();
       await savesSettled();
       expect(viewState(store).currentFile).toBeNull();
       while (background.length > 0) background.shift()!();
       await savesSettled();
-      expect(viewState(store)).toEqual(openWith(a, b, testId("c")));
+      expect(viewState(store)).toEqual(openWith(a, b, testId("c"), testId("d")));
     });
 
     it("reads a last slice at once when all has come, without waiting for a background task", async () => {

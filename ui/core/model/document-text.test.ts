@@ -345,3 +345,122 @@ describe("a further key nested deep", () => {
     expect(outcome(() => readInPieces(pieces))).toBe(expected);
   });
 });
+
+/**
+ * The pool that opening a text into an empty view fills: each run of records as it is read,
+ * or, when the reader read the text whole at the end, its records in one load.
+ */
+function poolReadInPieces(text: string, pieceLength: number) {
+  const store = createStore({ open: false });
+  const reader = new DocumentTextReader((records) => store.pool.loadMoreRecords(records));
+  for (let at = 0; at < text.length; at += pieceLength) reader.add(text.slice(at, at + pieceLength));
+  const records = reader.finish();
+  if (!reader.handedAll) store.pool.loadRecords(records);
+  return store.pool;
+}
+
+/**
+ * What a pool holds, to the byte: each item's rank (counted from the first, as ranks only grow
+ * over loads), id, parent and record text, and the document text.
+ */
+function poolContent(pool: ReturnType<typeof createStore>["pool"]) {
+  const first = pool.items.length > 0 ? pool.items[0].poolRank : 0;
+  return {
+    items: pool.items.map((item) => [item.poolRank - first, item.id, item.parent_id, item.recordText()]),
+    text: pool.poolToJSON(),
+  };
+}
+
+describe("a document loaded while it is read", () => {
+  const many = (count: number, record: (n: number) => string) =>
+    "[" + Array.from({ length: count }, (_, n) => record(n)).join(",") + "]";
+  const id = (n: number) => testId("r", n);
+  const plain = (n: number) =>
+    `{${minimal(id(n), n < 10 ? "root" : id(n % 10))},"text":"item ${n}","createdAt":"2025-03-01T09:15:02.${String(n % 1000).padStart(3, "0")}Z"}`;
+  const documents: [string, string][] = [
+    ["compact records as the program writes them", many(400, plain)],
+    [
+      "further keys of any kind on some records",
+      many(200, (n) => (n % 7 ? plain(n) : plain(n).slice(0, -1) + `,"colour":"red","n":[1.5,{"k":null}]}`)),
+    ],
+    [
+      "an integer-like further key on a late record",
+      many(200, (n) => (n === 150 ? plain(n).slice(0, -1) + `,"z":0,"2":1}` : plain(n))),
+    ],
+    [
+      "an integer-like key deep in a late further key",
+      many(200, (n) => (n === 150 ? plain(n).slice(0, -1) + `,"x":{"y":[{"b":0,"10":0}]}}` : plain(n))),
+    ],
+    [
+      "objects beginning with an id nested in further keys, where the text looks like a boundary",
+      many(200, (n) => plain(n).slice(0, -1) + `,"x":[{"a":1},{"id":"n${n}"},{"id":"m"}]}`),
+    ],
+    [
+      "texts that hold a record boundary, escaped",
+      many(200, (n) => plain(n).replace(`"item ${n}"`, `"},{\\"id\\":\\"${n}\\"}"`)),
+    ],
+    [
+      "duplicate keys, of which the later counts",
+      many(200, (n) => plain(n).slice(0, -1) + `,"text":"again ${n}"}`),
+    ],
+    [
+      "a further key nested deep on a late record",
+      many(50, (n) =>
+        n === 40 ? plain(n).slice(0, -1) + `,"x":${"[".repeat(5000)}0${"]".repeat(5000)}}` : plain(n),
+      ),
+    ],
+    [
+      "replacement characters for bytes that were not UTF-8, and a byte order mark",
+      "\ufeff" + many(200, (n) => plain(n).replace(`item ${n}`, `caf\ufffd ${n}`)),
+    ],
+    ["records that begin with another key", many(200, (n) => `{"text":"t${n}",${minimal(id(n))}}`)],
+    ["an indented document", JSON.stringify(JSON.parse(many(100, plain)), null, 2)],
+    ["an empty document", "[]"],
+  ];
+  const pieceLengths = [1, 7, 100, 997, 1 << 15, 1 << 20];
+
+  it.each(documents)("gives the pool that reading it whole gives, to the byte: %s", (_, text) => {
+    const whole = createStore({ open: false });
+    whole.pool.JSONToPool(text);
+    const expected = poolContent(whole.pool);
+    expect(expected.items.length).toBeGreaterThan(text === "[]" ? -1 : 0);
+    for (const pieceLength of pieceLengths)
+      expect(poolContent(poolReadInPieces(text, pieceLength)), `pieces of ${pieceLength}`).toEqual(expected);
+  });
+
+  const refused: [string, string][] = [
+    [
+      "a record that breaks a rule late in the text",
+      many(300, (n) => (n === 250 ? plain(n).replace(id(n), "Bad") : plain(n))),
+    ],
+    ["an id twice, far apart", many(300, (n) => plain(n === 280 ? 3 : n))],
+    [
+      "a parent loop",
+      many(300, (n) =>
+        n === 5
+          ? plain(n).replace('"root"', `"${id(250)}"`)
+          : n === 250
+            ? plain(n).replace(`"${id(0)}"`, `"${id(5)}"`)
+            : plain(n),
+      ),
+    ],
+    ["text that is cut short", many(300, plain).slice(0, -40)],
+    [
+      "a stray character between records",
+      many(300, plain).replace(`},{"id":"${id(200)}`, `}x,{"id":"${id(200)}`),
+    ],
+    ["text after the list", many(300, plain) + ",[]"],
+  ];
+
+  it.each(refused)("is refused with the error that reading it whole gives: %s", (_, text) => {
+    let expected = "";
+    try {
+      readDocumentText(text);
+    } catch (error) {
+      expected = (error as Error).message;
+    }
+    expect(expected).not.toBe("");
+    for (const pieceLength of pieceLengths)
+      expect(() => poolReadInPieces(text, pieceLength), `pieces of ${pieceLength}`).toThrow(expected);
+  });
+});

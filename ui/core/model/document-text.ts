@@ -21,50 +21,85 @@ export function readDocumentText(text: string): ItemData[] {
     const errors = documentChecker.errors(records);
     throw new Error("The encoded value does not match the expected schema: " + JSON.stringify(errors));
   }
-  checkLinks(records);
+  checkLinks(
+    records.map((record) => record.id),
+    records.map((record) => record.parent_id),
+  );
   return records;
 }
 
 /**
+ * Where one record of a compact document ends and the next begins, as the program writes them.
+ * Outside a string it can stand only between two objects; inside one, its quotes would be
+ * escaped. It may still stand between two objects nested in a further key: a run cut there does
+ * not parse, and is read on with the next.
+ */
+const recordBoundary = '},{"id":"';
+
+/** A run cut short that still does not parse at this length is no cutting mistake: the text is read whole. */
+const longestRetriedRun = 1 << 20;
+
+/**
  * Reads a document text while its pieces arrive, so that parsing and checking its records
- * overlap their transfer: each run of whole records is parsed and checked as soon as it is in.
- * `finish` gives what `readDocumentText` gives the whole text, records or error alike. Text that
- * the piecewise reading cannot vouch for (a record that breaks a rule, a key whose place the
+ * overlap their transfer: the text is cut where one record ends and the next begins (found with
+ * `indexOf`, not looked at character by character), and each run of whole records is parsed
+ * with one `JSON.parse` and checked record by record in one loop, as soon as it is in. `finish`
+ * gives what `readDocumentText` gives the whole text, records or error alike. Text that the
+ * piecewise reading cannot vouch for (a record that breaks a rule, a key whose place the
  * engine's parser moves, anything but a plain list of records) is read whole at the end, by
- * `readDocumentText`, which also words the error.
+ * `readDocumentText`, which also words the error; so is a text laid out otherwise than compact,
+ * whose records are then read at the end.
+ *
+ * A run is only ever parsed from the start of a record: when it parses as a list of objects, it
+ * ends at the end of a record too, so the runs' records are those of the whole text, in order.
  */
 export class DocumentTextReader {
   /**
    * `onRecords` gets each run of records as soon as it is read and checked on its own; the runs
-   * are the document's records, in order, when `handedAll` says so after `finish`.
+   * are the document's records, in order, when `handedAll` says so after `finish`. Records
+   * handed on are not kept: only their ids and parents are, for the checks across records.
    */
   constructor(private readonly onRecords?: (records: readonly ItemRecord[]) => void) {}
 
   private readonly pieces: string[] = [];
+  /** The records read, unless `onRecords` takes them. */
   private readonly records: ItemRecord[] = [];
+  private readonly ids: string[] = [];
+  private readonly parentIds: string[] = [];
   /**
-   * The parts of the pieces read so far that hold records not yet parsed, from the first one's
-   * opening brace; joined only once a record ends, so that a record's text spanning many pieces
-   * costs its own length once.
+   * The text not yet parsed, from the start of a record (or, before the list opens, from the
+   * text's start); joined only when a run is cut from it.
    */
   private runParts: string[] = [];
-  /** 0 before the list, 1 between its records, 2 and more within one. */
-  private depth = 0;
-  private inString = false;
-  /** A piece ended inside a string on a backslash that escapes the next piece's first character. */
-  private escapePending = false;
-  /** Between records: whether a comma came since the last record, and whether any record came. */
-  private separated = false;
-  private anyRecord = false;
-  private ended = false;
+  private runLength = 0;
+  /** The run's last characters, too few to hold a whole boundary. */
+  private tail = "";
+  private opened = false;
   /** Read whole at the end instead. */
   private whole = false;
 
   add(piece: string): void {
     this.pieces.push(piece);
-    if (this.whole) return;
-    const run = this.scan(piece);
-    if (!this.whole && run !== null) this.readRun(run);
+    if (this.whole || piece.length === 0) return;
+    // Only the new piece is searched, and the end of the run before it, where a boundary may begin.
+    const pieceAt = this.runLength;
+    const overlap = this.tail;
+    this.runParts.push(piece);
+    this.runLength += piece.length;
+    this.tail = (overlap + piece).slice(1 - recordBoundary.length);
+    let cut;
+    if (this.opened) {
+      const found = lastBoundary(overlap + piece);
+      cut = found < 0 ? -1 : pieceAt - overlap.length + found;
+    } else {
+      if (!this.open()) return;
+      cut = lastBoundary(this.runParts[0]);
+    }
+    if (cut < 0) return;
+    const text = this.joinRun();
+    if (this.readRun(text.slice(0, cut + 1))) {
+      if (!this.whole) this.keepRun(text.slice(cut + 2));
+    } else if (text.length > longestRetriedRun) this.readWhole();
   }
 
   /** Whether every record that `finish` gave went to `onRecords`, in order. */
@@ -72,152 +107,104 @@ export class DocumentTextReader {
     return !this.whole;
   }
 
-  /** The records of the whole text; fails as `readDocumentText` fails for it. */
+  /**
+   * The records of the whole text that did not go to `onRecords` (all of them unless `handedAll`);
+   * fails as `readDocumentText` fails for the text.
+   */
   finish(): ItemData[] {
-    if (!this.whole && this.ended && this.depth === 0) {
-      checkLinks(this.records);
-      return this.records;
+    if (!this.whole && this.opened) {
+      const text = this.joinRun();
+      const end = lastNonBlank(text);
+      if (end >= 0 && text.charCodeAt(end) === 0x5d && this.readRun(text.slice(0, end)) && !this.whole) {
+        checkLinks(this.ids, this.parentIds);
+        return this.records;
+      }
     }
-    this.whole = true;
-    this.runParts = [];
+    this.readWhole();
     return readDocumentText(this.pieces.join(""));
   }
 
+  /** Past the blanks (and a byte order mark) before the list's bracket; false until the bracket is in. */
+  private open(): boolean {
+    const text = this.joinRun();
+    let at = text.charCodeAt(0) === 0xfeff ? 1 : 0;
+    while (at < text.length && isBlank(text.charCodeAt(at))) at++;
+    if (at === text.length) return false;
+    if (text.charCodeAt(at) !== 0x5b) {
+      this.readWhole();
+      return false;
+    }
+    this.opened = true;
+    this.keepRun(text.slice(at + 1));
+    return true;
+  }
+
+  private joinRun(): string {
+    if (this.runParts.length !== 1) this.runParts = [this.runParts.join("")];
+    return this.runParts[0];
+  }
+
+  private keepRun(text: string): void {
+    this.runParts = [text];
+    this.runLength = text.length;
+    this.tail = text.slice(1 - recordBoundary.length);
+  }
+
+  private readWhole(): void {
+    this.whole = true;
+    this.runParts = [];
+    this.runLength = 0;
+  }
+
   /**
-   * Finds the records' bounds in the next piece (strings skipped whole, brackets counted outside
-   * them) and answers the text of the records that it ends, or null when it ends none. Each
-   * character is looked at once, whatever the pieces' and the records' lengths.
+   * Parses a run of records, the text between the list's brackets, and checks them: true when
+   * they are taken. A run that does not parse is false and changes nothing; one that parses but
+   * holds what only the whole reading can vouch for sends the reading there.
    */
-  private scan(piece: string): string | null {
-    if (piece.length === 0) return null;
-    // Where, in this piece, the records not yet parsed start and where the last whole one ends.
-    let runStart = this.runParts.length > 0 ? 0 : -1;
-    let recordStart = -1;
-    let runEnd = -1;
-    let at = 0;
-    if (this.escapePending) {
-      this.escapePending = false;
-      at = 1;
-    }
-    for (; at < piece.length; at++) {
-      if (this.inString) {
-        const quote = closingQuote(piece, at);
-        if (quote < 0) {
-          this.escapePending = endsInEscape(piece, at);
-          break;
-        }
-        this.inString = false;
-        at = quote;
-        continue;
-      }
-      const char = piece.charCodeAt(at);
-      if (this.depth >= 2) {
-        if (char === 0x22) this.inString = true;
-        else if (char === 0x7b || char === 0x5b) this.depth++;
-        else if (char === 0x7d || char === 0x5d) {
-          if (--this.depth === 1) {
-            runEnd = at;
-            this.separated = false;
-          }
-        }
-        continue;
-      }
-      if (!this.between(char)) {
-        this.whole = true;
-        this.runParts = [];
-        return null;
-      }
-      if (this.depth === 2) {
-        recordStart = at;
-        if (runStart < 0) runStart = at;
-      }
-    }
-    if (runEnd < 0) {
-      if (runStart >= 0) this.runParts.push(runStart === 0 ? piece : piece.slice(runStart));
-      return null;
-    }
-    this.runParts.push(piece.slice(runStart, runEnd + 1));
-    const run = this.runParts.join("");
-    // A record begun after the run is the next run's start.
-    this.runParts = this.depth >= 2 ? [piece.slice(recordStart)] : [];
-    return run;
-  }
-
-  /** Takes a character outside every record; false when the text is no plain list of records. */
-  private between(char: number): boolean {
-    if (char === 0x20 || char === 0x0a || char === 0x0d || char === 0x09) return true;
-    if (this.ended) return false;
-    if (this.depth === 0) {
-      this.depth = char === 0x5b ? 1 : 0;
-      return char === 0x5b;
-    }
-    if (char === 0x2c) {
-      if (!this.anyRecord || this.separated) return false;
-      this.separated = true;
-      return true;
-    }
-    if (char === 0x7b) {
-      if (this.anyRecord && !this.separated) return false;
-      this.anyRecord = true;
-      this.depth = 2;
-      return true;
-    }
-    if (char === 0x5d) {
-      if (this.separated) return false;
-      this.ended = true;
-      this.depth = 0;
-      return true;
-    }
-    return false;
-  }
-
-  private readRun(run: string): void {
+  private readRun(run: string): boolean {
     let records: unknown[];
     try {
       records = JSON.parse("[" + run + "]") as unknown[];
     } catch {
-      this.whole = true;
-      return;
+      return false;
     }
     for (const record of records as Record<string, unknown>[]) {
-      if (movesKeys(record)) {
-        this.whole = true;
-        return;
+      if (record === null || typeof record !== "object" || Array.isArray(record) || movesKeys(record)) {
+        this.readWhole();
+        return true;
       }
       readDates(record);
       if (!itemChecker.check(record)) {
-        this.whole = true;
-        return;
+        this.readWhole();
+        return true;
       }
     }
-    for (const record of records) this.records.push(record as ItemRecord);
-    this.onRecords?.(records as ItemRecord[]);
+    for (const record of records as ItemRecord[]) {
+      this.ids.push(record.id);
+      this.parentIds.push(record.parent_id);
+    }
+    if (this.onRecords === undefined) for (const record of records) this.records.push(record as ItemRecord);
+    else this.onRecords(records as ItemRecord[]);
+    return true;
   }
 }
 
-/**
- * The place of the quote that ends a string whose text goes on, unescaped, at `from`; -1 when it
- * is not in the text yet. Backslashes before `from` are not counted: the caller has passed them.
- */
-function closingQuote(text: string, from: number): number {
-  for (let at = from; ; at++) {
-    const quote = text.indexOf('"', at);
-    if (quote < 0) return -1;
-    if (backslashesBefore(text, quote, from) % 2 === 0) return quote;
-    at = quote;
-  }
+/** JSON's blanks: space, tab, line feed, carriage return. */
+function isBlank(char: number): boolean {
+  return char === 0x20 || char === 0x0a || char === 0x0d || char === 0x09;
 }
 
-/** Whether a text that ends inside a string, read unescaped from `from`, ends on an escaping backslash. */
-function endsInEscape(text: string, from: number): boolean {
-  return backslashesBefore(text, text.length, from) % 2 === 1;
+/** The place of the last record boundary in the text; -1 for none. */
+function lastBoundary(text: string): number {
+  let last = -1;
+  for (let at = text.indexOf(recordBoundary); at >= 0; at = text.indexOf(recordBoundary, at + 1)) last = at;
+  return last;
 }
 
-/** How many backslashes stand right before `end`, counting none before `from`. */
-function backslashesBefore(text: string, end: number, from: number): number {
-  let backslashes = 0;
-  while (end - 1 - backslashes >= from && text.charCodeAt(end - 1 - backslashes) === 0x5c) backslashes++;
-  return backslashes;
+function lastNonBlank(text: string): number {
+  let at = text.length - 1;
+  while (at >= 0 && isBlank(text.charCodeAt(at))) at--;
+  return at;
 }
 
 const fieldNames: ReadonlySet<string> = new Set(ITEM_FIELDS);
@@ -328,20 +315,24 @@ function digitsAt(text: string, from: number, count: number): number {
   return value;
 }
 
-/** Two items with one id, or parent links that come back to an item, make a document unreadable. */
-function checkLinks(records: readonly { id: string; parent_id: string }[]): void {
+/**
+ * Two items with one id, or parent links that come back to an item, make a document unreadable;
+ * `ids` and `parentIds` are the records', in document order.
+ */
+function checkLinks(ids: readonly string[], parentIds: readonly string[]): void {
+  const count = ids.length;
   const indexOf = new Map<string, number>();
-  for (let at = 0; at < records.length; at++) {
-    const { id } = records[at];
+  for (let at = 0; at < count; at++) {
     // An id seen before leaves the map as large as it was.
-    if (indexOf.set(id, at).size === at) throw new Error("The document holds two items with the id " + id);
+    if (indexOf.set(ids[at], at).size === at)
+      throw new Error("The document holds two items with the id " + ids[at]);
   }
   // Each record's parent as a record index, -1 for one outside the document.
-  const parentAt = new Int32Array(records.length);
-  for (let at = 0; at < records.length; at++) parentAt[at] = indexOf.get(records[at].parent_id) ?? -1;
+  const parentAt = new Int32Array(count);
+  for (let at = 0; at < count; at++) parentAt[at] = indexOf.get(parentIds[at]) ?? -1;
   // Which walk first reached a record (0: none yet); a walk that meets its own number went round.
-  const reachedBy = new Int32Array(records.length);
-  for (let start = 0; start < records.length; start++) {
+  const reachedBy = new Int32Array(count);
+  for (let start = 0; start < count; start++) {
     const walk = start + 1;
     let at = start;
     while (at >= 0 && reachedBy[at] === 0) {
@@ -349,6 +340,6 @@ function checkLinks(records: readonly { id: string; parent_id: string }[]): void
       at = parentAt[at];
     }
     if (at >= 0 && reachedBy[at] === walk)
-      throw new Error("The parent links of the item " + records[at].id + " form a loop");
+      throw new Error("The parent links of the item " + ids[at] + " form a loop");
   }
 }

@@ -73,4 +73,9 @@ export class KeyedAtoms {
   reportChanged(key: string): void {
     this.atoms.get(key)?.reportChanged();
   }
+
+  /** Tells each observed key for which `changed` holds: one pass over the few keys observed. */
+  reportChangedWhere(changed: (key: string) => boolean): void {
+    for (const [key, atom] of [...this.atoms]) if (changed(key)) atom.reportChanged();
+  }
 }

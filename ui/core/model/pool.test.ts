@@ -389,6 +389,38 @@ describe("pool lookups", () => {
     ]);
   });
 
+  it("tells each id and parent of a load's run of records once, and none it does not hold", () => {
+    const store = createStore({ open: false });
+    store.pool.loadMoreRecords([{ id: a, parent_id: "root", position: "a0" }]);
+    const children: number[] = [];
+    const found: (string | undefined)[] = [];
+    const untouched: number[] = [];
+    const stops = [
+      autorun(() => children.push(store.pool.getItemsByParentId(a).length)),
+      autorun(() => found.push(store.pool.getItemById(c)?.parent_id)),
+      autorun(() => untouched.push(store.pool.getItemsByParentId(d).length)),
+    ];
+    const run = (from: number, count: number, parent: string) =>
+      Array.from({ length: count }, (_, n) => ({
+        id: testId("r", from + n),
+        parent_id: parent,
+        position: "a0",
+      }));
+    store.pool.loadMoreRecords(run(0, 300, a));
+    store.pool.loadMoreRecords([
+      ...run(300, 200, a),
+      { id: c, parent_id: a, position: "a1" },
+      ...run(500, 100, b),
+    ]);
+    store.pool.loadMoreRecords(run(600, 50, b));
+    for (const stop of stops) stop();
+    expect(children).toEqual([0, 300, 501]);
+    expect(found).toEqual([undefined, a]);
+    expect(untouched).toEqual([0]);
+    expect(store.pool.getItemsByParentId(a).at(-1)?.id).toBe(c);
+    expect(store.pool.getItemById(testId("r", 649))?.parent_id).toBe(b);
+  });
+
   it("recomputes derived lookups only when their own key changes", () => {
     const store = createStore();
     const [folder, other] = addItems(store, { id: a }, { id: b });

@@ -277,7 +277,7 @@ export class Pool {
       added.length === 0 ||
       (change.type === "splice" && change.index + change.addedCount === this.items.length);
     if (inOrder) {
-      for (const item of added) this.index(item);
+      this.indexAll(added);
       this.placeInSortedChildren(added);
     } else this.reindexAll();
     if (!this.recordsOperations) return;
@@ -293,6 +293,33 @@ export class Pool {
     this.changedItems.add(item);
     this.addToIdIndex(item);
     this.addToParentIndex(item);
+  }
+
+  /**
+   * Indexes items added at the end of the list, many at once (a load, a long paste): the plain
+   * maps are filled first, then each id and parent among them is told once, not once per item.
+   */
+  private indexAll(items: readonly Item[]): void {
+    if (items.length <= 1) {
+      for (const item of items) this.index(item);
+      return;
+    }
+    const firstRank = this.nextRank;
+    const parents = new Set<string>();
+    for (const item of items) {
+      item.poolRank = this.nextRank++;
+      this.changedItems.add(item);
+      this.putInIdIndex(item);
+      parents.add(this.putInParentIndex(item));
+    }
+    // Only the keys that something observes have signals: the few ids among them that the new
+    // items hold are found by their entries, whose newest item comes last.
+    this.idSignals.reportChangedWhere((id) => {
+      const entry = this.byId.get(id);
+      const newest = Array.isArray(entry) ? entry[entry.length - 1] : entry;
+      return newest !== undefined && newest.poolRank >= firstRank;
+    });
+    for (const parentId of parents) this.parentSignals.reportChanged(parentId);
   }
 
   private unindex(item: Item): void {
@@ -335,16 +362,22 @@ export class Pool {
   }
 
   private addToIdIndex(item: Item): void {
-    const entry = this.byId.get(item.id);
-    if (entry === undefined) this.byId.set(item.id, item);
+    this.idSignals.reportChanged(this.putInIdIndex(item));
+  }
+
+  /** Puts the item in the id index, in rank order among items of its id; answers the id. */
+  private putInIdIndex(item: Item): string {
+    const id = item.id;
+    const entry = this.byId.get(id);
+    if (entry === undefined) this.byId.set(id, item);
     else {
       const list = Array.isArray(entry) ? entry : [entry];
       let at = list.length;
       while (at > 0 && list[at - 1].poolRank > item.poolRank) at--;
       list.splice(at, 0, item);
-      this.byId.set(item.id, list);
+      this.byId.set(id, list);
     }
-    this.idSignals.reportChanged(item.id);
+    return id;
   }
 
   private dropFromIdIndex(item: Item, id: string): void {
@@ -361,10 +394,16 @@ export class Pool {
 
   /** Adds the item to its parent's members; its parent's sorted list is the caller's. */
   private addToParentIndex(item: Item): void {
-    let members = this.byParent.get(item.parent_id);
-    if (members === undefined) this.byParent.set(item.parent_id, (members = new Set()));
+    this.parentSignals.reportChanged(this.putInParentIndex(item));
+  }
+
+  /** Puts the item among its parent's members; answers the parent's id. */
+  private putInParentIndex(item: Item): string {
+    const parentId = item.parent_id;
+    let members = this.byParent.get(parentId);
+    if (members === undefined) this.byParent.set(parentId, (members = new Set()));
     members.add(item);
-    this.parentSignals.reportChanged(item.parent_id);
+    return parentId;
   }
 
   private dropFromParentIndex(item: Item, parentId: string): void {
