@@ -1,6 +1,5 @@
 #include "updates/installer.h"
 
-#include <archive.h>
 #include <archive_entry.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+
+#include "updates/archive_reader.h"
 
 namespace tv {
 
@@ -53,15 +54,6 @@ bool is_safe_entry_path(const std::string& name) {
   for (const auto& part : path)
     if (part == "..") return false;
   return true;
-}
-
-struct ArchiveCloser {
-  void operator()(archive* reader) const { archive_read_free(reader); }
-};
-
-std::string archive_error(archive* reader) {
-  const char* text = archive_error_string(reader);
-  return text ? text : "the archive cannot be read";
 }
 
 // The first top-level entry whose extension is exactly "exe" or "msi".
@@ -117,7 +109,7 @@ InstallerLaunch nsis_launch(const fs::path& installer, const std::vector<std::st
 }
 
 Status extract_zip(std::string_view bytes, const fs::path& folder) {
-  std::unique_ptr<archive, ArchiveCloser> reader(archive_read_new());
+  ArchiveReader reader(archive_read_new());
   archive_read_support_format_zip(reader.get());
   if (archive_read_open_memory(reader.get(), bytes.data(), bytes.size()) != ARCHIVE_OK)
     return Status::failure(archive_error(reader.get()));

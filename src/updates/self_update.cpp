@@ -1,6 +1,5 @@
 #include "updates/self_update.h"
 
-#include <archive.h>
 #include <archive_entry.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+
+#include "updates/archive_reader.h"
 
 namespace tv {
 
@@ -26,20 +27,13 @@ std::string system_error(const std::string& what, int error) {
   return what + ": " + std::strerror(error);
 }
 
-struct ArchiveCloser {
-  void operator()(archive* reader) const { archive_read_free(reader); }
-};
-
 // The one regular file of a .tar.gz that is an ELF program; read into memory, never extracted.
 Expected<std::string> program_in_tarball(std::string_view bytes) {
   using Found = Expected<std::string>;
-  std::unique_ptr<archive, ArchiveCloser> reader(archive_read_new());
+  ArchiveReader reader(archive_read_new());
   archive_read_support_filter_gzip(reader.get());
   archive_read_support_format_tar(reader.get());
-  const auto failed = [&reader] {
-    const char* text = archive_error_string(reader.get());
-    return Found::failure(text ? text : "the archive cannot be read");
-  };
+  const auto failed = [&reader] { return Found::failure(archive_error(reader.get())); };
   if (archive_read_open_memory(reader.get(), bytes.data(), bytes.size()) != ARCHIVE_OK) return failed();
   std::optional<std::string> program;
   for (;;) {
