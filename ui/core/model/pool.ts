@@ -8,6 +8,7 @@ import {
   type IObservableArray,
 } from "mobx";
 import { copyRecord, Item, type ItemData, type ItemField } from "./item";
+import { ChildKinds, type ChildKindsOf } from "./child-kinds";
 import { KeyedAtoms } from "./keyed-atoms";
 import type { ModelStore } from "./model-store";
 import type { Operation } from "./operation";
@@ -50,6 +51,13 @@ export class Pool {
   private removedRanks: number[] = [];
   private readonly idSignals = new KeyedAtoms("Pool.byId");
   private readonly parentSignals = new KeyedAtoms("Pool.byParent");
+  private readonly childKinds = new ChildKinds(
+    (parentId) => this.byParent.get(parentId),
+    (id) => {
+      const entry = this.byId.get(id);
+      return entry === undefined ? noChildren : Array.isArray(entry) ? entry : [entry];
+    },
+  );
   /** False only while a load replaces the list. */
   private recordsOperations = true;
 
@@ -133,6 +141,14 @@ export class Pool {
     this.parentSignals.reportObserved(parentId);
     const members = this.byParent.get(parentId);
     return members === undefined ? noChildren : [...members];
+  }
+
+  /**
+   * The children under this parent id told apart into folders and counted tasks, for a folder's
+   * progress; observed, and kept in step rather than walked again.
+   */
+  getChildKinds(parentId: string): ChildKindsOf {
+    return this.childKinds.of(parentId);
   }
 
   /** Whether any item has this parent; cheaper than the sorted list. */
@@ -239,6 +255,9 @@ export class Pool {
     if (field === "id") {
       this.dropFromIdIndex(item, oldValue as string);
       this.addToIdIndex(item);
+      this.childKinds.idWritten(item);
+    } else if (field === "finished") {
+      this.childKinds.finishedWritten(item);
     } else if (field === "parent_id") {
       this.dropFromParentIndex(item, oldValue as string);
       this.addToParentIndex(item);
@@ -362,21 +381,27 @@ export class Pool {
   /** Adds the item to its parent's members; its parent's sorted list is the caller's. */
   private addToParentIndex(item: Item): void {
     let members = this.byParent.get(item.parent_id);
+    const first = members === undefined;
     if (members === undefined) this.byParent.set(item.parent_id, (members = new Set()));
     members.add(item);
+    this.childKinds.memberAdded(item, item.parent_id);
+    if (first) this.childKinds.becameParent(item.parent_id);
     this.parentSignals.reportChanged(item.parent_id);
   }
 
   private dropFromParentIndex(item: Item, parentId: string): void {
     const members = this.byParent.get(parentId);
     if (members === undefined || !members.delete(item)) return;
-    if (members.size === 0) {
+    const last = members.size === 0;
+    if (last) {
       this.byParent.delete(parentId);
       this.sortedChildren.delete(parentId);
     } else {
       const sorted = this.sortedChildren.get(parentId);
       if (sorted !== undefined) takeFromSorted(sorted, item, item.position);
     }
+    this.childKinds.memberRemoved(item, parentId);
+    if (last) this.childKinds.ceasedParent(parentId);
     this.parentSignals.reportChanged(parentId);
   }
 }
