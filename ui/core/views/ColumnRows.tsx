@@ -68,7 +68,8 @@ export const ColumnRows = observer(function ColumnRows({
           ? current
           : { scrollTop: element.scrollTop, height: element.clientHeight },
       );
-    read();
+    // The first size comes with the observer's first report, after the engine's own layout: read
+    // here, in the commit that made the column, it would lay out the page at once.
     element.addEventListener("scroll", read, { passive: true });
     const sizes = new ResizeObserver(read);
     sizes.observe(element);

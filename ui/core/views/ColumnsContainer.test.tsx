@@ -370,6 +370,16 @@ describe("a long column", () => {
     ).toBe("editing");
   });
 
+  it("reads no layout as a column appears: its sizes come when the engine reports them", async () => {
+    const sizes = (["clientHeight", "scrollHeight", "scrollTop"] as const).map((name) =>
+      vi.spyOn(Element.prototype, name, "get"),
+    );
+    longColumn(1000);
+    await paintFrame();
+    for (const size of sizes) expect(size).not.toHaveBeenCalled();
+    sizes.forEach((size) => size.mockRestore());
+  });
+
   it("lays the rows out with a drawn row's measured height from its report on", async () => {
     const { container, viewport } = longColumn(1000);
     scroll(viewport, 0);
