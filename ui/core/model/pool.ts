@@ -68,6 +68,7 @@ export class Pool {
       addItems: action,
       removeItemById: action,
       removeItemByItem: action,
+      removeItemsById: action,
       trashItemById: action,
       trashItemByItem: action,
       clear: action,
@@ -99,6 +100,46 @@ export class Pool {
 
   removeItemByItem(item: Item): void {
     this.items.remove(item);
+  }
+
+  /**
+   * Removes the first item of each id, in this order, as `removeItemById` one id after another
+   * would, and records their operations in this order; but in one change of the list per run of
+   * neighbouring items, each found by its rank, so that taking back a long paste costs what it
+   * removes. Fails as `removeItemById` on an id that no item left has, after removing the items
+   * of the ids before it.
+   */
+  removeItemsById(ids: readonly string[]): void {
+    const removed: Item[] = [];
+    const taken = new Set<Item>();
+    let missing: string | undefined;
+    for (const id of ids) {
+      const entry = this.byId.get(id);
+      const item = Array.isArray(entry) ? entry.find((one) => !taken.has(one)) : entry;
+      if (item === undefined || taken.has(item)) {
+        missing = id;
+        break;
+      }
+      taken.add(item);
+      removed.push(item);
+    }
+    const places = removed.map((item) => this.placeOf(item)).sort((x, y) => x - y);
+    this.recordsOperations = false;
+    try {
+      // Runs from the end, so that the places before each run stay as they are.
+      for (let end = places.length; end > 0;) {
+        let start = end - 1;
+        while (start > 0 && places[start - 1] === places[start] - 1) start--;
+        this.items.splice(places[start], end - start);
+        end = start;
+      }
+    } finally {
+      this.recordsOperations = true;
+    }
+    this.store.transactions.recordOperations(
+      removed.map((item) => ({ type: "remove", itemId: item.id, itemData: item.toPlain() })),
+    );
+    if (missing !== undefined) throw new Error("Item with id " + missing + " not found");
   }
 
   trashItemById(id: string): void {
@@ -277,6 +318,18 @@ export class Pool {
     for (const item of members) entries.push({ item, position: item.position, rank: item.poolRank });
     entries.sort((x, y) => compareByPosition(x, y) || x.rank - y.rank);
     return entries.map((entry) => entry.item);
+  }
+
+  /** A pooled item's place in the list: ranks ascend in list order. */
+  private placeOf(item: Item): number {
+    let low = 0;
+    let high = this.items.length;
+    while (low < high) {
+      const middle = (low + high) >>> 1;
+      if (this.items[middle].poolRank < item.poolRank) low = middle + 1;
+      else high = middle;
+    }
+    return this.items[low] === item ? low : this.items.indexOf(item);
   }
 
   private requireItem(id: string): Item {
