@@ -12,7 +12,7 @@ import { ChildKinds, type ChildKindsOf } from "./child-kinds";
 import { KeyedAtoms } from "./keyed-atoms";
 import type { ModelStore } from "./model-store";
 import type { Operation } from "./operation";
-import { compareByPosition } from "./position-keys";
+import { compareByPosition, isPositionKey } from "./position-keys";
 import { documentText, readDocumentText } from "./document-text";
 import { itemChecker, validateOrThrow } from "./schemas";
 
@@ -43,7 +43,7 @@ export class Pool {
    * Each parent's children as `getItemsByParentId` orders them, once asked for: a child that
    * comes, goes or moves is put in or taken out in place, so a big column is not sorted again.
    */
-  private readonly sortedChildren = new Map<string, Item[]>();
+  private readonly sortedChildren = new Map<string, SortedChildren>();
   /** The next pooled item's rank (`Item.poolRank`); ranks only grow, so they compare like indexes. */
   private nextRank = 0;
   /** Items added or written, and ranks removed, since the save last took the changes. */
@@ -164,14 +164,16 @@ export class Pool {
    */
   getItemsByParentId(parentId: string): Item[] {
     this.parentSignals.reportObserved(parentId);
-    let sorted = this.sortedChildren.get(parentId);
-    if (sorted === undefined) {
-      const members = this.byParent.get(parentId);
-      if (members === undefined) return [];
-      sorted = untracked(() => this.sortByPosition(members));
-      this.sortedChildren.set(parentId, sorted);
-    }
-    return sorted.slice();
+    return this.sortedChildrenOf(parentId)?.items.slice() ?? [];
+  }
+
+  /**
+   * Whether a key can be made next to each child of this parent: `keysAreInOrder` of
+   * `getItemsByParentId`, kept in step with the sorted list rather than walked. Observed like it.
+   */
+  childKeysInOrder(parentId: string): boolean {
+    this.parentSignals.reportObserved(parentId);
+    return this.sortedChildrenOf(parentId)?.keysInOrder ?? true;
   }
 
   /**
@@ -306,11 +308,22 @@ export class Pool {
     } else if (field === "position") {
       const sorted = this.sortedChildren.get(item.parent_id);
       if (sorted !== undefined) {
-        takeFromSorted(sorted, item, oldValue as string);
-        placeInSorted(sorted, [item]);
+        sorted.take(item, oldValue as string);
+        sorted.place([item]);
       }
       this.parentSignals.reportChanged(item.parent_id);
     }
+  }
+
+  private sortedChildrenOf(parentId: string): SortedChildren | undefined {
+    let sorted = this.sortedChildren.get(parentId);
+    if (sorted === undefined) {
+      const members = this.byParent.get(parentId);
+      if (members === undefined) return undefined;
+      sorted = new SortedChildren(untracked(() => this.sortByPosition(members)));
+      this.sortedChildren.set(parentId, sorted);
+    }
+    return sorted;
   }
 
   private sortByPosition(members: ReadonlySet<Item>): Item[] {
@@ -381,7 +394,7 @@ export class Pool {
   /** Puts newly indexed items into their parents' sorted lists where those are kept. */
   private placeInSortedChildren(items: readonly Item[]): void {
     if (this.sortedChildren.size === 0) return;
-    const byParent = new Map<Item[], Item[]>();
+    const byParent = new Map<SortedChildren, Item[]>();
     for (const item of items) {
       const sorted = this.sortedChildren.get(item.parent_id);
       if (sorted === undefined) continue;
@@ -389,7 +402,7 @@ export class Pool {
       if (placed === undefined) byParent.set(sorted, [item]);
       else placed.push(item);
     }
-    for (const [sorted, placed] of byParent) placeInSorted(sorted, placed);
+    for (const [sorted, placed] of byParent) sorted.place(placed);
   }
 
   // Only for an insertion inside the list, which the pool's own operations never make.
@@ -451,7 +464,7 @@ export class Pool {
       this.sortedChildren.delete(parentId);
     } else {
       const sorted = this.sortedChildren.get(parentId);
-      if (sorted !== undefined) takeFromSorted(sorted, item, item.position);
+      if (sorted !== undefined) sorted.take(item, item.position);
     }
     this.childKinds.memberRemoved(item, parentId);
     if (last) this.childKinds.ceasedParent(parentId);
@@ -477,25 +490,72 @@ function sortedIndex(sorted: readonly Item[], position: string, rank: number): n
   return low;
 }
 
-/** Takes the item out of a sorted list in which it stands at `position`. */
-function takeFromSorted(sorted: Item[], item: Item, position: string): void {
-  let at = sortedIndex(sorted, position, item.poolRank);
-  if (sorted[at] !== item) at = sorted.indexOf(item);
-  if (at >= 0) sorted.splice(at, 1);
+/**
+ * One parent's children in position order, equal keys in pool order, and once asked for, how
+ * many of its places break the key order as `keysAreInOrder` sees it (a text that is no key, or
+ * a key not above the one before it), kept in step with each change: whether a column's keys
+ * need mending is known without a walk.
+ */
+class SortedChildren {
+  private disorder: number | null = null;
+
+  constructor(readonly items: Item[]) {}
+
+  get keysInOrder(): boolean {
+    if (this.disorder === null) {
+      this.disorder = 0;
+      for (let at = 0; at < this.items.length; at++) this.disorder += this.breaksAt(at, keyOf);
+    }
+    return this.disorder === 0;
+  }
+
+  /** Takes the item out; it stands at `position`, its key before a write of a new one. */
+  take(item: Item, position: string): void {
+    const { items } = this;
+    let at = sortedIndex(items, position, item.poolRank);
+    if (items[at] !== item) at = items.indexOf(item);
+    if (at < 0) return;
+    const keyBefore = (one: Item) => (one === item ? position : one.position);
+    this.count(-this.breaksAt(at, keyBefore) - this.breaksAt(at + 1, keyBefore));
+    items.splice(at, 1);
+    this.count(this.breaksAt(at, keyOf));
+  }
+
+  /** Puts items in: one by one in place, many by one merge. */
+  place(added: readonly Item[]): void {
+    const { items } = this;
+    if (added.length <= 8) {
+      for (const item of added) {
+        const at = sortedIndex(items, item.position, item.poolRank);
+        this.count(-this.breaksAt(at, keyOf));
+        items.splice(at, 0, item);
+        this.count(this.breaksAt(at, keyOf) + this.breaksAt(at + 1, keyOf));
+      }
+      return;
+    }
+    const sorted = [...added].sort(compareChildren);
+    const kept = items.splice(0, items.length);
+    let at = 0;
+    for (const item of sorted) {
+      while (at < kept.length && compareChildren(kept[at], item) <= 0) items.push(kept[at++]);
+      items.push(item);
+    }
+    while (at < kept.length) items.push(kept[at++]);
+    // Counted again when next asked for.
+    this.disorder = null;
+  }
+
+  private count(change: number): void {
+    if (this.disorder !== null) this.disorder += change;
+  }
+
+  /** 1 where the place's key is none or not above the key before it, else 0; 0 off the list. */
+  private breaksAt(at: number, key: (item: Item) => string): number {
+    const { items } = this;
+    if (at < 0 || at >= items.length) return 0;
+    const here = key(items[at]);
+    return !isPositionKey(here) || (at > 0 && !(key(items[at - 1]) < here)) ? 1 : 0;
+  }
 }
 
-/** Puts items into a sorted list: one by one in place, many by one merge. */
-function placeInSorted(sorted: Item[], items: readonly Item[]): void {
-  if (items.length <= 8) {
-    for (const item of items) sorted.splice(sortedIndex(sorted, item.position, item.poolRank), 0, item);
-    return;
-  }
-  const added = [...items].sort(compareChildren);
-  const kept = sorted.splice(0, sorted.length);
-  let at = 0;
-  for (const item of added) {
-    while (at < kept.length && compareChildren(kept[at], item) <= 0) sorted.push(kept[at++]);
-    sorted.push(item);
-  }
-  while (at < kept.length) sorted.push(kept[at++]);
-}
+const keyOf = (item: Item) => item.position;
