@@ -68,32 +68,28 @@ export class TransactionManager {
 
   constructor(store: ModelStore) {
     this.store = store;
-    makeObservable<TransactionManager, "runTransaction" | "rollBack" | "undoNow" | "redoNow" | "invertAll">(
-      this,
-      {
-        trigger: observableRef,
-        transactionType: observableRef,
-        cancelCurrentTransaction: observableRef,
-        canUndo: computed,
-        canRedo: computed,
-        transaction: action,
-        beginTransaction: action,
-        cancelTransaction: action,
-        cancelCurrentTransactionFromExecution: action,
-        recordOperation: action,
-        recordOperations: action,
-        commitTransaction: action,
-        undo: action,
-        redo: action,
-        applyInverse: action,
-        clearStacks: action,
-        runTransaction: action,
-        rollBack: action,
-        undoNow: action,
-        redoNow: action,
-        invertAll: action,
-      },
-    );
+    makeObservable<TransactionManager, "runTransaction" | "rollBack" | "undoNow" | "redoNow">(this, {
+      trigger: observableRef,
+      transactionType: observableRef,
+      cancelCurrentTransaction: observableRef,
+      canUndo: computed,
+      canRedo: computed,
+      transaction: action,
+      beginTransaction: action,
+      cancelTransaction: action,
+      cancelCurrentTransactionFromExecution: action,
+      recordOperation: action,
+      recordOperations: action,
+      commitTransaction: action,
+      undo: action,
+      redo: action,
+      applyInverse: action,
+      clearStacks: action,
+      runTransaction: action,
+      rollBack: action,
+      undoNow: action,
+      redoNow: action,
+    });
   }
 
   get canUndo(): boolean {
@@ -285,7 +281,8 @@ export class TransactionManager {
 
   /**
    * Takes back the operations, last first, a run of additions or removals in one change of the
-   * pool's list: the items come and go in the order one by one would give them.
+   * pool's list: the items come and go in the order one by one would give them. Runs inside the
+   * caller's action.
    */
   private invertAll(operations: readonly Operation[]): void {
     const { pool } = this.store;
