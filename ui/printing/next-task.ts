@@ -1,5 +1,5 @@
 // Long work split into tasks of its own, so that input and frames come in between.
-import { nextTask as coreNextTask } from "../core/commands/slices";
+import { nextTask as coreNextTask } from "../core/model/slices";
 
 interface TaskScheduler {
   postTask(task: () => void, options: { signal?: AbortSignal }): Promise<void>;

@@ -285,9 +285,23 @@ describe("PasteCommand", () => {
     expect(store.transactions.undoStack).toHaveLength(1);
     expect(host.saves).toHaveLength(1);
     expect(host.saves[0]).toBe(store.pool.poolToJSON());
+    const pasted = store.pool.items.slice(6).map((item) => item.id);
+    // Undo and redo take it back and bring it again a slice a task too, each one step and one save.
     store.transactions.undo();
-    expect(store.pool.items).toHaveLength(6);
+    expect(store.pool.items).toHaveLength(707);
     for (let turn = 0; turn < 8; turn++) await settle();
+    expect(store.pool.items).toHaveLength(6);
+    expect(store.transactions.redoStack).toHaveLength(1);
+    expect(host.saves).toHaveLength(2);
+    expect(host.saves.at(-1)).toBe(store.pool.poolToJSON());
+    store.transactions.redo();
+    expect(store.pool.items).toHaveLength(506);
+    for (let turn = 0; turn < 8; turn++) await settle();
+    // In the pasted order, in the column and in the document.
+    expect(store.pool.items.slice(6).map((item) => item.id)).toEqual(pasted);
+    expect(childNames(store, "root")).toEqual(["A", "B", "C", ...lines.map((line) => line.slice(6))]);
+    expect(store.transactions.undoStack).toHaveLength(1);
+    expect(host.saves).toHaveLength(3);
     expect(host.saves.at(-1)).toBe(store.pool.poolToJSON());
   });
 

@@ -10,7 +10,7 @@ import { checkListText, parseCheckList, type ParsedItem } from "./check-list";
 import { freshKeys, keysAfterLastOf, keysAtColumnEnd } from "./column-keys";
 import { AsyncCommand, type CommandParams } from "./command";
 import type { CoreStore } from "./core-store";
-import { addItemsInSlices, nextTask, recordsPerSlice } from "./slices";
+import { addItemsInSlices, nextTask, recordsPerSlice } from "../model/slices";
 
 /**
  * The check-list text of the items as the clipboard can carry it: a lone surrogate (possible in a

@@ -25,6 +25,8 @@ export function mendKeys(siblings: readonly Item[]): void {
 }
 
 function mendColumn(column: Column): void {
+  // The pool knows whether the column's keys are in order without walking them.
+  if (column.store.pool.childKeysInOrder(column.columnId)) return;
   mendKeys(column.columnItems.map((row) => row.item));
 }
 

@@ -5,7 +5,7 @@ import { keysAbove, keysBelow, mendKeys } from "./column-keys";
 import { AsyncCommand, Command } from "./command";
 import { planCopy } from "./duplication";
 import type { CoreStore } from "./core-store";
-import { addItemsInSlices } from "./slices";
+import { addItemsInSlices } from "../model/slices";
 
 // The end of a drag: the selected items dropped before, after or into the hovered row, moved
 // or copied, and the drag record cleared.

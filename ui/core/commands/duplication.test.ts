@@ -138,6 +138,9 @@ describe("duplicating the selection", () => {
     expect(store.pool.items.length).toBe(count + 1205);
     const undoSteps = store.transactions.undoStack.length;
     store.commands.executeCommand(new UndoCommand(commandMap.UndoWithKeyboard));
+    // Taken back a slice a task as well, as one step.
+    expect(store.pool.items.length).toBe(count + 1205 - 500);
+    for (let turn = 0; turn < 6; turn++) await settle();
     expect(store.pool.items.length).toBe(count);
     expect(store.transactions.undoStack).toHaveLength(undoSteps - 1);
   });

@@ -6,7 +6,7 @@ import { anchorColumn, contextIsOneOf, selectedItemsByPosition } from "./anchor"
 import { freshKeys, keysAfterLastOf } from "./column-keys";
 import { AsyncCommand } from "./command";
 import type { CoreStore } from "./core-store";
-import { addItemsInSlices } from "./slices";
+import { addItemsInSlices } from "../model/slices";
 
 /**
  * Copies the selected items with their subtrees, as one block right below the lowest

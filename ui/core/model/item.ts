@@ -1,4 +1,5 @@
 import { action, computed, createAtom, type IAtom, type IComputedValue } from "mobx";
+import type { ChildKindsOf } from "./child-kinds";
 import { walkDepthFirst } from "./depth-first";
 import { checkWriteAllowed, readIsObserved } from "./keyed-atoms";
 import type { ModelStore } from "./model-store";
@@ -297,13 +298,20 @@ function deriveHasChildren(this: Item): boolean {
 function deriveProgression(this: Item): number {
   const values = new Map<Item, number>();
   const { pool } = this.store;
-  // A mean does not depend on the children's order: the walk spares every folder a sorted list.
-  const childrenOf = (item: Item) => pool.getItemsByParentIdInAnyOrder(item.id);
-  walkDepthFirst<Item>([this], childrenOf, {
-    leave: (item, _depth, children) => {
-      let sum = 0;
-      let count = 0;
-      for (const child of children) {
+  // Only folders are walked: a folder's tasks come counted, so the walk spares every task (and
+  // every folder a sorted list, since a mean does not depend on the order).
+  const kinds = new Map<Item, ChildKindsOf>();
+  const foldersOf = (item: Item) => {
+    const of = pool.getChildKinds(item.id);
+    kinds.set(item, of);
+    return of.folders;
+  };
+  walkDepthFirst<Item>([this], foldersOf, {
+    leave: (item, _depth, folders) => {
+      const { tasks, finishedTasks } = kinds.get(item)!;
+      let sum = finishedTasks;
+      let count = tasks;
+      for (const child of folders) {
         const value = values.get(child);
         if (value === undefined) continue;
         sum += value;

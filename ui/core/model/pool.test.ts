@@ -440,3 +440,27 @@ describe("pool lookups", () => {
     expect(found).toEqual([undefined, "one", "renamed", undefined]);
   });
 });
+
+describe("removing items by id in one go", () => {
+  const e = testId("e");
+  // Five items, two of which share the id d; `ids` are removed, and `left` and `recorded` follow.
+  it.each([
+    ["ids in any order", [d, a, c], null, [b, d], [d, a, c]],
+    ["an id held twice, each removal taking the first left", [d, d], null, [a, b, c], [d, d]],
+    ["an id no item has, after those before it", [b, e, a], e, [a, d, c, d], [b]],
+  ])("removes %s, recording each in the order asked", (_name, ids, missing, left, recorded) => {
+    const store = createStore();
+    addItems(store, { id: a }, { id: b }, { id: d, text: "first" }, { id: c }, { id: d, text: "second" });
+    const { transactions } = store;
+    transactions.beginTransaction(commandMap.CutWithKeyboard);
+    const remove = () => runInAction(() => store.pool.removeItemsById(ids));
+    if (missing === null) remove();
+    else expect(remove).toThrow("Item with id " + missing + " not found");
+    const operations = transactions.currentOperations.map((operation) => [operation.type, operation.itemId]);
+    transactions.cancelTransaction();
+    expect(store.pool.items.map((item) => item.id)).toEqual(left);
+    expect(operations).toEqual(recorded.map((id) => ["remove", id]));
+    // The indexes follow: what is left is found, what went is not.
+    for (const id of [a, b, c, d]) expect(store.pool.getItemById(id) !== undefined).toBe(left.includes(id));
+  });
+});

@@ -8,10 +8,11 @@ import {
   type IObservableArray,
 } from "mobx";
 import { copyRecord, Item, type ItemData, type ItemField } from "./item";
+import { ChildKinds, type ChildKindsOf } from "./child-kinds";
 import { KeyedAtoms } from "./keyed-atoms";
 import type { ModelStore } from "./model-store";
 import type { Operation } from "./operation";
-import { compareByPosition } from "./position-keys";
+import { compareByPosition, isPositionKey } from "./position-keys";
 import { documentText, readDocumentText } from "./document-text";
 import { itemChecker, validateOrThrow } from "./schemas";
 
@@ -42,7 +43,7 @@ export class Pool {
    * Each parent's children as `getItemsByParentId` orders them, once asked for: a child that
    * comes, goes or moves is put in or taken out in place, so a big column is not sorted again.
    */
-  private readonly sortedChildren = new Map<string, Item[]>();
+  private readonly sortedChildren = new Map<string, SortedChildren>();
   /** The next pooled item's rank (`Item.poolRank`); ranks only grow, so they compare like indexes. */
   private nextRank = 0;
   /** Items added or written, and ranks removed, since the save last took the changes. */
@@ -50,6 +51,13 @@ export class Pool {
   private removedRanks: number[] = [];
   private readonly idSignals = new KeyedAtoms("Pool.byId");
   private readonly parentSignals = new KeyedAtoms("Pool.byParent");
+  private readonly childKinds = new ChildKinds(
+    (parentId) => this.byParent.get(parentId),
+    (id) => {
+      const entry = this.byId.get(id);
+      return entry === undefined ? noChildren : Array.isArray(entry) ? entry : [entry];
+    },
+  );
   /** False only while a load replaces the list. */
   private recordsOperations = true;
 
@@ -60,6 +68,7 @@ export class Pool {
       addItems: action,
       removeItemById: action,
       removeItemByItem: action,
+      removeItemsById: action,
       trashItemById: action,
       trashItemByItem: action,
       clear: action,
@@ -93,6 +102,46 @@ export class Pool {
     this.items.remove(item);
   }
 
+  /**
+   * Removes the first item of each id, in this order, as `removeItemById` one id after another
+   * would, and records their operations in this order; but in one change of the list per run of
+   * neighbouring items, each found by its rank, so that taking back a long paste costs what it
+   * removes. Fails as `removeItemById` on an id that no item left has, after removing the items
+   * of the ids before it.
+   */
+  removeItemsById(ids: readonly string[]): void {
+    const removed: Item[] = [];
+    const taken = new Set<Item>();
+    let missing: string | undefined;
+    for (const id of ids) {
+      const entry = this.byId.get(id);
+      const item = Array.isArray(entry) ? entry.find((one) => !taken.has(one)) : entry;
+      if (item === undefined || taken.has(item)) {
+        missing = id;
+        break;
+      }
+      taken.add(item);
+      removed.push(item);
+    }
+    const places = removed.map((item) => this.placeOf(item)).sort((x, y) => x - y);
+    this.recordsOperations = false;
+    try {
+      // Runs from the end, so that the places before each run stay as they are.
+      for (let end = places.length; end > 0;) {
+        let start = end - 1;
+        while (start > 0 && places[start - 1] === places[start] - 1) start--;
+        this.items.splice(places[start], end - start);
+        end = start;
+      }
+    } finally {
+      this.recordsOperations = true;
+    }
+    this.store.transactions.recordOperations(
+      removed.map((item) => ({ type: "remove", itemId: item.id, itemData: item.toPlain() })),
+    );
+    if (missing !== undefined) throw new Error("Item with id " + missing + " not found");
+  }
+
   trashItemById(id: string): void {
     this.trashItemByItem(this.requireItem(id));
   }
@@ -115,14 +164,16 @@ export class Pool {
    */
   getItemsByParentId(parentId: string): Item[] {
     this.parentSignals.reportObserved(parentId);
-    let sorted = this.sortedChildren.get(parentId);
-    if (sorted === undefined) {
-      const members = this.byParent.get(parentId);
-      if (members === undefined) return [];
-      sorted = untracked(() => this.sortByPosition(members));
-      this.sortedChildren.set(parentId, sorted);
-    }
-    return sorted.slice();
+    return this.sortedChildrenOf(parentId)?.items.slice() ?? [];
+  }
+
+  /**
+   * Whether a key can be made next to each child of this parent: `keysAreInOrder` of
+   * `getItemsByParentId`, kept in step with the sorted list rather than walked. Observed like it.
+   */
+  childKeysInOrder(parentId: string): boolean {
+    this.parentSignals.reportObserved(parentId);
+    return this.sortedChildrenOf(parentId)?.keysInOrder ?? true;
   }
 
   /**
@@ -133,6 +184,14 @@ export class Pool {
     this.parentSignals.reportObserved(parentId);
     const members = this.byParent.get(parentId);
     return members === undefined ? noChildren : [...members];
+  }
+
+  /**
+   * The children under this parent id told apart into folders and counted tasks, for a folder's
+   * progress; observed, and kept in step rather than walked again.
+   */
+  getChildKinds(parentId: string): ChildKindsOf {
+    return this.childKinds.of(parentId);
   }
 
   /** Whether any item has this parent; cheaper than the sorted list. */
@@ -239,6 +298,9 @@ export class Pool {
     if (field === "id") {
       this.dropFromIdIndex(item, oldValue as string);
       this.addToIdIndex(item);
+      this.childKinds.idWritten(item);
+    } else if (field === "finished") {
+      this.childKinds.finishedWritten(item);
     } else if (field === "parent_id") {
       this.dropFromParentIndex(item, oldValue as string);
       this.addToParentIndex(item);
@@ -246,11 +308,22 @@ export class Pool {
     } else if (field === "position") {
       const sorted = this.sortedChildren.get(item.parent_id);
       if (sorted !== undefined) {
-        takeFromSorted(sorted, item, oldValue as string);
-        placeInSorted(sorted, [item]);
+        sorted.take(item, oldValue as string);
+        sorted.place([item]);
       }
       this.parentSignals.reportChanged(item.parent_id);
     }
+  }
+
+  private sortedChildrenOf(parentId: string): SortedChildren | undefined {
+    let sorted = this.sortedChildren.get(parentId);
+    if (sorted === undefined) {
+      const members = this.byParent.get(parentId);
+      if (members === undefined) return undefined;
+      sorted = new SortedChildren(untracked(() => this.sortByPosition(members)));
+      this.sortedChildren.set(parentId, sorted);
+    }
+    return sorted;
   }
 
   private sortByPosition(members: ReadonlySet<Item>): Item[] {
@@ -258,6 +331,18 @@ export class Pool {
     for (const item of members) entries.push({ item, position: item.position, rank: item.poolRank });
     entries.sort((x, y) => compareByPosition(x, y) || x.rank - y.rank);
     return entries.map((entry) => entry.item);
+  }
+
+  /** A pooled item's place in the list: ranks ascend in list order. */
+  private placeOf(item: Item): number {
+    let low = 0;
+    let high = this.items.length;
+    while (low < high) {
+      const middle = (low + high) >>> 1;
+      if (this.items[middle].poolRank < item.poolRank) low = middle + 1;
+      else high = middle;
+    }
+    return this.items[low] === item ? low : this.items.indexOf(item);
   }
 
   private requireItem(id: string): Item {
@@ -336,7 +421,7 @@ export class Pool {
   /** Puts newly indexed items into their parents' sorted lists where those are kept. */
   private placeInSortedChildren(items: readonly Item[]): void {
     if (this.sortedChildren.size === 0) return;
-    const byParent = new Map<Item[], Item[]>();
+    const byParent = new Map<SortedChildren, Item[]>();
     for (const item of items) {
       const sorted = this.sortedChildren.get(item.parent_id);
       if (sorted === undefined) continue;
@@ -344,7 +429,7 @@ export class Pool {
       if (placed === undefined) byParent.set(sorted, [item]);
       else placed.push(item);
     }
-    for (const [sorted, placed] of byParent) placeInSorted(sorted, placed);
+    for (const [sorted, placed] of byParent) sorted.place(placed);
   }
 
   // Only for an insertion inside the list, which the pool's own operations never make.
@@ -397,25 +482,31 @@ export class Pool {
     this.parentSignals.reportChanged(this.putInParentIndex(item));
   }
 
-  /** Puts the item among its parent's members; answers the parent's id. */
+  /** Puts the item among its parent's members and their counts; answers the parent's id. */
   private putInParentIndex(item: Item): string {
     const parentId = item.parent_id;
     let members = this.byParent.get(parentId);
+    const first = members === undefined;
     if (members === undefined) this.byParent.set(parentId, (members = new Set()));
     members.add(item);
+    this.childKinds.memberAdded(item, parentId);
+    if (first) this.childKinds.becameParent(parentId);
     return parentId;
   }
 
   private dropFromParentIndex(item: Item, parentId: string): void {
     const members = this.byParent.get(parentId);
     if (members === undefined || !members.delete(item)) return;
-    if (members.size === 0) {
+    const last = members.size === 0;
+    if (last) {
       this.byParent.delete(parentId);
       this.sortedChildren.delete(parentId);
     } else {
       const sorted = this.sortedChildren.get(parentId);
-      if (sorted !== undefined) takeFromSorted(sorted, item, item.position);
+      if (sorted !== undefined) sorted.take(item, item.position);
     }
+    this.childKinds.memberRemoved(item, parentId);
+    if (last) this.childKinds.ceasedParent(parentId);
     this.parentSignals.reportChanged(parentId);
   }
 }
@@ -438,25 +529,72 @@ function sortedIndex(sorted: readonly Item[], position: string, rank: number): n
   return low;
 }
 
-/** Takes the item out of a sorted list in which it stands at `position`. */
-function takeFromSorted(sorted: Item[], item: Item, position: string): void {
-  let at = sortedIndex(sorted, position, item.poolRank);
-  if (sorted[at] !== item) at = sorted.indexOf(item);
-  if (at >= 0) sorted.splice(at, 1);
+/**
+ * One parent's children in position order, equal keys in pool order, and once asked for, how
+ * many of its places break the key order as `keysAreInOrder` sees it (a text that is no key, or
+ * a key not above the one before it), kept in step with each change: whether a column's keys
+ * need mending is known without a walk.
+ */
+class SortedChildren {
+  private disorder: number | null = null;
+
+  constructor(readonly items: Item[]) {}
+
+  get keysInOrder(): boolean {
+    if (this.disorder === null) {
+      this.disorder = 0;
+      for (let at = 0; at < this.items.length; at++) this.disorder += this.breaksAt(at, keyOf);
+    }
+    return this.disorder === 0;
+  }
+
+  /** Takes the item out; it stands at `position`, its key before a write of a new one. */
+  take(item: Item, position: string): void {
+    const { items } = this;
+    let at = sortedIndex(items, position, item.poolRank);
+    if (items[at] !== item) at = items.indexOf(item);
+    if (at < 0) return;
+    const keyBefore = (one: Item) => (one === item ? position : one.position);
+    this.count(-this.breaksAt(at, keyBefore) - this.breaksAt(at + 1, keyBefore));
+    items.splice(at, 1);
+    this.count(this.breaksAt(at, keyOf));
+  }
+
+  /** Puts items in: one by one in place, many by one merge. */
+  place(added: readonly Item[]): void {
+    const { items } = this;
+    if (added.length <= 8) {
+      for (const item of added) {
+        const at = sortedIndex(items, item.position, item.poolRank);
+        this.count(-this.breaksAt(at, keyOf));
+        items.splice(at, 0, item);
+        this.count(this.breaksAt(at, keyOf) + this.breaksAt(at + 1, keyOf));
+      }
+      return;
+    }
+    const sorted = [...added].sort(compareChildren);
+    const kept = items.splice(0, items.length);
+    let at = 0;
+    for (const item of sorted) {
+      while (at < kept.length && compareChildren(kept[at], item) <= 0) items.push(kept[at++]);
+      items.push(item);
+    }
+    while (at < kept.length) items.push(kept[at++]);
+    // Counted again when next asked for.
+    this.disorder = null;
+  }
+
+  private count(change: number): void {
+    if (this.disorder !== null) this.disorder += change;
+  }
+
+  /** 1 where the place's key is none or not above the key before it, else 0; 0 off the list. */
+  private breaksAt(at: number, key: (item: Item) => string): number {
+    const { items } = this;
+    if (at < 0 || at >= items.length) return 0;
+    const here = key(items[at]);
+    return !isPositionKey(here) || (at > 0 && !(key(items[at - 1]) < here)) ? 1 : 0;
+  }
 }
 
-/** Puts items into a sorted list: one by one in place, many by one merge. */
-function placeInSorted(sorted: Item[], items: readonly Item[]): void {
-  if (items.length <= 8) {
-    for (const item of items) sorted.splice(sortedIndex(sorted, item.position, item.poolRank), 0, item);
-    return;
-  }
-  const added = [...items].sort(compareChildren);
-  const kept = sorted.splice(0, sorted.length);
-  let at = 0;
-  for (const item of added) {
-    while (at < kept.length && compareChildren(kept[at], item) <= 0) sorted.push(kept[at++]);
-    sorted.push(item);
-  }
-  while (at < kept.length) sorted.push(kept[at++]);
-}
+const keyOf = (item: Item) => item.position;

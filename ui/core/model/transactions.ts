@@ -10,6 +10,7 @@ import {
 import type { ModelStore } from "./model-store";
 import type { Operation } from "./operation";
 import { tryCatch, tryCatchAsync } from "./result-pair";
+import { nextTask, recordsPerSlice } from "./slices";
 
 export type TransactionType = "transaction" | "undo" | "redo" | "file";
 
@@ -242,13 +243,7 @@ export class TransactionManager {
 
   /** Applies a record's operations backwards, as one transaction of the given type. */
   applyInverse(type: "undo" | "redo", record: Transaction): void {
-    this.transaction(
-      () => {
-        for (let at = record.operations.length - 1; at >= 0; at--) this.invert(record.operations[at]);
-      },
-      this.store.triggers.applyInverse,
-      type,
-    );
+    this.transaction(() => this.invertAll(record.operations), this.store.triggers.applyInverse, type);
   }
 
   clearStacks(): void {
@@ -284,6 +279,51 @@ export class TransactionManager {
     this.cancelTransaction();
   }
 
+  /**
+   * Takes back the operations, last first, a run of additions or removals in one change of the
+   * pool's list: the items come and go in the order one by one would give them. Runs inside the
+   * caller's action.
+   */
+  private invertAll(operations: readonly Operation[]): void {
+    const { pool } = this.store;
+    for (let end = operations.length; end > 0;) {
+      const { type } = operations[end - 1];
+      let start = end - 1;
+      if (type !== "update") while (start > 0 && operations[start - 1].type === type) start--;
+      const run = operations.slice(start, end).reverse();
+      if (type === "update") this.invert(run[0]);
+      else if (type === "add") pool.removeItemsById(run.map((operation) => operation.itemId));
+      else
+        pool.addItems(
+          run.flatMap((operation) =>
+            operation.type === "remove" && operation.itemData !== undefined ? [operation.itemData] : [],
+          ),
+        );
+      end = start;
+    }
+  }
+
+  /**
+   * Undo or redo of a long record (a paste of thousands of lines): its operations are taken
+   * back a slice a task while the transaction stays open, so that the page answers and paints
+   * between slices; still one transaction and one step. The selection and path come back in the
+   * last slice, before any turn waiting for this transaction begins.
+   */
+  private async applyInverseInSlices(type: "undo" | "redo", record: Transaction): Promise<void> {
+    const { operations } = record;
+    await this.transactionAsync(
+      async () => {
+        for (let end = operations.length; end > 0; end -= recordsPerSlice) {
+          if (end < operations.length) await nextTask();
+          runInAction(() => this.invertAll(operations.slice(Math.max(0, end - recordsPerSlice), end)));
+        }
+        runInAction(() => this.restoreSelectionAndPath(record));
+      },
+      this.store.triggers.applyInverse,
+      type,
+    );
+  }
+
   private invert(operation: Operation): void {
     const { pool } = this.store;
     if (operation.type === "update") {
@@ -299,15 +339,23 @@ export class TransactionManager {
 
   private undoNow(): void {
     const record = this.undoStack.pop();
-    if (record === undefined) return;
-    this.applyInverse("undo", record);
-    this.restoreSelectionAndPath(record);
+    if (record !== undefined) this.takeBack("undo", record);
   }
 
   private redoNow(): void {
     const record = this.redoStack.pop();
-    if (record === undefined) return;
-    this.applyInverse("redo", record);
+    if (record !== undefined) this.takeBack("redo", record);
+  }
+
+  private takeBack(type: "undo" | "redo", record: Transaction): void {
+    if (record.operations.length > recordsPerSlice) {
+      // The record is off its stack already: a failure loses it, as a failing short one does.
+      this.applyInverseInSlices(type, record).catch((error: unknown) =>
+        console.error(`The ${type} failed:`, error),
+      );
+      return;
+    }
+    this.applyInverse(type, record);
     this.restoreSelectionAndPath(record);
   }
 

@@ -37,7 +37,7 @@ describe("Columns", () => {
     const store = storeWith();
     const row = store.columns.rootColumn.columnItems.find((one) => one.item.text === "B")!;
     // A progress still computed is read from its cache; one let go walks the subtree again.
-    const walks = vi.spyOn(store.pool, "getItemsByParentIdInAnyOrder");
+    const walks = vi.spyOn(store.pool, "getChildKinds");
     const walkedOnRead = () => {
       walks.mockClear();
       void row.item.progression;

@@ -10,6 +10,8 @@ import { useStore } from "../commands/store-context";
 export const ESTIMATED_ROW_HEIGHT = 35;
 /** Pixels of rows drawn beyond each end of the viewport. */
 export const ROW_OVERSCAN = 800;
+/** The steps in which a new column draws its rows beyond the viewport, one per painted frame. */
+const OVERSCAN_STEPS = 2;
 
 interface ViewportState {
   readonly scrollTop: number;
@@ -42,18 +44,24 @@ export const ColumnRows = observer(function ColumnRows({
   // A new column draws the rows in view first, and those beyond its ends and its folders' progress
   // once that frame is on screen, so that its first frame costs only what is visible: a folder's
   // progress walks its whole subtree, which for the root column is the whole document.
-  const [framePainted, setFramePainted] = useState(false);
-  const overscan = framePainted ? ROW_OVERSCAN : 0;
+  // The rows beyond the ends come in steps, a painted frame apart, so that no one task draws them
+  // all: a column of long rows drew some 70 of them at once.
+  const [overscanStep, setOverscanStep] = useState(0);
+  const framePainted = overscanStep > 0;
+  const overscan = (ROW_OVERSCAN * overscanStep) / OVERSCAN_STEPS;
   // While the document is still being read each part of it would walk the subtrees again.
   const progressShown = framePainted && file.loadingFile === null;
   useEffect(() => {
+    if (overscanStep === OVERSCAN_STEPS) return;
     let timer: ReturnType<typeof setTimeout> | undefined;
-    const frame = requestAnimationFrame(() => (timer = setTimeout(() => setFramePainted(true), 0)));
+    const frame = requestAnimationFrame(
+      () => (timer = setTimeout(() => setOverscanStep(overscanStep + 1), 0)),
+    );
     return () => {
       cancelAnimationFrame(frame);
       clearTimeout(timer);
     };
-  }, []);
+  }, [overscanStep]);
   const list = useRef<HTMLDivElement>(null);
   const [viewport, setViewport] = useState<ViewportState>({ scrollTop: 0, height: 0 });
   const measured = useRef(new Map<string, number>());
@@ -68,7 +76,8 @@ export const ColumnRows = observer(function ColumnRows({
           ? current
           : { scrollTop: element.scrollTop, height: element.clientHeight },
       );
-    read();
+    // The first size comes with the observer's first report, after the engine's own layout: read
+    // here, in the commit that made the column, it would lay out the page at once.
     element.addEventListener("scroll", read, { passive: true });
     const sizes = new ResizeObserver(read);
     sizes.observe(element);

@@ -328,9 +328,13 @@ describe("a long column", () => {
     const inView = drawnRows(container);
     expect(inView).toEqual(Array.from({ length: 20 }, (_, at) => `R${at}`));
     await paintFrame();
+    // Those beyond the viewport come in steps, a frame apart: no one task draws them all.
+    const firstStep = drawnRows(container).length;
+    await paintFrame();
     const near = drawnRows(container);
     expect(near[0]).toBe("R0");
-    expect(near.length).toBeGreaterThan(20);
+    expect(firstStep).toBeGreaterThan(20);
+    expect(near.length).toBeGreaterThan(firstStep);
     expect(near.length).toBeLessThan(100);
     const gaps = [...container.querySelectorAll<HTMLElement>(".column-rows-gap")];
     const gapHeight = gaps.reduce((sum, gap) => sum + parseFloat(gap.style.height), 0);
@@ -370,9 +374,20 @@ describe("a long column", () => {
     ).toBe("editing");
   });
 
+  it("reads no layout as a column appears: its sizes come when the engine reports them", async () => {
+    const sizes = (["clientHeight", "scrollHeight", "scrollTop"] as const).map((name) =>
+      vi.spyOn(Element.prototype, name, "get"),
+    );
+    longColumn(1000);
+    await paintFrame();
+    for (const size of sizes) expect(size).not.toHaveBeenCalled();
+    sizes.forEach((size) => size.mockRestore());
+  });
+
   it("lays the rows out with a drawn row's measured height from its report on", async () => {
     const { container, viewport } = longColumn(1000);
     scroll(viewport, 0);
+    await paintFrame();
     await paintFrame();
     const before = drawnRows(container);
     const first = container.querySelector<HTMLElement>(`.item-container[data-id="${idOf("R0")}"]`)!;

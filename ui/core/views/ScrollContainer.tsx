@@ -53,7 +53,7 @@ export function ScrollContainer({ children, viewportRef }: ScrollContainerProps)
       };
       setMetrics((current) => (sameMetrics(current, next) ? current : next));
     };
-    read();
+    // Measured first when the observer reports, after the engine's own layout, not in the commit.
     element.addEventListener("scroll", read, { passive: true });
     const sizes = new ResizeObserver(read);
     sizes.observe(element);

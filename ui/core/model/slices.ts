@@ -1,6 +1,6 @@
 import { runInAction } from "mobx";
-import type { ItemData } from "../model/item";
-import type { Pool } from "../model/pool";
+import type { ItemData } from "./item";
+import type { Pool } from "./pool";
 
 /** Records added per task: a slice of 10,000 made a task of some 300 ms at 100,000 items. */
 export const recordsPerSlice = 500;
