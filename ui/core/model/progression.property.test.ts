@@ -13,19 +13,29 @@ type Store = ReturnType<typeof createStore>;
 const ids = Array.from({ length: 6 }, (_, n) => testId("p", n));
 const parents = ["root", ...ids];
 
+type Addition = { id: number; parent: number; finished: boolean };
+
 type Step =
-  | { kind: "add"; id: number; parent: number; finished: boolean }
+  | ({ kind: "add" } & Addition)
+  | { kind: "addMany"; additions: Addition[] }
   | { kind: "remove"; pick: number }
   | { kind: "move"; pick: number; parent: number }
   | { kind: "toggle"; pick: number }
   | { kind: "rename"; pick: number; id: number };
 
+const addition = {
+  id: fc.nat({ max: ids.length - 1 }),
+  parent: fc.nat({ max: parents.length - 1 }),
+  finished: fc.boolean(),
+};
+
 const step: fc.Arbitrary<Step> = fc.oneof(
+  fc.record({ kind: fc.constant("add" as const), ...addition }),
+  // Several items appended in one change fill the indexes in bulk; under the root, so that the
+  // change itself makes no loop.
   fc.record({
-    kind: fc.constant("add" as const),
-    id: fc.nat({ max: ids.length - 1 }),
-    parent: fc.nat({ max: parents.length - 1 }),
-    finished: fc.boolean(),
+    kind: fc.constant("addMany" as const),
+    additions: fc.array(fc.record({ ...addition, parent: fc.constant(0) }), { minLength: 2, maxLength: 6 }),
   }),
   fc.record({ kind: fc.constant("remove" as const), pick: fc.nat() }),
   fc.record({
@@ -41,12 +51,15 @@ function apply(store: Store, s: Step): void {
   const { pool } = store;
   const items = pool.items.slice();
   const chosen = "pick" in s && items.length > 0 ? items[s.pick % items.length] : undefined;
-  if (s.kind !== "add" && chosen === undefined) return;
+  if (s.kind !== "add" && s.kind !== "addMany" && chosen === undefined) return;
   // A write of the value a field holds changes nothing, and a transaction must change something.
   if (s.kind === "move" && chosen!.parent_id === parents[s.parent]) return;
   if (s.kind === "rename" && chosen!.id === ids[s.id]) return;
   store.transactions.transaction(() => {
     if (s.kind === "add") pool.addItem({ id: ids[s.id], parent_id: parents[s.parent], finished: s.finished });
+    else if (s.kind === "addMany")
+      for (const a of s.additions)
+        pool.addItem({ id: ids[a.id], parent_id: parents[a.parent], finished: a.finished });
     else if (s.kind === "remove") pool.removeItemByItem(chosen!);
     else if (s.kind === "move") chosen!.updateField("parent_id", parents[s.parent]);
     else if (s.kind === "toggle") chosen!.updateField("finished", !chosen!.finished);
