@@ -1,8 +1,10 @@
 // Tickets in the program's own web engine. First the time to draw one ticket and encode it for
-// the printer, for tickets of 10, 100 and 900 lines: the old way on the page's thread, the
-// picture read pixel by pixel and encoded (draw, encode), and the print's own way, drawn and
-// encoded by the ticket worker and handed to the page (print), with the same bytes; then the
-// time the host module takes to turn those bytes into the bridge's base64 text, which the print
+// the printer, for tickets of 10, 100 and 900 lines: the print's own way, timed inside a worker
+// as the ticket worker does it (drawn on white, its pixels read as a video frame, encoded: print;
+// the pixels' and the encoding's shares measured apart), with the same bytes as the old way on the
+// page's thread, the picture read pixel by pixel and encoded (draw, encode), kept for reference,
+// as is the whole round trip through the ticket worker from the page (roundTrip); then the time
+// the host module takes to turn those bytes into the bridge's base64 text, which the print
 // spends on the page's thread after the worker's part.
 // Aims: at most 5 ms for 10 lines and 500 ms for 900, the print's way. Then the print dialog
 // opened with Ctrl+P on 1 ticket, 50 eleven-line tickets and one 900-line ticket, and printed to
@@ -52,7 +54,8 @@ try {
   for (const { lines, runs } of cases) {
     const timings = await app.page.evaluate(
       async (lines, runs) => {
-        const { renderPrintItem, EscPosEncoder, encodeTickets, toBase64 } = window.ticketHarness;
+        const { renderPrintItem, EscPosEncoder, encodeTickets, toBase64, timePrintInWorker } =
+          window.ticketHarness;
         // A folder ticket: one title line and a checklist entry on each further line.
         const ticket = {
           id: "bench",
@@ -64,51 +67,64 @@ try {
           const start = performance.now();
           const picture = renderPrintItem(ticket);
           const drawn = performance.now();
-          const encoder = new EscPosEncoder({ feedBeforeCut: 2 }).initialize();
-          const bytes = encoder
+          const part = new EscPosEncoder({ feedBeforeCut: 2 })
             .image(picture.data, picture.width, picture.height, "threshold", 128)
             .cut()
             .encode();
           const encoded = performance.now();
-          const printed = await encodeTickets([ticket]);
-          const print = performance.now() - encoded;
-          if (printed.length !== bytes.length || printed.some((value, i) => value !== bytes[i]))
-            throw new Error("the print's bytes differ from the picture's");
+          const job = await encodeTickets([ticket]);
+          const roundTrip = performance.now() - encoded;
+          const head = job.length - part.length;
+          if (head < 0 || part.some((value, i) => value !== job[head + i]))
+            throw new Error("the ticket worker's bytes differ from the picture's");
           const textStart = performance.now();
-          toBase64(printed);
+          toBase64(job);
           const base64 = performance.now() - textStart;
           return {
             base64,
             draw: drawn - start,
             encode: encoded - drawn,
-            print,
+            roundTrip,
+            part,
             height: picture.height,
-            bytes: bytes.length,
           };
         };
         await once();
         const timings = [];
         for (let run = 0; run < runs; run++) timings.push(await once());
-        return timings;
+        const { part, height } = timings[0];
+        const worker = await timePrintInWorker(ticket, runs);
+        const bytes = new Uint8Array(worker.bytes);
+        if (bytes.length !== part.length || bytes.some((value, i) => value !== part[i]))
+          throw new Error("the print's bytes differ from the picture's");
+        return {
+          page: timings.map(({ part, height, ...rest }) => rest),
+          worker: worker.timings,
+          order: worker.order,
+          height,
+          bytes: part.length,
+        };
       },
       lines,
       runs,
     );
-    const draw = median(timings.map((t) => t.draw));
-    const encode = median(timings.map((t) => t.encode));
-    const total = median(timings.map((t) => t.draw + t.encode));
-    const print = median(timings.map((t) => t.print));
-    const base64 = median(timings.map((t) => t.base64));
+    const ofPage = (key) => +median(timings.page.map((t) => t[key])).toFixed(2);
+    const ofWorker = (key) => +median(timings.worker.map((t) => t[key])).toFixed(2);
+    const print = ofWorker("print");
     results.push({
       lines,
       runs,
-      heightPx: timings[0].height,
-      bytes: timings[0].bytes,
-      medianDrawMs: +draw.toFixed(2),
-      medianEncodeMs: +encode.toFixed(2),
-      medianTotalMs: +total.toFixed(2),
-      medianPrintMs: +print.toFixed(2),
-      medianBase64Ms: +base64.toFixed(2),
+      heightPx: timings.height,
+      bytes: timings.bytes,
+      order: timings.order,
+      medianDrawMs: ofPage("draw"),
+      medianEncodeMs: ofPage("encode"),
+      medianTotalMs: +median(timings.page.map((t) => t.draw + t.encode)).toFixed(2),
+      medianRoundTripMs: ofPage("roundTrip"),
+      medianPixelsMs: ofWorker("pixels"),
+      medianPixelEncodeMs: ofWorker("encode"),
+      medianPrintMs: print,
+      medianBase64Ms: ofPage("base64"),
       aimMs: aimMs[lines] ?? null,
       withinAim: lines in aimMs ? print <= aimMs[lines] : null,
     });

@@ -150,6 +150,44 @@ describe("the printer byte stream", () => {
     expect([dot("RGBA"), dot("BGRA")]).toEqual(["80 00 00", "00 00 00"]);
   });
 
+  // The word path skips groups of 8 rows of white paper and settles white and black by their
+  // word; its bytes must be those of every pixel read by its bytes.
+  const grey = (value: number) => [value, value, value, 255];
+  it.each<[string, number, number, (x: number, y: number) => number[]]>([
+    ["all white", 640, 48, white],
+    ["all black", 640, 48, black],
+    ...Array.from({ length: 8 }, (_, row): [string, number, number, (x: number, y: number) => number[]] => [
+      `black from row ${row} of the second group on`,
+      640,
+      24,
+      (_x, y) => (y >= 8 + row ? black() : white()),
+    ]),
+    ...Array.from({ length: 8 }, (_, row): [string, number, number, (x: number, y: number) => number[]] => [
+      `one black dot in row ${row} of the last group, in the last column`,
+      640,
+      24,
+      (x, y) => (y === 16 + row && x === 639 ? black() : white()),
+    ]),
+    ["greys around the threshold", 640, 24, (x) => grey(120 + (x % 16))],
+    ["translucent black on a white row", 640, 24, (x, y) => (y === 3 ? [0, 0, 0, x % 256] : white())],
+    [
+      "a width not a multiple of 8 and a short last band",
+      13,
+      30,
+      (x, y) => ((x + y) % 3 ? white() : grey(127)),
+    ],
+    ["one column", 1, 9, (_x, y) => (y === 8 ? grey(128) : y === 7 ? grey(127) : white())],
+  ])("reads %s by words as by bytes", (_, width, height, colour) => {
+    const p = picture(width, height, colour);
+    const encode = (pixels: ArrayLike<number>, order: "RGBA" | "BGRA") =>
+      hex(new EscPosEncoder().image(pixels, width, height, "threshold", 128, order).encode());
+    const bgra = p.data.slice();
+    for (let at = 0; at < bgra.length; at += 4) [bgra[at], bgra[at + 2]] = [p.data[at + 2], p.data[at]];
+    const byBytes = encode(Array.from(p.data), "RGBA");
+    expect(encode(p.data, "RGBA")).toBe(byBytes);
+    expect(encode(bgra, "BGRA")).toBe(byBytes);
+  });
+
   it("holds no text and no code-page selection", () => {
     // Every byte belongs to a known command, so no ESC t and no printable text slipped in.
     const kinds = new Set(

@@ -60,6 +60,91 @@ function pixelWords(pixels: ArrayLike<number>): Int32Array | null {
   return new Int32Array(pixels.buffer, pixels.byteOffset, pixels.length >> 2);
 }
 
+/**
+ * Sets the dots of rows `from` to `to` of the band from picture row `top`, reading each pixel by
+ * its bytes. `data` holds the band's columns, three bytes each, and starts all white.
+ */
+function writeBandPixels(
+  data: Uint8Array,
+  pixels: ArrayLike<number>,
+  width: number,
+  top: number,
+  from: number,
+  to: number,
+  threshold: number,
+  order: ChannelOrder,
+): void {
+  const [red, blue] = order === "RGBA" ? [0, 2] : [2, 0];
+  for (let row = from; row < to; row++) {
+    const bit = 0x80 >> (row % 8);
+    const group = (row / 8) | 0;
+    const first = (top + row) * width;
+    for (let x = 0; x < width; x++) {
+      const p = (first + x) * 4;
+      if (isBlackDot(pixels[p + red], pixels[p + 1], pixels[p + blue], pixels[p + 3], threshold))
+        data[x * BAND_BYTES_PER_COLUMN + group] |= bit;
+    }
+  }
+}
+
+/**
+ * As `writeBandPixels` for the band's `rows` rows, with the pixels also as words: a ticket is
+ * mostly paper, so each group of 8 rows (one byte a column) is first scanned for a pixel that is
+ * not white, and one without leaves its bytes as they are; in the others, white and black pixels
+ * are settled by their word and only the rest by their bytes.
+ */
+function writeBandWords(
+  data: Uint8Array,
+  words: Int32Array,
+  pixels: ArrayLike<number>,
+  width: number,
+  top: number,
+  rows: number,
+  threshold: number,
+  order: ChannelOrder,
+): void {
+  for (let groupTop = 0; groupTop < rows; groupTop += 8) {
+    const groupEnd = Math.min(groupTop + 8, rows);
+    const end = (top + groupEnd) * width;
+    let at = (top + groupTop) * width;
+    while (at < end && words[at] === WHITE_WORD) at++;
+    if (at === end) continue;
+    const group = groupTop / 8;
+    // The rows above the first pixel that is not white print nothing.
+    for (let row = ((at / width) | 0) - top; row < groupEnd; row++) {
+      const bit = 0x80 >> (row - groupTop);
+      const first = (top + row) * width;
+      for (let x = 0; x < width; x++) {
+        const word = words[first + x];
+        if (word === WHITE_WORD) continue;
+        if (word === BLACK_WORD) {
+          data[x * BAND_BYTES_PER_COLUMN + group] |= bit;
+          continue;
+        }
+        // Grey and translucent pixels, rare at a glyph's edge: the rule read by bytes.
+        writeBandPixelAt(data, pixels, first + x, x, group, bit, threshold, order);
+      }
+    }
+  }
+}
+
+function writeBandPixelAt(
+  data: Uint8Array,
+  pixels: ArrayLike<number>,
+  pixel: number,
+  x: number,
+  group: number,
+  bit: number,
+  threshold: number,
+  order: ChannelOrder,
+): void {
+  const p = pixel * 4;
+  const red = order === "RGBA" ? p : p + 2;
+  const blue = order === "RGBA" ? p + 2 : p;
+  if (isBlackDot(pixels[red], pixels[p + 1], pixels[blue], pixels[p + 3], threshold))
+    data[x * BAND_BYTES_PER_COLUMN + group] |= bit;
+}
+
 /** A growing byte buffer. */
 class ByteWriter {
   private bytes = new Uint8Array(1 << 16);
@@ -82,7 +167,8 @@ class ByteWriter {
     return this.bytes.slice(0, this.length);
   }
 
-  private reserve(count: number): void {
+  /** Room for `count` more bytes: one growth for a whole picture rather than many. */
+  reserve(count: number): void {
     if (this.length + count <= this.bytes.length) return;
     let size = this.bytes.length * 2;
     while (size < this.length + count) size *= 2;
@@ -125,11 +211,19 @@ export class EscPosEncoder {
     if (algorithm !== "threshold") throw new Error("Unsupported image algorithm: " + algorithm);
     if (pixels.length < width * height * 4) throw new Error("The picture holds fewer pixels than its size");
     this.closeLineWithCommands();
-    this.out.push(ESC, 0x33, IMAGE_LINE_SPACING);
     const bandCount = Math.ceil(height / BAND_ROWS);
+    const bandBytes = width * BAND_BYTES_PER_COLUMN;
+    // The spacing, each band's command, dots and feed, the spacing's reset and the line's end.
+    this.out.reserve(3 + bandCount * (5 + bandBytes + 1) + 2 + LINE_END.length);
+    this.out.push(ESC, 0x33, IMAGE_LINE_SPACING);
+    const words = pixelWords(pixels);
     for (let band = 0; band < bandCount; band++) {
       this.out.push(ESC, 0x2a, BIT_IMAGE_MODE, width & 0xff, width >> 8);
-      this.writeBand(pixels, width, height, band * BAND_ROWS, threshold, order);
+      const data = this.out.claim(bandBytes);
+      const top = band * BAND_ROWS;
+      const rows = Math.min(BAND_ROWS, height - top);
+      if (words) writeBandWords(data, words, pixels, width, top, rows, threshold, order);
+      else writeBandPixels(data, pixels, width, top, 0, rows, threshold, order);
       this.out.push(LF);
     }
     this.out.push(ESC, 0x32);
@@ -150,44 +244,6 @@ export class EscPosEncoder {
   encode(): Uint8Array {
     this.closeLineWithCommands();
     return this.out.result();
-  }
-
-  private writeBand(
-    pixels: ArrayLike<number>,
-    width: number,
-    height: number,
-    top: number,
-    threshold: number,
-    order: ChannelOrder,
-  ) {
-    const data = this.out.claim(width * BAND_BYTES_PER_COLUMN);
-    const rows = Math.min(BAND_ROWS, height - top);
-    const [red, blue] = order === "RGBA" ? [0, 2] : [2, 0];
-    const words = pixelWords(pixels);
-    for (let row = 0; row < rows; row++) {
-      const bit = 0x80 >> (row % 8);
-      const group = (row / 8) | 0;
-      const first = (top + row) * width;
-      if (words) {
-        // Most pixels are plain white paper or plain black ink: one word each settles them.
-        for (let x = 0, at = first; x < width; x++, at++) {
-          const word = words[at];
-          if (word === WHITE_WORD) continue;
-          const p = at * 4;
-          if (
-            word === BLACK_WORD ||
-            isBlackDot(pixels[p + red], pixels[p + 1], pixels[p + blue], pixels[p + 3], threshold)
-          )
-            data[x * BAND_BYTES_PER_COLUMN + group] |= bit;
-        }
-        continue;
-      }
-      for (let x = 0; x < width; x++) {
-        const p = (first + x) * 4;
-        if (isBlackDot(pixels[p + red], pixels[p + 1], pixels[p + blue], pixels[p + 3], threshold))
-          data[x * BAND_BYTES_PER_COLUMN + group] |= bit;
-      }
-    }
   }
 
   private endLine(): void {

@@ -13,6 +13,7 @@ import {
   pictureHeight,
   renderPrintItem,
   stripTops,
+  type TicketCanvasContext,
   type TicketPicture,
 } from "./ticket-picture";
 
@@ -71,6 +72,15 @@ function framePixels(length: number): Uint8ClampedArray {
   return frameBuffer.subarray(0, length);
 }
 
+/** The print's canvas, kept from one ticket to the next: each strip sizes it anew. */
+let printCanvasContext: TicketCanvasContext | null = null;
+
+function printContext(): TicketCanvasContext {
+  // As `renderPrintItem`'s canvas: one kept in memory, so text is rasterised alike.
+  printCanvasContext ??= canvasContext({ willReadFrequently: true });
+  return printCanvasContext;
+}
+
 /**
  * Draws one ticket as `renderPrintItem` does, laid out once, and reads its pixels as a video frame of the
  * canvas: this engine's `getImageData` converts every pixel on a slow path, a frame's copy takes
@@ -88,8 +98,7 @@ export async function renderPrintPixels(
     order: "RGBA",
   });
   if (typeof VideoFrame === "undefined") return slow();
-  // As `renderPrintItem`'s canvas: one kept in memory, so text is rasterised alike.
-  const ctx = canvasContext({ willReadFrequently: true });
+  const ctx = printContext();
   const layout = layoutTicket(ctx, printItem);
   const height = pictureHeight(layout);
   const stride = TICKET_WIDTH * 4;
@@ -115,12 +124,16 @@ export async function renderPrintPixels(
   return { data, height, width: TICKET_WIDTH, order: order ?? "RGBA" };
 }
 
-/** One ticket's part of a job: its picture on white as a bit image, the feed and the cut. */
-export async function drawPrintBytes(printItem: PrintItem, pause: Pause): Promise<Uint8Array> {
-  // Encoded at once: the pixels are the shared frame buffer, which the next ticket overwrites.
-  const picture = await renderPrintPixels(printItem, pause);
+/** A ticket's pixels on white as its part of a job: its bit image, the feed and the cut. */
+export function encodePrintPixels(picture: TicketPixels): Uint8Array {
   return new EscPosEncoder({ feedBeforeCut: FEED_BEFORE_CUT })
     .image(picture.data, picture.width, picture.height, "threshold", DOT_THRESHOLD, picture.order)
     .cut()
     .encode();
+}
+
+/** One ticket's part of a job: its picture on white as a bit image, the feed and the cut. */
+export async function drawPrintBytes(printItem: PrintItem, pause: Pause): Promise<Uint8Array> {
+  // Encoded at once: the pixels are the shared frame buffer, which the next ticket overwrites.
+  return encodePrintPixels(await renderPrintPixels(printItem, pause));
 }

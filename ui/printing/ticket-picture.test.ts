@@ -206,9 +206,9 @@ describe("renderPrintItem", () => {
     const steps = ctx.ops.filter((op) => op[0] !== "fillText" && op[0] !== "strokeRect");
     expect(steps).toEqual(
       [0, 128, 256].flatMap((top, n) => [
+        // Filled once, before its rows move up: a strip is tens of megabytes in a tall ticket.
         ["fillRect", 0, 0, 640, n < 2 ? 128 : 56, PREVIEW_BACKGROUND],
         ["translate", 0, -top],
-        ["fillRect", 0, 0, 640, n < 2 ? 128 : 56, PREVIEW_BACKGROUND],
         ["getImageData", 0, 0, 640, n < 2 ? 128 : 56],
       ]),
     );

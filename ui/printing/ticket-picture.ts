@@ -134,18 +134,21 @@ export function layoutTicket(
  */
 const MARK_REACH = 2 * LINE_HEIGHT;
 
-/**
- * Fills the surface with the background, then draws the marks in black; with `rows`, only those
- * that may reach into rows `rows.from` to `rows.to` of the picture.
- */
-function paintTicket(
-  ctx: TicketContext,
-  layout: TicketLayout,
-  backgroundColor: string,
-  rows?: { readonly from: number; readonly to: number },
-): void {
+/** Fills the surface with the background. */
+function paintBackground(ctx: TicketContext, backgroundColor: string): void {
   ctx.fillStyle = backgroundColor;
   ctx.fillRect(0, 0, ctx.canvas.width, ctx.canvas.height);
+}
+
+/**
+ * Draws the marks in black; with `rows`, only those that may reach into rows `rows.from` to
+ * `rows.to` of the picture.
+ */
+function paintMarks(
+  ctx: TicketContext,
+  layout: TicketLayout,
+  rows?: { readonly from: number; readonly to: number },
+): void {
   ctx.fillStyle = INK;
   for (const mark of layout.marks) {
     if (rows && (mark.y + MARK_REACH < rows.from || mark.y - MARK_REACH > rows.to)) continue;
@@ -169,7 +172,10 @@ export function drawPrintItem(
   backgroundColor: string = PRINT_BACKGROUND,
 ): number {
   const layout = layoutTicket(ctx, printItem);
-  if (isDrawingMode) paintTicket(ctx, layout, backgroundColor);
+  if (isDrawingMode) {
+    paintBackground(ctx, backgroundColor);
+    paintMarks(ctx, layout);
+  }
   return layout.end;
 }
 
@@ -219,12 +225,11 @@ export function drawStrip(
   const height = pictureHeight(layout);
   // Setting the height clears the canvas and resets every drawing setting.
   canvas.height = Math.min(maxCanvasRows, height - top);
-  if (height > maxCanvasRows) {
-    ctx.fillStyle = backgroundColor;
-    ctx.fillRect(0, 0, TICKET_WIDTH, canvas.height);
-    ctx.translate(0, -top);
-  }
-  paintTicket(ctx, layout, backgroundColor, onlyNear ? { from: top, to: top + canvas.height } : undefined);
+  // Filled once, before the strip's rows are moved to the top: a tall picture's strips are tens
+  // of megabytes each.
+  paintBackground(ctx, backgroundColor);
+  ctx.translate(0, -top);
+  paintMarks(ctx, layout, onlyNear ? { from: top, to: top + canvas.height } : undefined);
 }
 
 /**

@@ -15,6 +15,19 @@ import {
 } from "../../ticket-picture";
 import { ticketRenderer } from "../../ticket-renderer";
 import { decodeJob } from "../escpos-decoder";
+import type { PrintTimingReply, PrintTimingRequest } from "./print-timing-worker";
+import PrintTimingWorker from "./print-timing-worker?worker&inline";
+
+/** The print's own path timed in a worker of its own, `runs` times after a warm-up. */
+function timePrintInWorker(printItem: PrintItem, runs: number): Promise<PrintTimingReply> {
+  const worker = new PrintTimingWorker();
+  return new Promise<PrintTimingReply>((resolve, reject) => {
+    worker.onmessage = (event: MessageEvent<PrintTimingReply>) => resolve(event.data);
+    worker.onerror = (event) => reject(new Error(event.message));
+    const request: PrintTimingRequest = { printItem, runs };
+    worker.postMessage(request);
+  }).finally(() => worker.terminate());
+}
 
 /** The ticket worker's preview of one ticket, its strips read back into one picture. */
 async function workerPreview(printItem: PrintItem, backgroundColor: string): Promise<TicketPicture> {
@@ -51,6 +64,7 @@ const ticketHarness = {
   handlePrint,
   decodeJob,
   toBase64,
+  timePrintInWorker,
   fonts,
 };
 
