@@ -84,10 +84,37 @@ export async function startDisplay(xvfbArguments = []) {
     });
   });
   xvfb.stdio[3].destroy();
-  const wm = spawn("openbox", [], { stdio: "ignore", env: { ...process.env, DISPLAY: name } });
-  // Until the window manager runs, a program's requests to it (maximizing) are lost.
-  await waitFor(() => windowManagerRuns(name), { what: "the window manager" });
-  return { name, xvfb, wm };
+  try {
+    const wm = await startWindowManager(name);
+    return { name, xvfb, wm };
+  } catch (error) {
+    // A display left running would keep the test process alive after its failure.
+    xvfb.kill("SIGKILL");
+    throw error;
+  }
+}
+
+/**
+ * Starts openbox on the display and answers it once it has announced itself: until then a
+ * program's requests to it (maximizing) are lost. One that ends before that, as happens now and
+ * then on a loaded machine, is started again, up to three times in all.
+ */
+async function startWindowManager(displayName) {
+  const ended = [];
+  for (let attempt = 1; attempt <= 3; attempt++) {
+    const wm = spawn("openbox", [], { stdio: "ignore", env: { ...process.env, DISPLAY: displayName } });
+    let exit = null;
+    wm.once("exit", (code, signal) => (exit = signal ?? `code ${code}`));
+    try {
+      await waitFor(() => exit !== null || windowManagerRuns(displayName), { what: "the window manager" });
+    } catch (error) {
+      wm.kill("SIGKILL");
+      throw error;
+    }
+    if (exit === null) return wm;
+    ended.push(exit);
+  }
+  throw new Error(`the window manager did not start: openbox ended (${ended.join(", ")})`);
 }
 
 let display;
