@@ -1,5 +1,6 @@
-// The first rows of a document show while the rest of its text comes: a click and a key given on
-// them then, with the real mouse and keys, take effect once the document is open.
+// The first rows of a document show while the rest of its text comes: a click given on them then,
+// with the real mouse, selects at once; a key that changes the document takes effect once it is
+// open.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { writeFileSync } from "node:fs";
@@ -26,7 +27,7 @@ after(async () => {
   app?.cleanup();
 });
 
-test("a click and Space on the first rows while the rest of the text comes select and finish the row", async () => {
+test("a click on the first rows while the rest of the text comes selects the row, and Space finishes it at the open", async () => {
   const keys = generateNKeysBetween(null, null, count);
   const records = keys.map((position, at) => ({
     // "Task 1" and "Task 10" would share the id `itemId` makes.
@@ -59,12 +60,24 @@ test("a click and Space on the first rows while the rest of the text comes selec
   await waitFor(() => page.evaluate(() => document.querySelector(".columns-container .item") !== null), {
     what: "the first rows",
   });
-  assert.equal((await windowState(page)).context, "dialog");
+  assert.equal((await windowState(page)).context, "none");
 
   const first = await rowBox(page, "Task 0");
   await page.mouse.click(first.x, first.y);
+  await waitForEqual(() => windowState(page), {
+    context: "selection",
+    selection: ["Task 0"],
+    path: ["Task 0"],
+    editing: null,
+  });
   await page.keyboard.press("Space");
-  assert.equal(await page.evaluate(() => window.__TAVELIN_TEST__.store.file.currentFile), null);
+  assert.deepEqual(
+    await page.evaluate(() => {
+      const { store } = window.__TAVELIN_TEST__;
+      return [store.file.currentFile, store.pool.items[0].finished];
+    }),
+    [null, false],
+  );
 
   await page.evaluate((rest) => {
     window.__arriving.send(rest);

@@ -1,6 +1,8 @@
 import { runInAction } from "mobx";
 import type { RootStore } from "../shell/root-store";
 import { commandMap } from "../core/commands/trigger-table";
+import { ToggleFinishedCommand } from "../core/commands/finishing";
+import { SelectCommand } from "../core/commands/selection";
 import { addItems, createStore, documentPath, settle, testId } from "../core/testing/store";
 import { setHostTransport } from "../host/bridge";
 import { CloseCurrentFileCommand, NewFileCommand, OpenFileCommand } from "./file-commands";
@@ -368,21 +370,29 @@ function viewState(store: RootStore) {
 }
 
 describe("a document read into an empty view", () => {
-  it("shows the records read so far, lets nothing apply to them, and opens once all is read", async () => {
+  it("shows the records read so far, lets them be selected but not changed, and opens once all is read", async () => {
     const { store, arriving } = await readingIntoEmptyView();
     arriving.send(`[${written(a)},${written(b, a).slice(0, 10)}`);
     expect(viewState(store)).toEqual({
       loadingFile: listPath,
       currentFile: null,
-      context: "dialog",
+      context: "none",
       ids: [a],
     });
+    store.commands.executeCommand(new SelectCommand(commandMap.SelectWithLeftClick, { itemId: a }));
+    store.commands.executeCommand(new ToggleFinishedCommand(commandMap.ToggleFinishedWithKeyboard));
+    expect([store.ui.selection.slice(), store.pool.getItemById(a)?.finished]).toEqual([[a], false]);
     // Nothing is saved of a document that is not open yet.
     expect(host.callsOf("save_document_changes")).toEqual([]);
     arriving.send(written(b, a).slice(10) + "]");
     arriving.end();
     await savesSettled();
-    expect(viewState(store)).toEqual(openWith(a, b));
+    // What was selected while reading stays selected.
+    expect([viewState(store), store.ui.selection.slice(), store.ui.path.slice()]).toEqual([
+      { ...openWith(a, b), context: "selection" },
+      [a],
+      [a],
+    ]);
     expect([store.transactions.undoStack.length, store.transactions.redoStack.length]).toEqual([0, 0]);
     expect(host.callsOf("save_document_changes").map((call) => call.args.write)).toEqual([false]);
   });
@@ -402,10 +412,13 @@ describe("a document read into an empty view", () => {
     arriving.send(`[${written(a)}`);
     arriving.send(rest);
     expect([store.file.loadingFile, viewState(store).ids[0]]).toEqual([listPath, a]);
+    store.commands.executeCommand(new SelectCommand(commandMap.SelectWithLeftClick, { itemId: a }));
     stop(arriving);
     arriving.end();
     await savesSettled();
     expect(viewState(store)).toEqual({ loadingFile: null, currentFile: null, context: "dialog", ids: [] });
+    // The rows went, and their selection with them.
+    expect([store.ui.selection.slice(), store.ui.path.slice()]).toEqual([[], []]);
     expect(store.file.openFailure?.reason).toContain(reason);
     expect(host.callsOf("save_document_changes")).toEqual([]);
   });

@@ -39,6 +39,7 @@ export class CloseCurrentFileCommand extends Command {
 /** Asks for a path, writes an empty document there and opens it. */
 export class NewFileCommand extends AsyncCommand {
   override readonly inTransaction = false;
+  override readonly whileReading = true;
 
   canExecute(store: DocumentStore): boolean {
     return fileRequestContexts.includes(store.ui.context);
@@ -72,6 +73,7 @@ export interface OpenFileParams extends CommandParams {
  */
 export class OpenFileCommand extends AsyncCommand<OpenFileParams> {
   override readonly inTransaction = false;
+  override readonly whileReading = true;
 
   canExecute(store: DocumentStore): boolean {
     return fileRequestContexts.includes(store.ui.context);
@@ -91,7 +93,8 @@ export class OpenFileCommand extends AsyncCommand<OpenFileParams> {
         ({ records, loaded, replacedBytes } = await readRecords(store, path, text ?? readDocumentFile(path)));
       } catch (error) {
         await whenIdle(store, () => {
-          if (store.file.loadingFile !== null) emptyDocument(store, false);
+          // The rows shown while reading may have been selected: they go with their selection.
+          if (store.file.loadingFile !== null) emptyDocument(store, true);
           runInAction(() => {
             store.file.loadingFile = null;
             store.file.openFailure = { path, reason: errorText(error) };
@@ -102,11 +105,14 @@ export class OpenFileCommand extends AsyncCommand<OpenFileParams> {
       await whenIdle(store, () => {
         if (!loaded) emptyDocument(store, false);
         runInAction(() => {
-          store.ui.selection.clear();
-          store.ui.path.clear();
-          // The document becomes current only once it is loaded, so the load's own commit
-          // saves nothing.
-          if (!loaded) store.pool.loadRecords(records);
+          // What was selected on the first rows while the rest was read stays selected.
+          if (!loaded) {
+            store.ui.selection.clear();
+            store.ui.path.clear();
+            // The document becomes current only once it is loaded, so the load's own commit
+            // saves nothing.
+            store.pool.loadRecords(records);
+          }
           store.file.loadingFile = null;
           store.file.currentFile = path;
           store.file.lastUpdateDate = null;
@@ -143,7 +149,11 @@ async function readRecords(
     store.pool.loadMoreRecords(records);
     if (shown) return;
     shown = true;
-    runInAction(() => (store.file.loadingFile = path));
+    runInAction(() => {
+      store.ui.selection.clear();
+      store.ui.path.clear();
+      store.file.loadingFile = path;
+    });
   };
   const reader = new DocumentTextReader(intoEmptyView ? showLoading : undefined);
   const held = new HeldText(reader, () => shown);

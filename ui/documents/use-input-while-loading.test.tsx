@@ -12,12 +12,18 @@ function Holder() {
   return (
     <div className="columns-container">
       <div className="column-content">
-        <div className="item" />
+        <div className="item">
+          <span className="item-text" />
+          <span className="item-checkbox" />
+          <button type="button" className="add-button" />
+        </div>
       </div>
       <button className="column-header-print" />
     </div>
   );
 }
+
+type Input = readonly [type: string, part: string, init?: KeyboardEventInit & MouseEventInit];
 
 /** A view whose document's first rows show, and the input the page's other listeners saw. */
 function loading() {
@@ -26,31 +32,25 @@ function loading() {
   runInAction(() => (store.file.loadingFile = path));
   const view = renderWithStore(store, <Holder />);
   const seen: string[] = [];
+  const types = ["keydown", "keyup", "mousedown", "mouseup", "click", "dblclick", "contextmenu"];
   const record = (event: Event) =>
     seen.push(`${event.type}${event instanceof KeyboardEvent ? " " + event.key : ""}`);
-  for (const type of ["keydown", "keyup", "mousedown", "mouseup"]) window.addEventListener(type, record);
+  for (const type of types) window.addEventListener(type, record);
   onTestFinished(() => {
-    for (const type of ["keydown", "keyup", "mousedown", "mouseup"]) window.removeEventListener(type, record);
+    for (const type of types) window.removeEventListener(type, record);
     vi.useRealTimers();
     cleanup();
   });
-  const row = view.container.querySelector(".item")!;
-  const give = () => {
-    row.dispatchEvent(new MouseEvent("mousedown", { bubbles: true, cancelable: true, clientX: 5 }));
-    row.dispatchEvent(new MouseEvent("mouseup", { bubbles: true, cancelable: true }));
-    document.body.dispatchEvent(new KeyboardEvent("keydown", { bubbles: true, cancelable: true, key: " " }));
-    document.body.dispatchEvent(new KeyboardEvent("keyup", { bubbles: true, cancelable: true, key: " " }));
+  const give = (...inputs: readonly Input[]) => {
+    for (const [type, part, init = {}] of inputs) {
+      const target = part === "body" ? document.body : view.container.querySelector(part)!;
+      const options = { bubbles: true, cancelable: true, ...init };
+      target.dispatchEvent(
+        type.startsWith("key") ? new KeyboardEvent(type, options) : new MouseEvent(type, options),
+      );
+    }
   };
-  return { store, view, seen, give };
-}
-
-const given = ["mousedown", "mouseup", "keydown  ", "keyup  "];
-
-describe("input given while a document's first rows show", () => {
-  it("waits, and is given again in order once the document is open", () => {
-    const { store, seen, give } = loading();
-    give();
-    expect(seen).toEqual([]);
+  const open = () => {
     act(() =>
       runInAction(() => {
         store.file.loadingFile = null;
@@ -58,30 +58,75 @@ describe("input given while a document's first rows show", () => {
       }),
     );
     act(() => vi.runAllTimers());
-    expect(seen).toEqual(given);
+  };
+  return { store, seen, give, open };
+}
+
+const press = (part: string, init = {}): Input[] => [
+  ["mousedown", part, init],
+  ["mouseup", part, init],
+  ["click", part, init],
+];
+const key = (name: string, init = {}): Input[] => [
+  ["keydown", "body", { key: name, ...init }],
+  ["keyup", "body", { key: name, ...init }],
+];
+const names = (inputs: readonly Input[]) =>
+  inputs.map(([type, , init]) => (type.startsWith("key") ? `${type} ${init?.key}` : type));
+
+describe("input given while a document's first rows show", () => {
+  it.each<[string, Input[]]>([
+    ["a press on a row's text", press(".item-text", { clientX: 5 })],
+    ["a press with shift held", [...key("Shift"), ...press(".item-text", { shiftKey: true })]],
+    ["the arrow keys", [...key("ArrowDown"), ...key("ArrowRight"), ...key("ArrowUp", { shiftKey: true })]],
+    ["Home, End and select all", [...key("Home"), ...key("End"), ...key("a", { ctrlKey: true })]],
+  ])("that only selects applies at once: %s", (_, inputs) => {
+    const { seen, give } = loading();
+    give(...inputs);
+    expect(seen).toEqual(names(inputs));
   });
+
+  it.each<[string, Input[]]>([
+    ["Space", key(" ")],
+    ["a press on the check box", press(".item-checkbox")],
+    ["a press on a row's button", press(".add-button")],
+    [
+      "a right press",
+      [
+        ["mousedown", ".item-text", { button: 2 }],
+        ["contextmenu", ".item-text", { button: 2 }],
+      ],
+    ],
+    ["a double click", [["dblclick", ".item-text", { detail: 2 }]]],
+    [
+      "Delete, then a press and an arrow behind it",
+      [...key("Delete"), ...press(".item-text"), ...key("ArrowDown")],
+    ],
+  ])(
+    "that changes the document waits, with all after it, and comes in order at the open: %s",
+    (_, inputs) => {
+      const { seen, give, open } = loading();
+      give(...inputs);
+      expect(seen).toEqual([]);
+      open();
+      expect(seen).toEqual(names(inputs));
+    },
+  );
 
   it("goes with the rows of a document refused at the end", () => {
     const { store, seen, give } = loading();
-    give();
+    give(...key(" "));
     act(() => runInAction(() => (store.file.loadingFile = null)));
     act(() => vi.runAllTimers());
     expect(seen).toEqual([]);
   });
 
   it("is not held once the document is open, nor outside the rows", () => {
-    const { store, view, seen, give } = loading();
-    view.container
-      .querySelector(".column-header-print")!
-      .dispatchEvent(new MouseEvent("mousedown", { bubbles: true }));
+    const { seen, give, open } = loading();
+    give(["mousedown", ".column-header-print"]);
     expect(seen).toEqual(["mousedown"]);
-    act(() =>
-      runInAction(() => {
-        store.file.loadingFile = null;
-        store.file.currentFile = path;
-      }),
-    );
-    give();
-    expect(seen).toEqual(["mousedown", ...given]);
+    open();
+    give(...key(" "), ...press(".item-checkbox"));
+    expect(seen).toEqual(["mousedown", ...names([...key(" "), ...press(".item-checkbox")])]);
   });
 });

@@ -1,14 +1,21 @@
 import { reaction } from "mobx";
 import { useEffect } from "react";
+import { triggerRows, type KeyboardTrigger, type Trigger } from "../core/commands/trigger-table";
 import { useStore } from "../core/commands/store-context";
+import { marks, markedElement } from "../core/input/elementMarks";
+import { matchHotkey, parseHotkey, type ParsedHotkey } from "../core/input/hotkeys";
+import { platformKeys } from "../core/input/platformKeys";
 
-// While a document's first rows show, nothing applies to them until its whole text is read (the
-// context is "dialog"), yet they look ready: a click or a key given then would be dropped without
-// a word. Such input is held back and given again, in order, once the document is open; a
-// document refused at the end takes its held input with it.
+// While a document's first rows show and the rest of its text is still read, input that only
+// selects applies at once: a press of the primary button on a row, and the selection keys (the
+// arrows, Home, End, select all). Anything else given then would change a document that is not
+// all there, or land on rows that are not there yet: it is held back and given again, in order,
+// once the document is open; a document refused at the end takes its held input with it. Once
+// one input is held, every later one is held too, so that nothing overtakes it.
 
 const keyEvents = ["keydown", "keyup"] as const;
 const mouseEvents = ["mousedown", "mouseup", "click", "dblclick", "contextmenu"] as const;
+const modifierKeys = new Set(["Shift", "Control", "Alt", "Meta"]);
 
 interface HeldInput {
   readonly event: KeyboardEvent | MouseEvent;
@@ -23,6 +30,35 @@ function meantForRows(event: Event): boolean {
   if (event instanceof MouseEvent)
     return target.closest(".column-content") !== null && target.closest(".scroll-bar") === null;
   return target === document.body || target.closest(".columns-container") !== null;
+}
+
+/** The keys of the trigger rows that only select, on `platform`. */
+function selectionHotkeys(platform: string): ParsedHotkey[] {
+  const rows: readonly Trigger[] = triggerRows;
+  return rows
+    .filter((row): row is KeyboardTrigger => row.type === "Keyboard" && row.category === "selection")
+    .map((row) => parseHotkey(platformKeys(row, platform)));
+}
+
+/** Input that only selects: it applies to rows still being read without changing the document. */
+function onlySelects(event: KeyboardEvent | MouseEvent, selectionKeys: readonly ParsedHotkey[]): boolean {
+  if (event instanceof KeyboardEvent) {
+    // A release runs nothing; a modifier alone runs nothing and is read by the presses after it.
+    if (event.type === "keyup" || modifierKeys.has(event.key)) return true;
+    return selectionKeys.some((hotkey) => matchHotkey(event, hotkey));
+  }
+  if (
+    event.button !== 0 ||
+    (event.type !== "mousedown" && event.type !== "mouseup" && event.type !== "click")
+  )
+    return false;
+  // A row's check box and buttons change the document.
+  const target = event.target instanceof Element ? event.target : null;
+  return (
+    markedElement(target, marks.item) !== null &&
+    markedElement(target, marks.itemCheckbox) === null &&
+    target?.closest("button") === null
+  );
 }
 
 function replay({ event, target }: HeldInput): void {
@@ -60,16 +96,19 @@ function replay({ event, target }: HeldInput): void {
 }
 
 /**
- * Holds the clicks on the rows and the keys given while a document's first rows show, and gives
- * them again once the document is open, for as long as the calling view lives.
+ * While a document's first rows show: lets the input that only selects through, holds the rest
+ * and gives it again once the document is open, for as long as the calling view lives.
  */
 export function useInputHeldWhileLoading(): void {
-  const { file } = useStore();
+  const { file, host } = useStore();
   useEffect(() => {
+    const selectionKeys = selectionHotkeys(host.platform);
     let held: HeldInput[] = [];
     const hold = (event: Event) => {
       if (file.loadingFile === null || !meantForRows(event)) return;
-      held.push({ event: event as KeyboardEvent | MouseEvent, target: event.target });
+      const input = event as KeyboardEvent | MouseEvent;
+      if (held.length === 0 && onlySelects(input, selectionKeys)) return;
+      held.push({ event: input, target: event.target });
       // No other listener sees it now, and no default action (focus, text selection, the web
       // view's own menu) happens: the replay does what the input would have done.
       event.stopImmediatePropagation();
@@ -93,5 +132,5 @@ export function useInputHeldWhileLoading(): void {
       stopWatching();
       for (const type of types) window.removeEventListener(type, hold, true);
     };
-  }, [file]);
+  }, [file, host]);
 }

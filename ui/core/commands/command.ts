@@ -24,6 +24,11 @@ export abstract class Command<P extends CommandParams = CommandParams> {
   readonly trigger: Trigger;
   /** Run inside a transaction; false for commands that change no item or run their own. */
   readonly inTransaction: boolean = true;
+  /**
+   * Applies while a document's first rows show and the rest is still being read: it changes
+   * nothing of the document (selection), or stands in line behind the reading (open, new).
+   */
+  readonly whileReading: boolean = false;
   /** `execute` completes later; the executor then neither waits nor lets a failure through. */
   readonly asynchronous: boolean = false;
 

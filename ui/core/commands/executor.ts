@@ -15,12 +15,15 @@ export class CommandExecutor {
   }
 
   /**
-   * Runs one command when it applies. A synchronous failure reaches the caller; an
+   * Runs one command when it applies: while a document is being read, only one that applies
+   * then (`whileReading`). A synchronous failure reaches the caller; an
    * asynchronous one is logged. A command that needs a transaction while another is open
    * waits its turn and is tested again when it comes.
    */
   executeCommand(command: Command): void {
     const { store } = this;
+    // A document not all read yet takes no change: what would change it waits for the open.
+    if (store.file.loadingFile !== null && !command.whileReading) return;
     if (!command.canExecute(store)) return;
     if (!command.inTransaction) {
       this.executeDirectly(command);

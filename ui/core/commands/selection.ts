@@ -16,6 +16,7 @@ export interface ItemParams {
 /** A click on a row; allowed while nothing or a selection is going on. */
 abstract class MouseSelectionCommand extends Command<ItemParams> {
   override readonly inTransaction = false;
+  override readonly whileReading = true;
   declare readonly params: ItemParams;
 
   constructor(trigger: Trigger, params: ItemParams) {
@@ -30,6 +31,7 @@ abstract class MouseSelectionCommand extends Command<ItemParams> {
 /** A key press; allowed only with a selection. */
 abstract class KeySelectionCommand extends Command {
   override readonly inTransaction = false;
+  override readonly whileReading = true;
 
   canExecute(store: CoreStore): boolean {
     return store.ui.context === "selection";

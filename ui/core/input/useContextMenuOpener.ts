@@ -28,7 +28,7 @@ function handlePress(store: CoreStore, event: MouseEvent): void {
   const itemId = markedId(event.target, marks.item);
   const { ui } = store;
   // The rows of a document still being read have no menu.
-  if (ui.context === "dialog") return;
+  if (ui.context === "dialog" || store.file.loadingFile !== null) return;
   // The menu takes the focus from the editor; committed then, in the context "contextmenu",
   // the typed text would be refused and lost.
   if (ui.editingItemId) commitPendingText(ui.editingItemId);

@@ -38,14 +38,14 @@ describe("a left press on a row", () => {
     expect(selectionAndPath(store)).toEqual({ selection: expected, path });
   });
 
-  it("does nothing to the rows of a document still being read", () => {
+  it("selects a row of a document still being read, and records no press a drag could start from", () => {
     const store = page();
     runInAction(() => {
       store.file.loadingFile = store.file.currentFile;
       store.file.currentFile = null;
     });
     mouse("mousedown", rowPart("C", "editor"));
-    expect([selectionAndPath(store), store.ui.dragging]).toEqual([{ selection: [], path: [] }, null]);
+    expect([selectionAndPath(store), store.ui.dragging]).toEqual([{ selection: ["C"], path: ["C"] }, null]);
   });
 
   it("records a possible drag start with the press point, the row's box and the selection of before", () => {

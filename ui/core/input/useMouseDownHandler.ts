@@ -35,11 +35,12 @@ function handlePress(store: CoreStore, event: MouseEvent): void {
     return;
   }
   const itemId = row.getAttribute("data-id");
-  // The rows of a document still being read take no press.
   if (!itemId || ui.context === "dialog") return;
   runInAction(() => {
-    // A press in editing places the caret; it never starts a drag.
-    if (ui.context !== "edition") ui.setDragging(pressRecord(event, row, itemId, ui.selection));
+    // A press in editing places the caret; it never starts a drag, nor does one on the rows of
+    // a document still being read.
+    if (ui.context !== "edition" && store.file.loadingFile === null)
+      ui.setDragging(pressRecord(event, row, itemId, ui.selection));
   });
   const params = { itemId };
   if (isHotkeyPressed(platformModifier(commandMap.ExtendSelectionWithMouse, store.host.platform))) {

@@ -139,7 +139,8 @@ export class UiState {
   }
 
   get context(): InteractionContext {
-    if (this.store.file.currentFile === null) return "dialog";
+    // The first rows of a document still being read take the input that only selects.
+    if (this.store.file.currentFile === null && this.store.file.loadingFile === null) return "dialog";
     if (this.contextMenu.isOpen) return "contextmenu";
     if (this.printDialog.isOpen || this.commandMenu.isOpen || this.settingsDialog.isOpen) return "dialog";
     if (this.dragging?.status === "drag") return "drag";
