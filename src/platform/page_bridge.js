@@ -108,9 +108,10 @@
   }
 
   // The page's own thread is busy while its scripts load, and a request that it serves takes in
-  // the text only between its tasks; a worker takes it in meanwhile and posts it on in pieces. It
-  // is started as the page is created, so that it runs by the time the start-up document's address
-  // comes. Later the page's thread is free, and fetches on it cost no worker's start.
+  // the text only between its tasks; a worker takes it in meanwhile and posts it on in pieces. The
+  // first is started as the page is created, so that it runs by the time the start-up document's
+  // address comes. Every later text has a worker of its own too: decoding a big text on the page's
+  // thread took it for a quarter of a second.
   function startFetcher() {
     if (typeof Worker !== "function") return null;
     const source =
@@ -129,7 +130,7 @@
   let spareFetcher = startFetcher();
 
   function fetchInWorker(address, onPiece, settle) {
-    const worker = spareFetcher;
+    const worker = spareFetcher || startFetcher();
     spareFetcher = null;
     if (!worker) return false;
     let started = false;
