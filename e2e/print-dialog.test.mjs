@@ -2,10 +2,12 @@
 // the real mouse and keyboard at several window sizes, a selection printed to a raw queue arrives
 // as the tickets' bytes, a print to a queue deleted meanwhile shows its
 // failure and keeps the dialog open, a print waiting on a stalled scheduler leaves the
-// window answering, and so does a tall ticket while its preview is drawn.
+// window answering, and so does a tall ticket while its preview is drawn; a print still drawn
+// when its dialog is closed and opened again reaches the queue.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
+import { createHash } from "node:crypto";
 import { readFileSync, rmSync } from "node:fs";
 import { join } from "node:path";
 import {
@@ -602,6 +604,66 @@ test("a key pressed while a 900-line ticket's preview is drawn is handled at onc
   );
   await waitFor(() => scheduler.captured().length === jobs + 1, { what: "the captured job" });
   assert.ok(scheduler.captured()[jobs].equals(Buffer.from(golden)), "the queue received other bytes");
+});
+
+test("a print still drawn when Escape closes its dialog and Ctrl+P opens it again reaches the queue, and the new opening shows its preview", async () => {
+  await page.evaluate(async () => {
+    const { configuration } = window.__TAVELIN_TEST__.store;
+    await configuration.updateLastPrinter("Bar");
+    await configuration.updatePrintOption("folder_or_task");
+    await configuration.updatePrintBreadcrumb(false);
+  });
+  // Two tall tickets: their print is still being drawn well after Print is enabled.
+  const tall = ["Lines 900", "Lines 900"];
+  const expected = await page.evaluate(
+    async (folder, count) => {
+      const { encodeTickets } = window.ticketHarness;
+      const { pool } = window.__TAVELIN_TEST__.store;
+      const checklist = pool.getItemsByParentId(folder).map((item) => item.text);
+      const ticket = { id: folder, title: "Lines 900", checklist, breadcrumb: [] };
+      const job = await encodeTickets(Array.from({ length: count }, () => ticket));
+      const digest = new Uint8Array(await crypto.subtle.digest("SHA-256", job));
+      return {
+        length: job.length,
+        digest: Array.from(digest, (b) => b.toString(16).padStart(2, "0")).join(""),
+      };
+    },
+    itemId("Lines 900"),
+    tall.length,
+  );
+  // Ctrl+P opens the dialog again on the selection.
+  await clickRow(page, "Call the plumber");
+  const jobs = scheduler.captured().length;
+  await page.evaluate(
+    (ids) => window.__TAVELIN_TEST__.store.ui.setPrintDialog({ isOpen: true, firstLevelItemIds: ids }),
+    tall.map(itemId),
+  );
+  await page.waitForSelector(".print-dialog .print-dialog-print:not(:disabled)", { timeout: 60000 });
+  await page.click(".print-dialog-print");
+  await waitForEqual(
+    dialogState,
+    { open: true, notices: ["\u00a0You are about to print a large number of items."], print: "Printing..." },
+    { what: "the print" },
+  );
+  await page.keyboard.press("Escape");
+  await waitForEqual(dialogState, { open: false, notices: [], print: null }, { what: "Escape to close" });
+  await page.keyboard.down("Control");
+  await page.keyboard.press("p");
+  await page.keyboard.up("Control");
+  await page.waitForSelector(".print-dialog .print-dialog-print:not(:disabled)", { timeout: 60000 });
+  const rows = await page.$$eval(".print-dialog .ticket-preview canvas", (strips) =>
+    strips.map((strip) => strip.height),
+  );
+  assert.deepEqual(rows, [152], "the new opening's preview of its one ticket");
+  await waitFor(() => scheduler.captured().length === jobs + 1, {
+    what: "the first print's job",
+    timeout: 60000,
+  });
+  const captured = scheduler.captured()[jobs];
+  assert.equal(captured.length, expected.length);
+  assert.equal(createHash("sha256").update(captured).digest("hex"), expected.digest);
+  await page.keyboard.press("Escape");
+  await waitForEqual(dialogState, { open: false, notices: [], print: null }, { what: "Escape to close" });
 });
 
 test("under the page's own policy the ticket worker starts: the previews show and the job reaches the queue", async () => {

@@ -402,22 +402,18 @@ test("a print that fails clears the printing state and hands the failure on", as
   const outcome = (run) =>
     page.evaluate(async (run) => {
       const states = [];
-      const { handlePrint, encodeTickets } = window.ticketHarness;
+      const { handlePrint } = window.ticketHarness;
       const printItems = [{ id: "t", title: "Milk", checklist: [], breadcrumb: [] }];
       // A printer name that is not a text: the host's bridge refuses the call.
       const printer = run === "refused" ? 7 : "Receipts";
-      // The worker gives the tickets up when a newer list overtakes them before their bytes are made.
-      const overtaken = () => {
-        const bytes = encodeTickets(printItems);
-        void encodeTickets(printItems);
-        return bytes;
-      };
+      // As the worker answers a ticket it cannot draw.
+      const undrawable = () => Promise.reject(new Error("Could not create canvas context"));
       try {
         await handlePrint(
           printItems,
           printer,
           (value) => states.push(value),
-          run === "overtaken" ? overtaken : undefined,
+          run === "undrawable" ? undrawable : undefined,
         );
         return { states, error: null };
       } catch (error) {
@@ -425,9 +421,9 @@ test("a print that fails clears the printing state and hands the failure on", as
       }
     }, run);
   const before = printRequests().length;
-  assert.deepEqual(await outcome("overtaken"), {
+  assert.deepEqual(await outcome("undrawable"), {
     states: [true, false],
-    error: "AbortError: The tickets were given up",
+    error: "Error: Could not create canvas context",
   });
   const refused = await outcome("refused");
   assert.deepEqual(refused.states, [true, false]);

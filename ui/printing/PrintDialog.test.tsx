@@ -31,6 +31,8 @@ beforeAll(() => {
 beforeEach(() => {
   host.calls.length = 0;
   host.settings.clear();
+  // A test that held the prints leaves them held.
+  host.unhold("print");
   host.printers = [
     { name: "Kitchen", state: "READY", is_default: false },
     { name: "Bar", state: "PAUSED", is_default: true },
@@ -208,6 +210,49 @@ describe("the print dialog", () => {
     await eventually(() => expect(store.ui.printDialog.isOpen).toBe(false));
     expect(host.callsOf("print").map((call) => call.args.printer)).toEqual(["Kitchen", "Bar"]);
   });
+
+  it.each([
+    ["reaches the printer", null],
+    ["reports its failure", "Could not create canvas context"],
+  ])(
+    "a print whose dialog is closed and opened again while its tickets are drawn %s, and the new opening shows its previews",
+    async (_, failure) => {
+      const store = await setUp({ lastPrinter: "Kitchen", printOption: "individual" });
+      const release = worker.drawer.hold("Laundry", "print");
+      if (failure !== null) worker.drawer.failPrint = "Laundry";
+      const consoleError = vi.spyOn(console, "error").mockImplementation(() => {});
+      await open(store, ["Laundry"]);
+      await previewsShown();
+      fireEvent.click(printButton());
+      expect(printButton().textContent).toBe("Printing...");
+      fireEvent.keyDown(screen.getByRole("dialog"), { key: "Escape" });
+      await act(settle);
+      await open(store, ["Milk"]);
+      // The new opening's tickets are in the worker while the print's are still drawn.
+      await eventually(() =>
+        expect(worker.requests.filter((request) => request.type === "open")).toHaveLength(2),
+      );
+      release();
+      await previewsShown();
+      expect(lastTickets().map((ticket) => ticket.title)).toEqual(["Laundry", "Milk"]);
+      expect(document.querySelectorAll(".ticket-preview")).toHaveLength(1);
+      if (failure === null) {
+        await eventually(() => expect(host.callsOf("print")).toHaveLength(1));
+        expect(sentJobBytes(host.callsOf("print")[0].args).subarray(9).toString()).toBe("Laundry");
+        expect(consoleError).not.toHaveBeenCalled();
+      } else {
+        await eventually(() =>
+          expect(consoleError).toHaveBeenCalledWith("Print failed:", new Error(failure)),
+        );
+        expect(host.callsOf("print")).toEqual([]);
+      }
+      // The new opening prints its own tickets.
+      fireEvent.click(printButton());
+      await eventually(() => expect(store.ui.printDialog.isOpen).toBe(false));
+      const last = host.callsOf("print").at(-1)!;
+      expect(sentJobBytes(last.args).subarray(9).toString()).toBe("Milk");
+    },
+  );
 
   it.each([
     ["Escape", () => fireEvent.keyDown(screen.getByRole("dialog"), { key: "Escape" })],

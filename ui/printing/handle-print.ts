@@ -29,9 +29,10 @@ export async function handlePrint(
   if (printItems.length === 0) return;
   setPrinting(true);
   try {
-    // "Printing..." is on screen before the job is handed over.
-    await afterNextFrame();
-    await print(printer, await jobBytes());
+    // Asked for at once, so that a dialog closed before the next frame leaves the print under
+    // way; "Printing..." is on screen before the job is handed over.
+    const [, bytes] = await Promise.all([afterNextFrame(), jobBytes()]);
+    await print(printer, bytes);
   } finally {
     setPrinting(false);
   }

@@ -31,23 +31,57 @@ describe("TicketRenderer", () => {
     const { worker, renderer, shown, onPreview } = setUp();
     const release = worker.drawer.hold("B");
     const first = renderer.start([ticket("A"), ticket("B")], "white", onPreview);
-    const firstJob = first.jobBytes();
     await settle();
     const second = renderer.start([ticket("C")], "white", onPreview);
     release();
     await expect(first.previewsDone).rejects.toMatchObject({ name: "AbortError" });
-    await expect(firstJob).rejects.toMatchObject({ name: "AbortError" });
     await expect(first.jobBytes()).rejects.toMatchObject({ name: "AbortError" });
     await second.previewsDone;
     expect(shown.map(({ strips }) => strips[0].label)).toEqual(["A", "C"]);
     expect(text(await second.jobBytes())).toBe(HEAD + "C");
+    expect(worker.drawer.prints.map((item) => item.title)).toEqual(["C"]);
     expect(worker.requests.map((request) => `${request.type}:${request.computation}`)).toEqual([
       "open:1",
-      "job:1",
       "open:2",
       "job:2",
     ]);
   });
+
+  // The print dialog closed during a print and opened again at once, or its tickets rebuilt.
+  it.each([
+    ["closed", true, { bytes: HEAD + "AB" }],
+    ["left open", false, { bytes: HEAD + "AB" }],
+    ["closed, its print failing", true, { failure: "Could not create canvas context" }],
+  ])(
+    "answers the job asked of a list %s and overtaken while its print is drawn, then draws the new list",
+    async (_, closed, outcome) => {
+      const { worker, renderer, shown, onPreview } = setUp();
+      if ("failure" in outcome) worker.drawer.failPrint = "B";
+      const release = worker.drawer.hold("B", "print");
+      const first = renderer.start([ticket("A"), ticket("B")], "white", onPreview);
+      await first.previewsDone;
+      const firstJob = first.jobBytes();
+      if (closed) first.close();
+      await settle();
+      const second = renderer.start([ticket("C")], "white", onPreview);
+      await settle();
+      // The new list waits behind the print's drawing.
+      expect(worker.drawer.drawn).toEqual(["preview:A", "preview:B", "print:A"]);
+      release();
+      if ("failure" in outcome) await expect(firstJob).rejects.toThrow(outcome.failure);
+      else expect(text(await firstJob)).toBe(outcome.bytes);
+      await second.previewsDone;
+      expect(shown.map(({ strips }) => strips[0].label)).toEqual(["A", "B", "C"]);
+      expect(text(await second.jobBytes())).toBe(HEAD + "C");
+      expect(worker.drawer.drawn.slice(3)).toEqual([
+        ...("failure" in outcome ? [] : ["print:B"]),
+        "preview:C",
+        "print:C",
+      ]);
+      // Asked again once overtaken: given up, as it is not the dialog's any more.
+      await expect(first.jobBytes()).rejects.toMatchObject({ name: "AbortError" });
+    },
+  );
 
   it("closes a list at once, or once the job asked for is answered, so a print under way completes", async () => {
     const { worker, renderer } = setUp();

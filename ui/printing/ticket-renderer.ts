@@ -56,6 +56,8 @@ function abortError(): DOMException {
 export class TicketRenderer<S extends Strip = ImageBitmap> {
   private lastComputation = 0;
   private open: Open<S> | null = null;
+  /** Overtaken while a job was asked for: answered still, by computation. */
+  private readonly printing = new Map<number, Open<S>>();
   /** Set once the worker has failed: it answers nothing any more. */
   private broken: Error | null = null;
 
@@ -64,13 +66,16 @@ export class TicketRenderer<S extends Strip = ImageBitmap> {
     port.onerror = () => {
       this.broken = new Error("The ticket worker failed");
       this.fail(this.broken);
+      for (const printing of this.printing.values()) rejectJobs(printing, this.broken);
+      this.printing.clear();
     };
   }
 
   /**
    * Hands the tickets to the worker, which draws their previews on `previewBackground` (none
    * when null), each going to `onPreview` as it comes, then their print. Overtakes the list
-   * handed over before.
+   * handed over before; a job asked of that one is still answered, and these tickets are drawn
+   * after it.
    */
   start(
     printItems: readonly PrintItem[],
@@ -78,7 +83,7 @@ export class TicketRenderer<S extends Strip = ImageBitmap> {
     onPreview: (preview: DrawnPreview<S>) => void = (preview) =>
       preview.strips.forEach((strip) => strip.close()),
   ): TicketComputation {
-    this.fail(abortError());
+    this.overtake();
     const computation = ++this.lastComputation;
     let previews!: Open<S>["previews"];
     const previewsDone = new Promise<void>((resolve, reject) => (previews = { resolve, reject }));
@@ -111,6 +116,15 @@ export class TicketRenderer<S extends Strip = ImageBitmap> {
     };
   }
 
+  /** Gives the open computation up, all but the jobs asked of it: a print under way goes on. */
+  private overtake(): void {
+    const open = this.open;
+    if (open === null || open.jobs.length === 0) return this.fail(abortError());
+    this.open = null;
+    open.previews.reject(abortError());
+    this.printing.set(open.computation, open);
+  }
+
   private close(open: Open<S>): void {
     this.fail(abortError());
     this.port.postMessage({ type: "close", computation: open.computation });
@@ -122,33 +136,38 @@ export class TicketRenderer<S extends Strip = ImageBitmap> {
     if (!open) return;
     this.open = null;
     open.previews.reject(error);
-    for (const job of open.jobs.splice(0)) job.reject(error);
+    rejectJobs(open, error);
   }
 
   private receive(reply: TicketReply<S>): void {
+    if (reply.type === "job" || reply.type === "job-failed") return this.answer(reply);
     const open = this.open;
     if (open?.computation !== reply.computation) {
       // An overtaken computation's bitmaps are nobody's.
       if (reply.type === "preview") for (const strip of reply.strips) strip.close();
       return;
     }
-    switch (reply.type) {
-      case "preview":
-        open.onPreview(reply);
-        break;
-      case "previews-done":
-        if (reply.error === null) open.previews.resolve();
-        else open.previews.reject(new Error(reply.error));
-        break;
-      case "job":
-        open.jobs.shift()?.resolve(new Uint8Array(reply.bytes));
-        break;
-      case "job-failed":
-        open.jobs.shift()?.reject(new Error(reply.error));
-        break;
-    }
-    if (open.closing && open.jobs.length === 0) this.close(open);
+    if (reply.type === "preview") open.onPreview(reply);
+    else if (reply.error === null) open.previews.resolve();
+    else open.previews.reject(new Error(reply.error));
   }
+
+  private answer(reply: Extract<TicketReply<S>, { type: "job" | "job-failed" }>): void {
+    const open =
+      this.open?.computation === reply.computation ? this.open : this.printing.get(reply.computation);
+    const job = open?.jobs.shift();
+    if (!open || !job) return;
+    if (reply.type === "job") job.resolve(new Uint8Array(reply.bytes));
+    else job.reject(new Error(reply.error));
+    if (open.jobs.length > 0) return;
+    // The worker dropped an overtaken computation itself.
+    if (open !== this.open) this.printing.delete(open.computation);
+    else if (open.closing) this.close(open);
+  }
+}
+
+function rejectJobs(open: { readonly jobs: Pending[] }, error: unknown): void {
+  for (const job of open.jobs.splice(0)) job.reject(error);
 }
 
 let shared: TicketRenderer | null = null;

@@ -26,8 +26,9 @@ function setUp() {
       for (const pause of pauses.splice(0)) pause();
     }
   };
-  /** Runs the pauses held now, once. */
+  /** Runs the pauses held once the work has come to rest, once. */
   const runOnce = async () => {
+    await new Promise((resolve) => setTimeout(resolve, 0));
     for (const pause of pauses.splice(0)) pause();
     await new Promise((resolve) => setTimeout(resolve, 0));
   };
@@ -110,6 +111,35 @@ describe("TicketWork", () => {
       expect(kinds().filter((kind) => kind.endsWith(":1"))).toEqual(["preview:1", "job-failed:1"]);
     },
   );
+
+  it("draws a print asked for to its end when a newer list comes, then draws the newer list", async () => {
+    const { drawer, replies, work, runAll, kinds } = setUp();
+    const release = drawer.hold("B", "print");
+    work.receive({
+      type: "open",
+      computation: 1,
+      printItems: [ticket("A"), ticket("B")],
+      previewBackground: "white",
+    });
+    work.receive({ type: "job", computation: 1 });
+    await runAll();
+    work.receive({ type: "open", computation: 2, printItems: [ticket("C")], previewBackground: "white" });
+    await runAll();
+    expect(drawer.drawn).toEqual(["preview:A", "preview:B", "print:A"]);
+    release();
+    await runAll();
+    expect(drawer.drawn.slice(3)).toEqual(["print:B", "preview:C", "print:C"]);
+    expect(kinds()).toEqual([
+      "preview:1",
+      "preview:1",
+      "previews-done:1",
+      "job:1",
+      "preview:2",
+      "previews-done:2",
+    ]);
+    const job = replies[3].reply;
+    expect(job.type === "job" && text(job.bytes)).toBe(text(HEAD) + "AB");
+  });
 
   it("reports a preview that cannot be drawn, and still makes the job when the print can be drawn", async () => {
     const { drawer, replies, work, runAll, kinds } = setUp();

@@ -1,6 +1,7 @@
 // The ticket worker's work: one computation at a time, its previews first, then each ticket's
 // print, kept so that the job is ready when it is asked for. A newer computation overtakes the
-// one before, which stops at its next pause.
+// one before, which stops at its next pause, unless a job was asked of it: that print is drawn
+// to its end and answered, and the newer computation draws after it.
 import { EscPosEncoder } from "./escpos-encoder";
 import type { PrintItem } from "./print-items";
 import type { Pause, PreviewStrips } from "./ticket-drawing";
@@ -36,6 +37,10 @@ interface Computation {
   readonly given: AbortController;
   /** Each ticket's part of the job, once all are drawn. */
   readonly parts: Promise<readonly Uint8Array[]>;
+  /** Settles once the parts are drawn or given up: the computation after this one draws then. */
+  readonly drawn: Promise<void>;
+  /** Jobs asked for and not answered yet: a print under way, which a newer list does not stop. */
+  jobsAsked: number;
 }
 
 function abortError(): DOMException {
@@ -48,6 +53,8 @@ function message(error: unknown): string {
 
 export class TicketWork<Strip> {
   private current: Computation | null = null;
+  /** Settles once the last computation opened has stopped drawing, also one closed meanwhile. */
+  private lastDrawn: Promise<void> = Promise.resolve();
 
   constructor(
     private readonly drawer: TicketDrawer<Strip>,
@@ -57,10 +64,19 @@ export class TicketWork<Strip> {
 
   receive(request: TicketRequest): void {
     switch (request.type) {
-      case "open":
-        this.current?.given.abort();
-        this.current = this.start(request.computation, request.printItems, request.previewBackground);
+      case "open": {
+        const before = this.current;
+        if (before !== null && before.jobsAsked === 0) before.given.abort();
+        // One computation draws at a time: the shared canvas and pixel buffer are its own.
+        this.current = this.start(
+          request.computation,
+          request.printItems,
+          request.previewBackground,
+          this.lastDrawn,
+        );
+        this.lastDrawn = this.current.drawn;
         break;
+      }
       case "job":
         this.answerJob(request.computation);
         break;
@@ -76,20 +92,25 @@ export class TicketWork<Strip> {
     computation: number,
     printItems: readonly PrintItem[],
     previewBackground: string | null,
+    ahead: Promise<void>,
   ): Computation {
     const given = new AbortController();
     const pause: Pause = async () => {
       await this.nextTask();
       if (given.signal.aborted) throw abortError();
     };
-    const previews =
+    const previews = ahead.then(() =>
       previewBackground === null
-        ? Promise.resolve()
-        : this.drawPreviews(computation, printItems, previewBackground, pause);
+        ? undefined
+        : this.drawPreviews(computation, printItems, previewBackground, pause),
+    );
     const parts = previews.then(() => this.drawPrints(printItems, pause));
     // Answered only when asked for; a computation given up answers nothing.
-    parts.catch(() => {});
-    return { computation, given, parts };
+    const drawn = parts.then(
+      () => {},
+      () => {},
+    );
+    return { computation, given, parts, drawn, jobsAsked: 0 };
   }
 
   private async drawPreviews(
@@ -128,13 +149,18 @@ export class TicketWork<Strip> {
       this.post({ type: "job-failed", computation, error: "The tickets were given up" }, []);
       return;
     }
+    current.jobsAsked++;
     current.parts.then(
       (parts) => {
+        current.jobsAsked--;
         // A fresh buffer each time, carried over: the parts stay for a print tried again.
         const { buffer } = jobBytes(parts);
         this.post({ type: "job", computation, bytes: buffer as ArrayBuffer }, [buffer as ArrayBuffer]);
       },
-      (error) => this.post({ type: "job-failed", computation, error: message(error) }, []),
+      (error) => {
+        current.jobsAsked--;
+        this.post({ type: "job-failed", computation, error: message(error) }, []);
+      },
     );
   }
 }

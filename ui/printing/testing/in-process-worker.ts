@@ -17,32 +17,42 @@ export class TokenStrip implements Strip {
 
 /**
  * Draws each ticket as one strip labelled with its title, and each ticket's print as the bytes
- * of its title; records what it drew. `hold` makes the next drawing of a title wait until released.
+ * of its title; records what it drew, also in the order drawn (`drawn`). `hold` makes the next
+ * preview of a title, or its next print, wait until released.
  */
 export class TokenDrawer implements TicketDrawer<TokenStrip> {
   readonly previews: [PrintItem, string][] = [];
   readonly prints: PrintItem[] = [];
+  /** Each drawing as "preview:" or "print:" and the title, in the order drawn. */
+  readonly drawn: string[] = [];
   failPreview: string | null = null;
   failPrint: string | null = null;
   private held = new Map<string, Promise<void>>();
 
-  hold(title: string): () => void {
+  hold(title: string, drawing: "preview" | "print" = "preview"): () => void {
     let release = () => {};
-    this.held.set(title, new Promise((resolve) => (release = resolve)));
+    this.held.set(`${drawing}:${title}`, new Promise((resolve) => (release = resolve)));
     return release;
   }
 
+  private async waitHeld(key: string) {
+    await this.held.get(key);
+    this.held.delete(key);
+  }
+
   async drawPreview(printItem: PrintItem, backgroundColor: string) {
-    await this.held.get(printItem.title);
-    this.held.delete(printItem.title);
+    await this.waitHeld(`preview:${printItem.title}`);
     if (this.failPreview === printItem.title) throw new Error("Could not create canvas context");
     this.previews.push([printItem, backgroundColor]);
+    this.drawn.push(`preview:${printItem.title}`);
     return { strips: [new TokenStrip(printItem.title)], height: 152, width: 640 };
   }
 
   async drawPrint(printItem: PrintItem) {
+    await this.waitHeld(`print:${printItem.title}`);
     if (this.failPrint === printItem.title) throw new Error("Could not create canvas context");
     this.prints.push(printItem);
+    this.drawn.push(`print:${printItem.title}`);
     return new TextEncoder().encode(printItem.title);
   }
 }
