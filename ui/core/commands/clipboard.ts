@@ -103,16 +103,17 @@ export class CutCommand extends AsyncCommand {
  */
 export const PASTED_LINE_MAX_LENGTH = 100_000;
 
-/** The length of the text's longest line, line ends left out. */
-function longestLineLength(text: string): number {
+/** How many lines the text holds, and the length of its longest, line ends left out. */
+function measureLines(text: string): { lines: number; longest: number } {
+  let lines = 0;
   let longest = 0;
-  for (let start = 0; start <= text.length;) {
+  for (let start = 0; start <= text.length; lines++) {
     const end = text.indexOf("\n", start);
     const stop = end < 0 ? text.length : end;
     longest = Math.max(longest, stop - start - (text.charCodeAt(stop - 1) === 0x0d ? 1 : 0));
     start = stop + 1;
   }
-  return longest;
+  return { lines, longest };
 }
 
 /** Where a paste goes: after the selection, or at the end of a named column. */
@@ -141,7 +142,7 @@ export class PasteCommand extends AsyncCommand<PasteParams> {
       store.transactions.cancelCurrentTransactionFromExecution();
       return;
     }
-    const longest = longestLineLength(text);
+    const { lines, longest } = measureLines(text);
     if (longest > PASTED_LINE_MAX_LENGTH) {
       runInAction(() => {
         store.ui.pasteRefusal = {
@@ -160,11 +161,12 @@ export class PasteCommand extends AsyncCommand<PasteParams> {
       // The place is taken as the text comes: a click while a long text is read changes nothing.
       const context = this.getInsertionContext(store);
       const selection = store.ui.selection.slice();
+      // Measuring a long text, reading it, finding its place and each slice of its items (with
+      // their keys and ids) are a task each.
+      const long = lines > recordsPerSlice;
+      if (long) await nextTask();
       const parsed = parseCheckList(text);
       if (parsed.length === 0 || context === undefined) return;
-      // Reading a long text, finding its place and each slice of its items (with their keys and
-      // ids) are a task each.
-      const long = parsed.length > recordsPerSlice;
       if (long) await nextTask();
       const place = runInAction(() => this.placeToPaste(context, selection));
       if (long) await nextTask();
