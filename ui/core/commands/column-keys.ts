@@ -34,7 +34,7 @@ export interface KeyPlace {
 }
 
 /** `count` ascending keys for the place. */
-export function keysAt(place: KeyPlace, count: number): string[] {
+function keysAt(place: KeyPlace, count: number): string[] {
   return generateKeysWithin(place.lower, place.upper, count);
 }
 
