@@ -470,6 +470,18 @@ async function programRun(documentPath) {
   }
 }
 
+// A commit as soon as the document is open (an Insert below the row clicked while it loaded): its
+// save finds the records not yet handed to the host after the open, so its file written and longest
+// task show what that hand-off costs the first save.
+async function firstSaveRun(documentPath) {
+  const app = await start(programPath, [documentPath], "tavelin://localhost/", {}, { clickRows: true });
+  try {
+    return await measureInput(app, documentPath, "key --delay 0 Insert", { code: "Insert" });
+  } finally {
+    await app.stop();
+  }
+}
+
 // What the program sets for itself before its engine starts, given to the bare engine: composing
 // in software without a GPU, and the page's script kept uncompressed (see src/platform/web_view.cpp).
 const bareEnvironment = {
@@ -547,6 +559,9 @@ const rows = [
     [`${kind}: longest task (ms)`, `program.${kind}.longestTask`],
     [`${kind}: longest GUI-thread task (ms)`, `program.${kind}.guiLongestTask`],
   ]),
+  ["first save after open: input to file written (ms)", "firstSave.fileWritten"],
+  ["first save after open: longest task (ms)", "firstSave.longestTask"],
+  ["first save after open: longest GUI-thread task (ms)", "firstSave.guiLongestTask"],
   [`paste ${pasteCount} lines: key to rows painted (ms)`, "program.paste.frame"],
   [`paste: key to pixels (ms)`, "program.paste.pixels"],
   [`paste: key to file written (ms)`, "program.paste.fileWritten"],
@@ -580,10 +595,13 @@ async function main() {
       const documentPath = join(documentsDir, `run-${size}.tvl`);
       writeFileSync(documentPath, readFileSync(source));
       const program = await programRun(documentPath);
+      writeFileSync(documentPath, readFileSync(source));
+      const firstSave = await firstSaveRun(documentPath);
       const bare = await bareRun();
       const bareOpen = await bareOpenRun(source);
       perRun.push({
         program,
+        firstSave,
         bare,
         bareOpen,
         ratio: program.startToRows / bare.startToRows,

@@ -2,7 +2,7 @@ import fc from "fast-check";
 import { runInAction } from "mobx";
 import { CutCommand, PasteCommand } from "../core/commands/clipboard";
 import { commandMap } from "../core/commands/trigger-table";
-import type { Item } from "../core/model/item";
+import type { Item, ItemData } from "../core/model/item";
 import {
   compareByPosition,
   generateKeys,
@@ -133,6 +133,31 @@ function expectPoolInStep(store: RootStore, everId: ReadonlySet<string>): void {
   }
 }
 
+/** An opened document of 700 records: ten folders of 69 tasks each. */
+function openedRecords(): ItemData[] {
+  const records: ItemData[] = [];
+  const folderKeys = generateKeys(10);
+  const taskKeys = generateKeys(69);
+  folderKeys.forEach((position, folder) => {
+    const id = testId("f", folder);
+    records.push({ id, parent_id: "root", position, text: "folder " + folder });
+    taskKeys.forEach((key, task) =>
+      records.push({
+        id: testId("t", folder * 100 + task),
+        parent_id: id,
+        position: key,
+        text: "task " + task,
+      }),
+    );
+  });
+  return records;
+}
+
+/** A check list of 605 lines, every tenth task with a finished one under it: two slices. */
+const longCheckList = Array.from({ length: 550 }, (_, at) =>
+  at % 10 === 0 ? `- [ ] line ${at}\n  - [x] under ${at}` : `- [ ] line ${at}`,
+).join("\n");
+
 describe("the saved document over random sessions of commits", () => {
   afterEach(() => {
     setHostTransport(undefined);
@@ -165,4 +190,36 @@ describe("the saved document over random sessions of commits", () => {
       { numRuns: 60 },
     );
   }, 60000);
+
+  // The hand-off after the open, a paste of 605 lines and the undo or redo of one run in slices
+  // over several tasks; the next step may come while one is still under way.
+  it("keeps the host's records in step when commits come while a long paste, its undo or the hand-off after opening is under way", async () => {
+    vi.spyOn(console, "log").mockImplementation(() => {});
+    vi.spyOn(console, "info").mockImplementation(() => {});
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    const timedStep = fc.record({ step, tasks: fc.nat({ max: 4 }) });
+    await fc.assert(
+      fc.asyncProperty(fc.array(timedStep, { minLength: 1, maxLength: 10 }), async (steps) => {
+        const host = new FakeHost();
+        host.clipboard = longCheckList;
+        const store = createStore({ open: false });
+        store.pool.loadRecords(openedRecords());
+        await settle();
+        // As opening does: the document becomes current, then its records go to the host.
+        runInAction(() => (store.file.currentFile = documentPath));
+        void documentSaver(store).save(documentPath, false);
+        for (const { step: s, tasks } of steps) {
+          run(store, s);
+          for (let turn = 0; turn < tasks; turn++) await settle();
+        }
+        // The last step's save, or a commit of its own when no step wrote the file.
+        run(store, { kind: "edit", pick: 0 });
+        await settled(store);
+        expectPoolInStep(store, new Set(store.pool.items.map((item) => item.id)));
+        expect(host.files.get(documentPath)).toBe(store.pool.poolToJSON());
+        expect(host.records.ranks(documentPath)).toEqual(store.pool.items.map((item) => item.poolRank));
+      }),
+      { numRuns: 15 },
+    );
+  }, 120000);
 });

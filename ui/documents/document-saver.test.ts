@@ -145,6 +145,52 @@ describe("the automatic save", () => {
     expect(host.files.get(documentPath)).toBe(store.pool.poolToJSON());
   });
 
+  it.each([
+    ["every part is answered", false],
+    ["the first part is refused on the way", true],
+  ])(
+    "sends a large change's parts without waiting for their answers, and the write once every earlier part is answered: %s",
+    async (_, refused) => {
+      const store = createStore();
+      vi.spyOn(console, "error").mockImplementation(() => {});
+      const [first] = addItems(store, { id: testId("a"), parent_id: "root", position: "a0" });
+      await saved(store);
+      const before = host.files.get(documentPath);
+      host.hold("save_document_changes");
+      addItems(
+        store,
+        ...Array.from({ length: 1100 }, (_, at) => ({
+          id: testId("p", at),
+          parent_id: "root",
+          position: "b" + String(at).padStart(5, "0"),
+        })),
+      );
+      await paintFrame();
+      expect(
+        saveCalls()
+          .slice(1)
+          .map((message) => message.write),
+      ).toEqual([false, false]);
+      if (refused) host.refuse("save_document_changes", "too deep");
+      else host.release("save_document_changes");
+      await paintFrame();
+      // The write waits for the second answer, whatever the first was.
+      expect(saveCalls()).toHaveLength(3);
+      host.release("save_document_changes");
+      await paintFrame();
+      host.unhold("save_document_changes");
+      if (refused) {
+        // No part after the refused one asked for a write: the file is the last whole document.
+        expect(saveCalls()).toHaveLength(3);
+        expect(host.files.get(documentPath)).toBe(before);
+        commit(store, () => first.updateText("again"));
+      } else host.release("save_document_changes");
+      await saved(store);
+      expect(host.files.get(documentPath)).toBe(store.pool.poolToJSON());
+      if (refused) expect(saveCalls()[3]).toMatchObject({ reset: true });
+    },
+  );
+
   it("hands an opened document's records over in small messages, one an idle moment, and at full pace once a save waits", async () => {
     const store = createStore({ open: false });
     const records = Array.from({ length: 450 }, (_, at) => ({

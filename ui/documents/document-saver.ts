@@ -1,5 +1,6 @@
 import type { Item } from "../core/model/item";
 import type { Pool } from "../core/model/pool";
+import { nextTask } from "../core/model/slices";
 import { saveDocumentChanges } from "../host/files";
 import { afterNextFrame } from "./after-next-frame";
 import { SaveQueue, type SaveOutcome } from "./save-queue";
@@ -128,38 +129,56 @@ export class DocumentSaver {
       });
     }
     try {
-      const entries = [...message.changed];
-      let removed = message.removed;
-      let reset = message.reset;
-      let at = 0;
-      do {
-        let size = recordsPerMessage;
-        if (!message.write && !this.hurried(path)) {
-          size = recordsPerBackgroundMessage;
-          if (at > 0) await whenIdle();
-          // The document was closed meanwhile: the rest of its records no longer matter.
-          if (this.currentFile() !== path) {
-            this.forgetHostRecords(path);
-            return;
-          }
-        }
-        const slice = entries.slice(at, at + size);
-        const texts = this.pool.recordTexts(slice.map(([, item]) => item));
-        at += slice.length;
-        const last = at >= entries.length;
-        await saveDocumentChanges(path, {
-          reset,
-          removed,
-          changed: slice.map(([rank], index) => [rank, texts[index]]),
-          write: last && message.write,
-        });
-        reset = false;
-        removed = [];
-      } while (at < entries.length);
+      await this.sendInParts(path, message);
     } catch (error) {
       this.forgetHostRecords(path);
       throw error;
     }
+  }
+
+  /**
+   * Sends the message in parts of a few hundred records, each part's record texts made in a task
+   * of its own. The host applies a path's parts in the order sent, so a part goes without waiting
+   * for the answer to the one before; only the part that writes waits for every earlier answer,
+   * so that a part refused on the way never leaves a partial document on disk.
+   */
+  private async sendInParts(path: string, message: ChangeMessage): Promise<void> {
+    const entries = [...message.changed];
+    let removed = message.removed;
+    let reset = message.reset;
+    const answers: Promise<void>[] = [];
+    const refusals: unknown[] = [];
+    let at = 0;
+    do {
+      let size = recordsPerMessage;
+      if (!message.write && !this.hurried(path)) {
+        size = recordsPerBackgroundMessage;
+        if (at > 0) await whenIdle();
+        // The document was closed meanwhile: the rest of its records no longer matter.
+        if (this.currentFile() !== path) {
+          this.forgetHostRecords(path);
+          return;
+        }
+      } else if (at > 0) await nextTask();
+      // A part refused: the host may lack its records, and the rest would not mend that.
+      if (refusals.length > 0) throw refusals[0];
+      const slice = entries.slice(at, at + size);
+      const texts = this.pool.recordTexts(slice.map(([, item]) => item));
+      at += slice.length;
+      const write = at >= entries.length && message.write;
+      if (write) await Promise.all(answers);
+      const answered = saveDocumentChanges(path, {
+        reset,
+        removed,
+        changed: slice.map(([rank], index) => [rank, texts[index]]),
+        write,
+      });
+      answered.catch((error: unknown) => refusals.push(error));
+      answers.push(answered);
+      reset = false;
+      removed = [];
+    } while (at < entries.length);
+    await Promise.all(answers);
   }
 
   /**

@@ -277,8 +277,8 @@ describe("PasteCommand", () => {
     store.commands.executeCommand(paste());
     for (let turn = 0; turn < 12; turn++) await settle();
     stop();
-    expect(slices).toEqual([500, 500, 201]);
-    expect(seenBetween).toEqual([506, 1006, 1207]);
+    expect(slices).toEqual([25, 500, 500, 176]);
+    expect(seenBetween).toEqual([31, 531, 1031, 1207]);
     expect(childNames(store, "root")).toEqual(["A", "B", "C", ...lines.map((line) => line.slice(6))]);
     const stamps = new Set(store.pool.items.slice(6).map((item) => item.createdAt!.getTime()));
     expect(stamps.size).toBe(1);

@@ -7,9 +7,10 @@ import { toWellFormedText } from "../model/well-formed-text";
 import type { Column, ColumnItem } from "../state/columns";
 import { anchorColumn, anchorOf, contextIsOneOf, selectAndOpen, selectedItemsByPosition } from "./anchor";
 import { checkListText, parseCheckList, type ParsedItem } from "./check-list";
-import { freshKeys, keysAfterLastOf, keysAtColumnEnd } from "./column-keys";
+import { freshKeys, placeAfterLastOf, placeAtColumnEnd, type KeyPlace } from "./column-keys";
 import { AsyncCommand, type CommandParams } from "./command";
 import type { CoreStore } from "./core-store";
+import { keysAsTaken } from "../model/position-keys";
 import { addItemsInSlices, nextTask, recordsPerSlice } from "../model/slices";
 
 /**
@@ -102,16 +103,17 @@ export class CutCommand extends AsyncCommand {
  */
 export const PASTED_LINE_MAX_LENGTH = 100_000;
 
-/** The length of the text's longest line, line ends left out. */
-function longestLineLength(text: string): number {
+/** How many lines the text holds, and the length of its longest, line ends left out. */
+function measureLines(text: string): { lines: number; longest: number } {
+  let lines = 0;
   let longest = 0;
-  for (let start = 0; start <= text.length;) {
+  for (let start = 0; start <= text.length; lines++) {
     const end = text.indexOf("\n", start);
     const stop = end < 0 ? text.length : end;
     longest = Math.max(longest, stop - start - (text.charCodeAt(stop - 1) === 0x0d ? 1 : 0));
     start = stop + 1;
   }
-  return longest;
+  return { lines, longest };
 }
 
 /** Where a paste goes: after the selection, or at the end of a named column. */
@@ -140,7 +142,7 @@ export class PasteCommand extends AsyncCommand<PasteParams> {
       store.transactions.cancelCurrentTransactionFromExecution();
       return;
     }
-    const longest = longestLineLength(text);
+    const { lines, longest } = measureLines(text);
     if (longest > PASTED_LINE_MAX_LENGTH) {
       runInAction(() => {
         store.ui.pasteRefusal = {
@@ -159,16 +161,17 @@ export class PasteCommand extends AsyncCommand<PasteParams> {
       // The place is taken as the text comes: a click while a long text is read changes nothing.
       const context = this.getInsertionContext(store);
       const selection = store.ui.selection.slice();
+      // Measuring a long text, reading it, finding its place and each slice of its items (with
+      // their keys and ids) are a task each.
+      const long = lines > recordsPerSlice;
+      if (long) await nextTask();
       const parsed = parseCheckList(text);
       if (parsed.length === 0 || context === undefined) return;
-      // Reading a long text, its keys, planning its items and each slice of them are a task each.
-      const long = parsed.length > recordsPerSlice;
       if (long) await nextTask();
-      const keys = runInAction(() => this.keysToPaste(parsed.length, context, selection));
+      const place = runInAction(() => this.placeToPaste(context, selection));
       if (long) await nextTask();
-      const records = planParsedItems(parsed, context.parentId, keys);
-      if (records.length > recordsPerSlice) await nextTask();
-      await addItemsInSlices(store.pool, records);
+      const keys = keysAsTaken(place.lower, place.upper, parsed.length);
+      await addItemsInSlices(store.pool, planParsedItems(parsed, context.parentId, keys));
     });
   }
 
@@ -187,45 +190,45 @@ export class PasteCommand extends AsyncCommand<PasteParams> {
     return { targetColumn, referenceItem, parentId: referenceItem.parent_id, useColumnInsertion: false };
   }
 
-  /** The keys of the pasted top-level items; all are planned before any item is added. */
-  keysToPaste(count: number, context: InsertionContext, selection: readonly string[]): string[] {
+  /** Where the pasted top-level items go; found before any item is added. */
+  placeToPaste(context: InsertionContext, selection: readonly string[]): KeyPlace {
     return context.useColumnInsertion
-      ? keysAtColumnEnd(context.targetColumn, count)
-      : keysAfterLastOf(context.targetColumn, selection, count);
+      ? placeAtColumnEnd(context.targetColumn)
+      : placeAfterLastOf(context.targetColumn, selection);
   }
 }
 
 /**
  * The records of the parsed items, the i-th taking the i-th key under `parentId`, each followed
- * by its children's under it with fresh keys: depth first in text order.
+ * by its children's under it with fresh keys: depth first in text order, made as they are taken.
  */
-function planParsedItems(
+function* planParsedItems(
   parsed: readonly ParsedItem[],
   parentId: string,
-  keys: readonly string[],
-): ItemData[] {
-  const records: ItemData[] = [];
-  // A stack, not recursion: a pasted check list can nest deeper than the call stack goes. Parsed
-  // text is a tree, so no node comes twice.
-  const stack: { node: ParsedItem; parentId: string; position: string }[] = [];
-  for (let at = parsed.length - 1; at >= 0; at--)
-    stack.push({ node: parsed[at], parentId, position: keys[at] });
-  while (stack.length > 0) {
-    const { node, parentId: parent, position } = stack.pop()!;
-    const id = createId();
-    records.push({
-      id,
-      text: toWellFormedText(node.text),
-      parent_id: parent,
-      position,
-      finished: node.finished,
-      finishedAt: null,
-    });
-    const { children } = node;
-    if (children.length === 0) continue;
-    const childKeys = freshKeys(children.length);
-    for (let at = children.length - 1; at >= 0; at--)
-      stack.push({ node: children[at], parentId: id, position: childKeys[at] });
+  keys: Iterator<string>,
+): Generator<ItemData> {
+  for (const top of parsed) {
+    // A stack, not recursion: a pasted check list can nest deeper than the call stack goes. Parsed
+    // text is a tree, so no node comes twice.
+    const stack: { node: ParsedItem; parentId: string; position: string }[] = [
+      { node: top, parentId, position: keys.next().value as string },
+    ];
+    while (stack.length > 0) {
+      const { node, parentId: parent, position } = stack.pop()!;
+      const id = createId();
+      yield {
+        id,
+        text: toWellFormedText(node.text),
+        parent_id: parent,
+        position,
+        finished: node.finished,
+        finishedAt: null,
+      };
+      const { children } = node;
+      if (children.length === 0) continue;
+      const childKeys = freshKeys(children.length);
+      for (let at = children.length - 1; at >= 0; at--)
+        stack.push({ node: children[at], parentId: id, position: childKeys[at] });
+    }
   }
-  return records;
 }

@@ -1,11 +1,5 @@
 import type { Item } from "../model/item";
-import {
-  generateKeys,
-  generateKeysAfter,
-  generateKeysBefore,
-  generateKeysBetween,
-  keysAreInOrder,
-} from "../model/position-keys";
+import { generateKeys, generateKeysWithin, keysAreInOrder } from "../model/position-keys";
 import type { Column, ColumnItem } from "../state/columns";
 
 // Keys for rows that a command places in a column. Each returns `count` ascending keys;
@@ -30,42 +24,68 @@ function mendColumn(column: Column): void {
   mendKeys(column.columnItems.map((row) => row.item));
 }
 
+/**
+ * Where placed rows go among the column's keys: after `lower` and before `upper`, each absent at
+ * the column's ends (or in an empty column).
+ */
+export interface KeyPlace {
+  readonly lower: string | null;
+  readonly upper: string | null;
+}
+
+/** `count` ascending keys for the place. */
+function keysAt(place: KeyPlace, count: number): string[] {
+  return generateKeysWithin(place.lower, place.upper, count);
+}
+
+/** Right above `row`, between it and the row above it. */
+function placeAbove(row: ColumnItem): KeyPlace {
+  mendColumn(row.column);
+  return { lower: row.getPreviousItem()?.item.position ?? null, upper: row.item.position };
+}
+
+/** Right below `row`, between it and the row below it. */
+function placeBelow(row: ColumnItem): KeyPlace {
+  mendColumn(row.column);
+  return { lower: row.item.position, upper: row.getNextItem()?.item.position ?? null };
+}
+
+/** Right below the lowest of `itemIds` in the column; from "a0" when none is shown there. */
+export function placeAfterLastOf(column: Column, itemIds: readonly string[]): KeyPlace {
+  const last = column.getLastItemFromList(itemIds);
+  return last === undefined ? { lower: null, upper: null } : placeBelow(last);
+}
+
+/** At the bottom of the column. */
+export function placeAtColumnEnd(column: Column): KeyPlace {
+  mendColumn(column);
+  return { lower: column.getLastItem()?.item.position ?? null, upper: null };
+}
+
 /** Keys for rows right above `row`, between it and the row above it. */
 export function keysAbove(row: ColumnItem, count: number): string[] {
-  mendColumn(row.column);
-  const above = row.getPreviousItem();
-  return above === undefined
-    ? generateKeysBefore(row.item.position, count)
-    : generateKeysBetween(above.item.position, row.item.position, count);
+  return keysAt(placeAbove(row), count);
 }
 
 /** Keys for rows right below `row`, between it and the row below it. */
 export function keysBelow(row: ColumnItem, count: number): string[] {
-  mendColumn(row.column);
-  const below = row.getNextItem();
-  return below === undefined
-    ? generateKeysAfter(row.item.position, count)
-    : generateKeysBetween(row.item.position, below.item.position, count);
+  return keysAt(placeBelow(row), count);
 }
 
 /** Keys for rows right below the lowest of `itemIds` in the column; from "a0" when none is shown there. */
 export function keysAfterLastOf(column: Column, itemIds: readonly string[], count: number): string[] {
-  const last = column.getLastItemFromList(itemIds);
-  return last === undefined ? generateKeys(count) : keysBelow(last, count);
+  return keysAt(placeAfterLastOf(column, itemIds), count);
 }
 
 /** Keys for rows at the top of the column. */
 export function keysAtColumnStart(column: Column, count: number): string[] {
   mendColumn(column);
-  const top = column.getFirstItem();
-  return top === undefined ? generateKeys(count) : generateKeysBefore(top.item.position, count);
+  return keysAt({ lower: null, upper: column.getFirstItem()?.item.position ?? null }, count);
 }
 
 /** Keys for rows at the bottom of the column. */
 export function keysAtColumnEnd(column: Column, count: number): string[] {
-  mendColumn(column);
-  const bottom = column.getLastItem();
-  return bottom === undefined ? generateKeys(count) : generateKeysAfter(bottom.item.position, count);
+  return keysAt(placeAtColumnEnd(column), count);
 }
 
 /** Keys for the children of a new item, which has no other children to clash with. */

@@ -131,10 +131,10 @@ describe("duplicating the selection", () => {
       (change) => void (change.type === "splice" && slices.push(change.addedCount)),
     );
     store.commands.executeCommand(ctrlD());
-    expect(slices).toEqual([500]);
+    expect(slices).toEqual([25]);
     for (let turn = 0; turn < 6; turn++) await settle();
     stop();
-    expect(slices).toEqual([500, 500, 205]);
+    expect(slices).toEqual([25, 500, 500, 180]);
     expect(store.pool.items.length).toBe(count + 1205);
     const undoSteps = store.transactions.undoStack.length;
     store.commands.executeCommand(new UndoCommand(commandMap.UndoWithKeyboard));

@@ -4,8 +4,10 @@ import {
   generateKeysAfter,
   generateKeysBefore,
   generateKeysBetween,
+  generateKeysWithin,
   isPositionKey,
   keysAreInOrder,
+  keysAsTaken,
   sortByPosition,
 } from "./position-keys";
 
@@ -88,6 +90,37 @@ describe("generating position keys", () => {
     let key = start;
     for (let i = 0; i < expected.length; i++) keys.push((key = next(key)));
     expect(keys).toEqual(expected);
+  });
+});
+
+describe("keys made as they are taken", () => {
+  const taken = (keys: Iterator<string>, count: number) => {
+    const out: string[] = [];
+    for (let at = 0; at < count; at++) out.push(keys.next().value as string);
+    return out;
+  };
+
+  // Powers of two and their neighbours split the halves unevenly.
+  it.each([
+    [null, null, 5],
+    ["a1", null, 7],
+    [null, "a5", 6],
+    ["a0", "a1", 1],
+    ["a0", "a1", 2],
+    ["a0", "a1", 15],
+    ["a0", "a1", 16],
+    ["a0", "a1", 17],
+    ["a0V", "b00", 1000],
+    ["a0", "a0V", 0],
+  ])("after %s and before %s, %i: the keys of one call, in its order", (lower, upper, n) => {
+    const keys = keysAsTaken(lower, upper, n);
+    expect(taken(keys, n)).toEqual(generateKeysWithin(lower, upper, n));
+    expect(keys.next().done).toBe(true);
+  });
+
+  it("refuses bounds out of order once a key is taken", () => {
+    const keys = keysAsTaken("a1", "a0", 3);
+    expect(() => keys.next()).toThrow(new Error("a1 >= a0"));
   });
 });
 

@@ -1,4 +1,4 @@
-import { generateNKeysBetween } from "fractional-indexing";
+import { generateKeyBetween, generateNKeysBetween } from "fractional-indexing";
 
 // Position keys order siblings: base-62 fractional indices compared as plain strings.
 // The bounds are checked by the library; its error texts are the ones users of these
@@ -22,6 +22,39 @@ export function generateKeysBefore(before: string, n: number): string[] {
 /** n ascending keys strictly between `lower` and `upper`. */
 export function generateKeysBetween(lower: string, upper: string, n: number): string[] {
   return generateNKeysBetween(lower, upper, n);
+}
+
+/** n ascending keys after `lower` and before `upper`, either absent at an end of the list. */
+export function generateKeysWithin(lower: string | null, upper: string | null, n: number): string[] {
+  return generateNKeysBetween(lower, upper, n);
+}
+
+/**
+ * The keys of `generateKeysWithin`, made as they are taken, in ascending
+ * order: a paste of thousands of rows makes each slice's keys with the slice. Keys below a bound
+ * with none under it come from the top down, so those are made all at once.
+ */
+export function keysAsTaken(lower: string | null, upper: string | null, n: number): Iterator<string> {
+  if (lower === null && upper !== null) return generateNKeysBetween(null, upper, n)[Symbol.iterator]();
+  return upper === null ? keysAfterAsTaken(lower, n) : keysBetweenAsTaken(lower!, upper, n);
+}
+
+function* keysAfterAsTaken(lower: string | null, n: number): Generator<string> {
+  for (let key = lower, made = 0; made < n; made++) yield (key = generateKeyBetween(key, null));
+}
+
+// The library's halving: its middle key, then each half's keys the same way.
+function* keysBetweenAsTaken(lower: string, upper: string, n: number): Generator<string> {
+  if (n === 0) return;
+  const middle = generateKeyBetween(lower, upper);
+  if (n === 1) {
+    yield middle;
+    return;
+  }
+  const below = Math.floor(n / 2);
+  yield* keysBetweenAsTaken(lower, middle, below);
+  yield middle;
+  yield* keysBetweenAsTaken(middle, upper, n - below - 1);
 }
 
 const DIGITS = "0-9A-Za-z";

@@ -1,7 +1,9 @@
 import fc from "fast-check";
 import { runInAction } from "mobx";
+import { PasteCommand } from "../commands/clipboard";
 import { commandMap } from "../commands/trigger-table";
-import { BodyCommand, createStore, testId } from "../testing/store";
+import { setHostTransport } from "../../host/bridge";
+import { BodyCommand, createStore, settle, testId } from "../testing/store";
 import { generateKeysAfter } from "./position-keys";
 
 type Store = ReturnType<typeof createStore>;
@@ -111,4 +113,69 @@ describe("undo and redo over random sessions", () => {
       { numRuns: 200 },
     );
   });
+
+  // A paste of 550 lines adds its items a slice a task, and its undo and redo take it back and
+  // bring it again the same way: each still one step among the others.
+  it("undo all and redo all give the start and the end back with long pastes among the steps", async () => {
+    vi.spyOn(console, "log").mockImplementation(() => {});
+    vi.spyOn(console, "info").mockImplementation(() => {});
+    // A paste into a column not shown commits nothing: refused, never a fault here.
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    const longCheckList = Array.from({ length: 500 }, (_, at) =>
+      at % 10 === 0 ? `- [ ] line ${at}\n  - [x] under ${at}` : `- [ ] line ${at}`,
+    ).join("\n");
+    setHostTransport({
+      platform: "linux",
+      invoke: async (name) => (name === "plugin:clipboard-manager|read_text" ? longCheckList : null),
+      listen: async () => () => {},
+    });
+    const done = async (store: Store) => {
+      for (let turn = 0; turn < 10 || store.transactions.transactionType !== "none"; turn++) await settle();
+    };
+    const withPaste = fc.oneof(step, fc.record({ kind: fc.constant("paste" as const), pick: fc.nat() }));
+    try {
+      await fc.assert(
+        fc.asyncProperty(fc.array(withPaste, { minLength: 1, maxLength: 10 }), async (steps) => {
+          const store = createStore();
+          let start: ReturnType<typeof snapshot> | undefined;
+          let committed = 0;
+          for (const s of steps) {
+            const before = snapshot(store);
+            if (s.kind === "paste") {
+              const items = live(store);
+              const chosen = items.length > 0 ? items[s.pick % items.length] : undefined;
+              if (chosen === undefined) continue;
+              runInAction(() => {
+                store.ui.selection.replace([chosen.id]);
+                store.ui.path.replace([chosen.id]);
+              });
+              const steps = store.transactions.undoStack.length;
+              store.commands.executeCommand(new PasteCommand(commandMap.PasteWithKeyboard, {}));
+              await done(store);
+              if (store.transactions.undoStack.length === steps) continue;
+            } else if (!run(store, s)) continue;
+            start ??= before;
+            committed++;
+          }
+          if (start === undefined) return;
+          const end = snapshot(store);
+          expect(store.transactions.undoStack).toHaveLength(committed);
+          for (let i = 0; i < committed; i++) {
+            store.transactions.undo();
+            await done(store);
+          }
+          expect(snapshot(store)).toEqual(start);
+          for (let i = 0; i < committed; i++) {
+            store.transactions.redo();
+            await done(store);
+          }
+          expect(snapshot(store)).toEqual(end);
+        }),
+        { numRuns: 30 },
+      );
+    } finally {
+      setHostTransport(undefined);
+      vi.restoreAllMocks();
+    }
+  }, 120000);
 });
