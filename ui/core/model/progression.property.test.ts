@@ -8,8 +8,9 @@ import type { Item } from "./item";
 
 type Store = ReturnType<typeof createStore>;
 
-// Ids from a small set, so that random steps make folders, loops and ids held twice; parents may
-// also be the root.
+// Ids from a small set, so that random steps make folders and ids held twice; parents may also
+// be the root. A step that would close a loop of ids is left out: no document holds one (the
+// reader refuses it and no command makes one), and a folder's progress in a loop is not defined.
 const ids = Array.from({ length: 6 }, (_, n) => testId("p", n));
 const parents = ["root", ...ids];
 
@@ -47,6 +48,32 @@ const step: fc.Arbitrary<Step> = fc.oneof(
   fc.record({ kind: fc.constant("rename" as const), pick: fc.nat(), id: fc.nat({ max: ids.length - 1 }) }),
 );
 
+/** Whether following parents from some id comes back to it. */
+function holdsLoop(links: readonly (readonly [id: string, parent: string])[]): boolean {
+  const parentsOf = new Map<string, string[]>();
+  for (const [id, parent] of links) parentsOf.set(id, [...(parentsOf.get(id) ?? []), parent]);
+  const state = new Map<string, "open" | "done">();
+  const reachesOpen = (id: string): boolean => {
+    if (state.get(id) === "open") return true;
+    if (state.get(id) === "done") return false;
+    state.set(id, "open");
+    const loops = (parentsOf.get(id) ?? []).some(reachesOpen);
+    state.set(id, "done");
+    return loops;
+  };
+  return [...parentsOf.keys()].some(reachesOpen);
+}
+
+/** The id and parent of every item once `s` is applied. */
+function linksAfter(items: readonly Item[], s: Step, chosen: Item | undefined): [string, string][] {
+  const links = items.map((item): [string, string] => [
+    s.kind === "rename" && item === chosen ? ids[s.id] : item.id,
+    s.kind === "move" && item === chosen ? parents[s.parent] : item.parent_id,
+  ]);
+  if (s.kind === "add") links.push([ids[s.id], parents[s.parent]]);
+  return links;
+}
+
 function apply(store: Store, s: Step): void {
   const { pool } = store;
   const items = pool.items.slice();
@@ -55,6 +82,7 @@ function apply(store: Store, s: Step): void {
   // A write of the value a field holds changes nothing, and a transaction must change something.
   if (s.kind === "move" && chosen!.parent_id === parents[s.parent]) return;
   if (s.kind === "rename" && chosen!.id === ids[s.id]) return;
+  if (holdsLoop(linksAfter(items, s, chosen))) return;
   store.transactions.transaction(() => {
     if (s.kind === "add") pool.addItem({ id: ids[s.id], parent_id: parents[s.parent], finished: s.finished });
     else if (s.kind === "addMany")
