@@ -142,11 +142,16 @@ export const ColumnItemView = observer(function ColumnItemView({
               </span>
             </>
           )}
-          {ui.context === "selection" && (
-            <button type="button" className="add-button" onClick={createBelow}>
-              <Icon name="plus" />
-            </button>
-          )}
+          {/* Hidden outside the selection context rather than left out: every drawn row would
+              otherwise make or drop its button each time the editing begins or ends. */}
+          <button
+            type="button"
+            className="add-button"
+            hidden={ui.context !== "selection"}
+            onClick={createBelow}
+          >
+            <Icon name="plus" />
+          </button>
           <RowMarker
             item={item}
             folder={hasChildren}
