@@ -9,7 +9,7 @@ import { useStore } from "../commands/store-context";
 /** Height of a one-line row before it has been measured, in pixels. */
 export const ESTIMATED_ROW_HEIGHT = 35;
 /** Pixels of rows drawn beyond each end of the viewport. */
-export const ROW_OVERSCAN = 800;
+export const ROW_OVERSCAN = 400;
 /** The steps in which a new column draws its rows beyond the viewport, one per painted frame. */
 const OVERSCAN_STEPS = 2;
 

@@ -454,11 +454,11 @@ describe("a long column", () => {
     await paintFrame();
     const before = drawnRows(container);
     const first = container.querySelector<HTMLElement>(`.item-container[data-id="${idOf("R0")}"]`)!;
-    // 400 px of row and the list's 12 px above it.
-    first.getBoundingClientRect = () => DOMRect.fromRect({ x: 0, y: 0, width: 300, height: 412 });
-    act(() => FakeResizeObserver.report(first, 300, 412));
+    // 385 px of row and the list's 12 px above it.
+    first.getBoundingClientRect = () => DOMRect.fromRect({ x: 0, y: 0, width: 300, height: 397 });
+    act(() => FakeResizeObserver.report(first, 300, 397));
     const after = drawnRows(container);
-    // Ten rows of the estimated 35 px fit where the first row now takes 365 px more.
+    // Ten rows of the estimated 35 px fit where the first row now takes 350 px more.
     expect(after).toEqual(before.slice(0, before.length - 10));
   });
 
