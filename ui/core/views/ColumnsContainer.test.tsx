@@ -105,6 +105,19 @@ describe("the columns container", () => {
     expect(container.querySelector(`.column[data-id="${idOf("A")}"]`)).toBeNull();
   });
 
+  it("keeps no column of a folder that went to the trash", () => {
+    const { store, container } = setUp({ selection: ["B"], path: ["B"] });
+    act(() => {
+      store.transactions.transaction(
+        () => store.pool.trashItemById(idOf("B")),
+        store.triggers.DeleteWithKeyboard,
+      );
+      arrange(store, { selection: ["A"], path: ["A"] });
+    });
+    expect(store.columns.keptColumn?.columnId).toBe(idOf("B"));
+    expect(container.querySelector(".column-kept")).toBeNull();
+  });
+
   it("holds the menu's mount point, then the connectors, then the places", () => {
     const { container } = setUp();
     const surface = container.querySelector(".columns-container")!;

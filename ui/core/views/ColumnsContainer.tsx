@@ -49,7 +49,9 @@ export const ColumnsContainer = observer(function ColumnsContainer({ mainMenu }:
   }
   // After the places, so that it keeps its elements when it comes back into one of them.
   const kept = columns.keptColumn;
-  if (kept !== undefined && !shown.includes(kept) && kept.parentItem?.trashed !== true) {
+  // A column whose folder is gone or in the trash would not come back as it is.
+  const parent = kept?.parentItem;
+  if (kept !== undefined && !shown.includes(kept) && parent !== undefined && !parent.trashed) {
     places.push(
       <div key={kept.columnId} className="column-kept">
         <ColumnView column={kept} hidden />
