@@ -226,6 +226,7 @@ export const ColumnRows = observer(function ColumnRows({
           key={row.item.id}
           columnItem={row}
           progressShown={progressShown}
+          hidden={hidden}
           previous={rows[segment.start + offset - 1]}
           next={rows[segment.start + offset + 1]}
         />

@@ -105,6 +105,20 @@ describe("the columns container", () => {
     expect(container.querySelector(`.column[data-id="${idOf("A")}"]`)).toBeNull();
   });
 
+  it("leaves the kept column's rows as they were while hidden, and shows them as they are when back", () => {
+    const { store, container } = setUp({ selection: ["B"], path: ["B"] });
+    const statesOf = (columnId: string) =>
+      [...container.querySelectorAll<HTMLElement>(`.column[data-id="${columnId}"] .item-container`)].map(
+        (row) => row.dataset.state,
+      );
+    act(() => arrange(store, { selection: ["A"], path: ["A"] }));
+    act(() => arrange(store, { selection: ["A"], path: ["A"], editing: "A" }));
+    expect(statesOf("root")).toEqual(["editing", "can-editing", "can-editing"]);
+    expect(statesOf(idOf("B"))).toEqual(["none", "none"]);
+    act(() => arrange(store, { selection: ["B1"], path: ["B"], editing: "B1" }));
+    expect(statesOf(idOf("B"))).toEqual(["editing", "can-editing"]);
+  });
+
   it("keeps no column of a folder that went to the trash", () => {
     const { store, container } = setUp({ selection: ["B"], path: ["B"] });
     act(() => {
