@@ -76,7 +76,7 @@ export function windowState(page) {
 /** The columns drawn, left to right: their id and each row as "text:state". */
 export function drawnColumns(page) {
   return page.evaluate(() =>
-    [...document.querySelectorAll(".columns-container .column")].map((column) => ({
+    [...document.querySelectorAll(".columns-container .column-place .column")].map((column) => ({
       id: column.dataset.id,
       rows: [...column.querySelectorAll(".item-container")].map(
         (row) => `${row.querySelector(".editor").textContent}:${row.dataset.state}`,
@@ -88,7 +88,7 @@ export function drawnColumns(page) {
 /** The centre and edges of the body of the row showing `text`, in the viewport. */
 export async function rowBox(page, text) {
   const box = await page.evaluate((text) => {
-    const row = [...document.querySelectorAll(".item")].find(
+    const row = [...document.querySelectorAll(".column-place .item")].find(
       (item) => item.querySelector(".editor")?.textContent === text,
     );
     if (!row) return null;

@@ -146,7 +146,7 @@ test("a right press on a row outside the selection selects it, and the menu's De
   const stateOf = (text) =>
     page.evaluate(
       (text) =>
-        [...document.querySelectorAll(".item-container")].find(
+        [...document.querySelectorAll(".column-place .item-container")].find(
           (row) => row.querySelector(".editor").textContent === text,
         )?.dataset.state,
       text,
@@ -176,7 +176,7 @@ test("a right press on a row outside the selection selects it, and the menu's De
 const drawnColumnNames = () =>
   page.evaluate(() => {
     const { pool } = window.__TAVELIN_TEST__.store;
-    return [...document.querySelectorAll(".columns-container .column")].map(
+    return [...document.querySelectorAll(".columns-container .column-place .column")].map(
       (column) => pool.getItemById(column.dataset.id)?.text ?? column.dataset.id,
     );
   });

@@ -369,7 +369,7 @@ test("rows show their text, a ring for a folder, a check box for a task, and the
   ]);
   const markers = await app.page.evaluate(() =>
     Object.fromEntries(
-      [...document.querySelectorAll(".item")].map((row) => {
+      [...document.querySelectorAll(".column-place .item")].map((row) => {
         const box = row.querySelector(".item-checkbox");
         const marker = !box
           ? "ring"
@@ -423,7 +423,7 @@ test("the root column's header holds the main menu button, the document's name a
     `save line ${JSON.stringify(saved)}`,
   );
   const heads = await app.page.evaluate(() =>
-    [...document.querySelectorAll(".column-header-child .column-header-parent-text")].map(
+    [...document.querySelectorAll(".column-place .column-header-child .column-header-parent-text")].map(
       (part) => part.textContent,
     ),
   );

@@ -320,17 +320,20 @@ export class Pool {
     if (sorted === undefined) {
       const members = this.byParent.get(parentId);
       if (members === undefined) return undefined;
-      sorted = new SortedChildren(untracked(() => this.sortByPosition(members)));
+      sorted = untracked(() => this.sortByPosition(members));
       this.sortedChildren.set(parentId, sorted);
     }
     return sorted;
   }
 
-  private sortByPosition(members: ReadonlySet<Item>): Item[] {
+  private sortByPosition(members: ReadonlySet<Item>): SortedChildren {
     const entries: { item: Item; position: string; rank: number }[] = [];
     for (const item of members) entries.push({ item, position: item.position, rank: item.poolRank });
     entries.sort((x, y) => compareByPosition(x, y) || x.rank - y.rank);
-    return entries.map((entry) => entry.item);
+    return new SortedChildren(
+      entries.map((entry) => entry.item),
+      entries.map((entry) => entry.position),
+    );
   }
 
   /** A pooled item's place in the list: ranks ascend in list order. */
@@ -530,15 +533,29 @@ function sortedIndex(sorted: readonly Item[], position: string, rank: number): n
 }
 
 /**
- * One parent's children in position order, equal keys in pool order, and once asked for, how
- * many of its places break the key order as `keysAreInOrder` sees it (a text that is no key, or
- * a key not above the one before it), kept in step with each change: whether a column's keys
- * need mending is known without a walk.
+ * One parent's children in position order, equal keys in pool order, and how many of its places
+ * break the key order as `keysAreInOrder` sees it (a text that is no key, or a key not above the
+ * one before it), kept in step with each change: whether a column's keys need mending is known
+ * without a walk.
  */
 class SortedChildren {
-  private disorder: number | null = null;
+  /** How many places break the key order; null once a bulk merge leaves it to count again. */
+  private disorder: number | null;
 
-  constructor(readonly items: Item[]) {}
+  /**
+   * `positions` are the items' keys in the same order: counting from them costs what the sort
+   * cost, where reading each item's key again made a drop into a big column wait for the walk.
+   */
+  constructor(
+    readonly items: Item[],
+    positions: readonly string[],
+  ) {
+    this.disorder = 0;
+    for (let at = 0; at < positions.length; at++) {
+      const here = positions[at];
+      if (!isPositionKey(here) || (at > 0 && !(positions[at - 1] < here))) this.disorder++;
+    }
+  }
 
   get keysInOrder(): boolean {
     if (this.disorder === null) {

@@ -61,6 +61,24 @@ describe("Columns", () => {
     expect(column.getFirstItem()).toBe(row);
   });
 
+  it("keeps the column that last left the places, and gives it back when its id comes back", () => {
+    const store = storeWith({ selection: ["B2"], path: ["B"] });
+    runInAction(() => store.ui.setContainerSize(1400, 800));
+    const displayed = () => columnIds(store.columns.displayedColumns);
+    expect(displayed()).toEqual(["root", "B"]);
+    const column = store.columns.getColumnById(idOf("B"))!;
+    const row = column.getFirstItem();
+    arrange(store, { selection: ["A"], path: ["A"] });
+    expect(displayed()).toEqual(["root", "A"]);
+    expect(store.columns.keptColumn).toBe(column);
+    arrange(store, { selection: ["B2"], path: ["B"] });
+    expect(displayed()).toEqual(["root", "B"]);
+    expect(store.columns.getColumnById(idOf("B"))).toBe(column);
+    expect(column.getFirstItem()).toBe(row);
+    // Back in a place, it is no longer the kept one; A's column, which left, is.
+    expect(columnIds([store.columns.keptColumn!])).toEqual(["A"]);
+  });
+
   it.each([
     ["root", [], "root"],
     ["B", ["B"], "B"],

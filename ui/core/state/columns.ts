@@ -28,6 +28,9 @@ export class Columns {
   readonly rootColumn: Column;
   /** The path's columns as last derived, kept so that an id staying on the path keeps its column. */
   private pathColumns: Column[] = [];
+  /** The columns as last displayed, to tell which one leaves the places. */
+  private lastDisplayed: Column[] = [];
+  private kept: Column | undefined;
 
   constructor(store: StateStore) {
     this.store = store;
@@ -38,6 +41,8 @@ export class Columns {
   /** The root column, then one column per path id, in path order. */
   get allColumns(): Column[] {
     const previous = new Map(this.pathColumns.map((column) => [column.columnId, column]));
+    const kept = this.kept;
+    if (kept !== undefined && !previous.has(kept.columnId)) previous.set(kept.columnId, kept);
     this.pathColumns = this.store.ui.path.map((id) => previous.get(id) ?? new Column(this.store, id));
     return [this.rootColumn, ...this.pathColumns];
   }
@@ -56,9 +61,23 @@ export class Columns {
     const focused = ui.editingItemId || ui.selection[0];
     const column = focused === undefined ? undefined : this.getColumnByChildId(focused);
     const at = column === undefined ? 0 : all.indexOf(column);
-    if (places === 1) return [all[at]];
     const first = Math.max(1, at - places + 2);
-    return [all[0], ...all.slice(first, first + places - 1)];
+    const shown = places === 1 ? [all[at]] : [all[0], ...all.slice(first, first + places - 1)];
+    const gone = this.lastDisplayed.filter((before) => before !== this.rootColumn && !shown.includes(before));
+    if (gone.length > 0) this.kept = gone[gone.length - 1];
+    else if (this.kept !== undefined && shown.includes(this.kept)) this.kept = undefined;
+    this.lastDisplayed = shown;
+    return shown;
+  }
+
+  /**
+   * The column that last left the places, while it has not come back: the view keeps its rows,
+   * hidden, so that showing it again (a removal taken back, a selection going back to its
+   * folder) makes none anew; its id coming back onto the path finds the same column. Read after
+   * `displayedColumns`, which sets it.
+   */
+  get keptColumn(): Column | undefined {
+    return this.kept;
   }
 
   /** Only the root column and the path's columns are found. */

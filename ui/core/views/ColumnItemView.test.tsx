@@ -192,12 +192,26 @@ describe("an item row", () => {
     ["nothing is selected", {}, false],
     ["an item is edited", { selection: ["A"], editing: "A" }, false],
     ["items are selected", { selection: ["A"], path: ["A"] }, true],
-  ])("has an add button only in the selection context: %s", (_case, arrangement, present) => {
+  ])("shows its add button only in the selection context: %s", (_case, arrangement, shown) => {
     const { container } = setUp(arrangement);
-    expect(["A", "C"].map((name) => rowOf(container, name).querySelector(".add-button") !== null)).toEqual([
-      present,
-      present,
-    ]);
+    const buttons = ["A", "C"].map((name) =>
+      rowOf(container, name).querySelector<HTMLElement>(".add-button"),
+    );
+    expect(buttons.map((button) => button !== null && !button.hidden)).toEqual([shown, shown]);
+  });
+
+  it("keeps each row's add button while the editing begins and ends, hidden meanwhile", () => {
+    const { store, container } = setUp({ selection: ["A"], path: ["A"] });
+    const buttonsNow = () =>
+      ["A", "B", "C"].map((name) => rowOf(container, name).querySelector(".add-button"));
+    const buttons = buttonsNow();
+    const kept = () => buttonsNow().every((button, at) => button === buttons[at]);
+    act(() => arrange(store, { selection: ["A"], path: ["A"], editing: "A" }));
+    expect(kept()).toBe(true);
+    expect(buttons.map((button) => (button as HTMLElement).hidden)).toEqual([true, true, true]);
+    act(() => arrange(store, { selection: ["A"], path: ["A"] }));
+    expect(kept()).toBe(true);
+    expect(buttons.map((button) => (button as HTMLElement).hidden)).toEqual([false, false, false]);
   });
 
   it("creates an item right after its row from the add button, then edits it", () => {

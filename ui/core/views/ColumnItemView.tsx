@@ -1,5 +1,5 @@
 import { observer } from "mobx-react-lite";
-import { useEffect, type MouseEvent } from "react";
+import { useEffect, useRef, type MouseEvent } from "react";
 import { CreateItemCommand } from "../commands/creation";
 import { ChangeFinishedCommand } from "../commands/finishing";
 import { commandMap } from "../commands/trigger-table";
@@ -25,6 +25,17 @@ export interface ColumnItemViewProps {
   next?: ColumnItem;
   /** Whether a folder's ring shows its progress yet; until then it is drawn empty. */
   progressShown: boolean;
+  /** The row's column is kept out of view: the row keeps its look until it is shown again. */
+  hidden?: boolean;
+}
+
+/** What of the row follows the interaction state. */
+interface RowLook {
+  state: RowState;
+  dimmed: boolean;
+  joinedAbove: boolean;
+  joinedBelow: boolean;
+  buttonHidden: boolean;
 }
 
 /** Runs of these states read as one block. */
@@ -90,16 +101,31 @@ export const ColumnItemView = observer(function ColumnItemView({
   previous,
   next,
   progressShown,
+  hidden = false,
 }: ColumnItemViewProps) {
   const store = useStore();
   const { ui } = store;
-  const { item, hasChildren, state } = columnItem;
+  const { item, hasChildren } = columnItem;
   const id = item.id;
   const draggedHere = useComputed(
     () => ui.dragging?.status === "drag" && ui.dragging.itemId === id,
     [ui, id],
   );
-  const dimmed = ui.draggingParents.includes(id);
+  // Hidden, the row reads none of the interaction state, so that a change every drawn row follows
+  // (the editing beginning or ending) does not redraw the rows of the kept column as well.
+  const shownLook = useRef<RowLook | null>(null);
+  const look: RowLook =
+    hidden && shownLook.current !== null
+      ? shownLook.current
+      : {
+          state: columnItem.state,
+          dimmed: ui.draggingParents.includes(id),
+          joinedAbove: joins(columnItem.state, previous),
+          joinedBelow: joins(columnItem.state, next),
+          buttonHidden: ui.context !== "selection",
+        };
+  shownLook.current = look;
+  const { state, dimmed } = look;
   useEffect(() => {
     if (hasChildren && progressShown) columnItem.column.holdProgress(columnItem);
   }, [columnItem, hasChildren, progressShown]);
@@ -112,8 +138,8 @@ export const ColumnItemView = observer(function ColumnItemView({
   };
 
   const containerClasses = ["item-container", "hover-group"];
-  if (joins(state, previous)) containerClasses.push("joined-above");
-  if (joins(state, next)) containerClasses.push("joined-below");
+  if (look.joinedAbove) containerClasses.push("joined-above");
+  if (look.joinedBelow) containerClasses.push("joined-below");
 
   return (
     <>
@@ -142,11 +168,11 @@ export const ColumnItemView = observer(function ColumnItemView({
               </span>
             </>
           )}
-          {ui.context === "selection" && (
-            <button type="button" className="add-button" onClick={createBelow}>
-              <Icon name="plus" />
-            </button>
-          )}
+          {/* Hidden outside the selection context rather than left out: every drawn row would
+              otherwise make or drop its button each time the editing begins or ends. */}
+          <button type="button" className="add-button" hidden={look.buttonHidden} onClick={createBelow}>
+            <Icon name="plus" />
+          </button>
           <RowMarker
             item={item}
             folder={hasChildren}

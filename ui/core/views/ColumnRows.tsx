@@ -9,7 +9,7 @@ import { useStore } from "../commands/store-context";
 /** Height of a one-line row before it has been measured, in pixels. */
 export const ESTIMATED_ROW_HEIGHT = 35;
 /** Pixels of rows drawn beyond each end of the viewport. */
-export const ROW_OVERSCAN = 800;
+export const ROW_OVERSCAN = 400;
 /** The steps in which a new column draws its rows beyond the viewport, one per painted frame. */
 const OVERSCAN_STEPS = 2;
 
@@ -33,9 +33,12 @@ function rowHeightOf(element: HTMLElement): number {
 export const ColumnRows = observer(function ColumnRows({
   column,
   viewportRef,
+  hidden,
 }: {
   column: Column;
   viewportRef: RefObject<HTMLDivElement | null>;
+  /** The column has left the places and waits, kept out of view, to come back. */
+  hidden: boolean;
 }) {
   const { ui, file } = useStore();
   const rows = column.columnItems;
@@ -70,12 +73,15 @@ export const ColumnRows = observer(function ColumnRows({
   useEffect(() => {
     const element = viewportRef.current;
     if (element === null) return;
-    const read = () =>
+    const read = () => {
+      // A hidden column has no box: it keeps the size it had in view.
+      if (element.clientHeight === 0) return;
       setViewport((current) =>
         current.scrollTop === element.scrollTop && current.height === element.clientHeight
           ? current
           : { scrollTop: element.scrollTop, height: element.clientHeight },
       );
+    };
     // The first size comes with the observer's first report, after the engine's own layout: read
     // here, in the commit that made the column, it would lay out the page at once.
     element.addEventListener("scroll", read, { passive: true });
@@ -98,6 +104,8 @@ export const ColumnRows = observer(function ColumnRows({
         const id = element.dataset.id;
         if (id === undefined || !element.isConnected) continue;
         const height = rowHeightOf(element);
+        // A row of a hidden column has no box, and keeps the height it had in view.
+        if (height <= 0) continue;
         if (Math.abs((measured.current.get(id) ?? ESTIMATED_ROW_HEIGHT) - height) > 0.5) {
           measured.current.set(id, height);
           changed = true;
@@ -183,10 +191,18 @@ export const ColumnRows = observer(function ColumnRows({
   // drawn for the first time reads its height, which nothing has reported yet.
   const placeNow = useRef({ viewport, heights, anchorAt });
   placeNow.current = { viewport, heights, anchorAt };
+  // A column that comes back into view starts from its top, as a new one does.
+  useLayoutEffect(() => {
+    const element = viewportRef.current;
+    if (hidden || element === null || placeNow.current.viewport.scrollTop === 0) return;
+    element.scrollTop = 0;
+    placeNow.current.viewport = { ...placeNow.current.viewport, scrollTop: 0 };
+    setViewport((current) => ({ ...current, scrollTop: 0 }));
+  }, [hidden, viewportRef]);
   useLayoutEffect(() => {
     const element = viewportRef.current;
     const { viewport: known, heights: rowHeights, anchorAt: at } = placeNow.current;
-    if (at === undefined || element === null) return;
+    if (hidden || at === undefined || element === null) return;
     const height = known.height || element.clientHeight;
     let top = at === 0 ? LIST_TOP_PADDING : 0;
     for (let above = 0; above < at; above++) top += rowHeights[above];
@@ -194,7 +210,7 @@ export const ColumnRows = observer(function ColumnRows({
     const bottom = top + rowHeights[at] - ends;
     if (top < known.scrollTop) element.scrollTop = top;
     else if (bottom > known.scrollTop + height) element.scrollTop = Math.min(bottom - height, top);
-  }, [anchorHere, viewportRef]);
+  }, [anchorHere, hidden, viewportRef]);
 
   // One flat list keyed by item, so that a row keeps its element when the gaps around it change
   // and when it moves.
@@ -210,6 +226,7 @@ export const ColumnRows = observer(function ColumnRows({
           key={row.item.id}
           columnItem={row}
           progressShown={progressShown}
+          hidden={hidden}
           previous={rows[segment.start + offset - 1]}
           next={rows[segment.start + offset + 1]}
         />

@@ -19,6 +19,8 @@ export interface ColumnViewProps {
   mainMenu?: ReactNode;
   /** The column listed before this one is not drawn. */
   afterHidden?: boolean;
+  /** The column has left the places: it is kept, out of view, for when it comes back. */
+  hidden?: boolean;
 }
 
 /** One column: its header, and its rows or the button that creates its first item. */
@@ -26,6 +28,7 @@ export const ColumnView = observer(function ColumnView({
   column,
   mainMenu,
   afterHidden = false,
+  hidden = false,
 }: ColumnViewProps) {
   const store = useStore();
   const { ui } = store;
@@ -76,7 +79,7 @@ export const ColumnView = observer(function ColumnView({
       <div className="column-content" data-id={columnId}>
         {rows.length > 0 ? (
           <ScrollContainer viewportRef={viewport}>
-            <ColumnRows column={column} viewportRef={viewport} />
+            <ColumnRows column={column} viewportRef={viewport} hidden={hidden} />
           </ScrollContainer>
         ) : (
           <div className="column-empty">

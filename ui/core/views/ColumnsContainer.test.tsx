@@ -25,7 +25,9 @@ function setUp({ width = 1400, ...arrangement }: Arrangement & { width?: number 
 }
 
 const drawnColumns = (container: HTMLElement) =>
-  namesOf([...container.querySelectorAll<HTMLElement>(".column")].map((column) => column.dataset.id!));
+  namesOf(
+    [...container.querySelectorAll<HTMLElement>(".column-place .column")].map((column) => column.dataset.id!),
+  );
 const places = (container: HTMLElement) => [...container.querySelectorAll<HTMLElement>(".column-place")];
 const header = (container: HTMLElement, columnId: string) =>
   container.querySelector(`.column[data-id="${columnId}"] .column-header`)!;
@@ -79,6 +81,55 @@ describe("the columns container", () => {
     act(() => runInAction(() => store.ui.selection.replace([idOf("B2a1")])));
     expect(drawnColumns(container)).toEqual(["root", "B2", "B2a"]);
     expect(document.activeElement).toBe(row);
+  });
+
+  it("keeps the rows of the column that last left the places, hidden, and shows the same ones when it comes back", () => {
+    const { store, container } = setUp({ selection: ["B"], path: ["B"] });
+    const rowsOf = (columnId: string) => [
+      ...container.querySelectorAll(`.column[data-id="${columnId}"] .item-container`),
+    ];
+    const rows = rowsOf(idOf("B"));
+    expect(rows).toHaveLength(2);
+    act(() => arrange(store, { selection: ["A"], path: ["A"] }));
+    expect(drawnColumns(container)).toEqual(["root", "A"]);
+    const kept = container.querySelectorAll<HTMLElement>(".columns-container > .column-kept .column");
+    expect([...kept].map((column) => column.dataset.id)).toEqual([idOf("B")]);
+    act(() => arrange(store, { selection: ["B"], path: ["B"] }));
+    expect(drawnColumns(container)).toEqual(["root", "B"]);
+    const shownAgain = rowsOf(idOf("B"));
+    expect(shownAgain.length === rows.length && shownAgain.every((row, at) => row === rows[at])).toBe(true);
+    // One column is kept at a time: B's again, which left last; A's is let go.
+    act(() => arrange(store, { selection: ["C"], path: ["C"] }));
+    const keptNow = container.querySelectorAll<HTMLElement>(".column-kept .column");
+    expect([...keptNow].map((column) => column.dataset.id)).toEqual([idOf("B")]);
+    expect(container.querySelector(`.column[data-id="${idOf("A")}"]`)).toBeNull();
+  });
+
+  it("leaves the kept column's rows as they were while hidden, and shows them as they are when back", () => {
+    const { store, container } = setUp({ selection: ["B"], path: ["B"] });
+    const statesOf = (columnId: string) =>
+      [...container.querySelectorAll<HTMLElement>(`.column[data-id="${columnId}"] .item-container`)].map(
+        (row) => row.dataset.state,
+      );
+    act(() => arrange(store, { selection: ["A"], path: ["A"] }));
+    act(() => arrange(store, { selection: ["A"], path: ["A"], editing: "A" }));
+    expect(statesOf("root")).toEqual(["editing", "can-editing", "can-editing"]);
+    expect(statesOf(idOf("B"))).toEqual(["none", "none"]);
+    act(() => arrange(store, { selection: ["B1"], path: ["B"], editing: "B1" }));
+    expect(statesOf(idOf("B"))).toEqual(["editing", "can-editing"]);
+  });
+
+  it("keeps no column of a folder that went to the trash", () => {
+    const { store, container } = setUp({ selection: ["B"], path: ["B"] });
+    act(() => {
+      store.transactions.transaction(
+        () => store.pool.trashItemById(idOf("B")),
+        store.triggers.DeleteWithKeyboard,
+      );
+      arrange(store, { selection: ["A"], path: ["A"] });
+    });
+    expect(store.columns.keptColumn?.columnId).toBe(idOf("B"));
+    expect(container.querySelector(".column-kept")).toBeNull();
   });
 
   it("holds the menu's mount point, then the connectors, then the places", () => {
@@ -374,6 +425,45 @@ describe("a long column", () => {
     ).toBe("editing");
   });
 
+  it("keeps a hidden column's row heights and window, and shows it again from its top", async () => {
+    const store = createStore();
+    const keys = generateKeys(200);
+    store.transactions.transaction(() => {
+      const [folder, other] = generateKeys(2);
+      store.pool.addItem({ id: idOf("F"), parent_id: "root", position: folder, text: "F" });
+      store.pool.addItem({ id: idOf("A"), parent_id: "root", position: other, text: "A" });
+      keys.forEach((position, at) =>
+        store.pool.addItem({ id: idOf(`F${at}`), parent_id: idOf("F"), position, text: `F${at}` }),
+      );
+    }, store.triggers.CreateItemWithKeyboard);
+    runInAction(() => store.ui.setContainerSize(1400, 800));
+    arrange(store, { selection: ["F"], path: ["F"] });
+    const { container } = renderWithStore(store, <ColumnsContainer />);
+    const viewport = container.querySelectorAll<HTMLElement>(".overscroll-contain")[1];
+    const folderRows = () =>
+      namesOf(
+        [...container.querySelectorAll<HTMLElement>(`.column[data-id="${idOf("F")}"] .item-container`)].map(
+          (row) => row.dataset.id!,
+        ),
+      );
+    scroll(viewport, 2000);
+    await paintFrame();
+    await paintFrame();
+    const drawn = folderRows();
+    expect(drawn).not.toContain("F0");
+    act(() => arrange(store, { selection: ["A"], path: ["A"] }));
+    // Hidden, the column and its rows have no box: their reports of nothing change nothing.
+    Object.defineProperty(viewport, "clientHeight", { configurable: true, get: () => 0 });
+    act(() => FakeResizeObserver.report(viewport, 0, 0));
+    for (const row of container.querySelectorAll(".column-kept .item-container"))
+      act(() => FakeResizeObserver.report(row, 0, 0));
+    expect(folderRows()).toEqual(drawn);
+    Object.defineProperty(viewport, "clientHeight", { configurable: true, get: () => 700 });
+    act(() => arrange(store, { selection: ["F"], path: ["F"] }));
+    expect(viewport.scrollTop).toBe(0);
+    expect(folderRows()[0]).toBe("F0");
+  });
+
   it("reads no layout as a column appears: its sizes come when the engine reports them", async () => {
     const sizes = (["clientHeight", "scrollHeight", "scrollTop"] as const).map((name) =>
       vi.spyOn(Element.prototype, name, "get"),
@@ -391,11 +481,11 @@ describe("a long column", () => {
     await paintFrame();
     const before = drawnRows(container);
     const first = container.querySelector<HTMLElement>(`.item-container[data-id="${idOf("R0")}"]`)!;
-    // 400 px of row and the list's 12 px above it.
-    first.getBoundingClientRect = () => DOMRect.fromRect({ x: 0, y: 0, width: 300, height: 412 });
-    act(() => FakeResizeObserver.report(first, 300, 412));
+    // 385 px of row and the list's 12 px above it.
+    first.getBoundingClientRect = () => DOMRect.fromRect({ x: 0, y: 0, width: 300, height: 397 });
+    act(() => FakeResizeObserver.report(first, 300, 397));
     const after = drawnRows(container);
-    // Ten rows of the estimated 35 px fit where the first row now takes 365 px more.
+    // Ten rows of the estimated 35 px fit where the first row now takes 350 px more.
     expect(after).toEqual(before.slice(0, before.length - 10));
   });
 

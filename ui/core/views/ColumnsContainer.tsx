@@ -13,7 +13,8 @@ export interface ColumnsContainerProps {
 /**
  * The working surface: as many column places as the width allows, filled with the displayed
  * columns from the left (the root column first, unless the edited or selected row lies
- * further right than the places reach); a deeper path is cut at the right.
+ * further right than the places reach); a deeper path is cut at the right. The column that
+ * last left the places stays in the page, hidden, until another one leaves.
  */
 export const ColumnsContainer = observer(function ColumnsContainer({ mainMenu }: ColumnsContainerProps) {
   const { ui, columns } = useStore();
@@ -43,6 +44,17 @@ export const ColumnsContainer = observer(function ColumnsContainer({ mainMenu }:
             afterHidden={column !== all[0] && !shown.includes(all[all.indexOf(column) - 1])}
           />
         )}
+      </div>,
+    );
+  }
+  // After the places, so that it keeps its elements when it comes back into one of them.
+  const kept = columns.keptColumn;
+  // A column whose folder is gone or in the trash would not come back as it is.
+  const parent = kept?.parentItem;
+  if (kept !== undefined && !shown.includes(kept) && parent !== undefined && !parent.trashed) {
+    places.push(
+      <div key={kept.columnId} className="column-kept">
+        <ColumnView column={kept} hidden />
       </div>,
     );
   }

@@ -7,7 +7,6 @@ import {
   useRef,
   useState,
   type ClipboardEvent,
-  type CSSProperties,
   type KeyboardEvent,
   type MouseEvent,
 } from "react";
@@ -47,6 +46,7 @@ import {
 import { useTextTooltip } from "./text-tooltip";
 import { useStore } from "../commands/store-context";
 import { useComputed } from "./use-computed";
+import "./item-editor.css";
 
 export interface ItemEditorProps {
   /** The row's item. */
@@ -54,13 +54,6 @@ export interface ItemEditorProps {
   /** The item's stored text; missing counts as empty. */
   text: string | undefined;
 }
-
-const editorStyle: CSSProperties = {
-  userSelect: "text",
-  wordBreak: "break-word",
-  outline: "none",
-  width: "100%",
-};
 
 /**
  * An item's text, edited in place. Typing stays in the element; the text reaches the item once,
@@ -329,7 +322,6 @@ export const ItemEditor = observer(function ItemEditor({ itemId, text }: ItemEdi
       tabIndex={0}
       role="textbox"
       dir="auto"
-      style={editorStyle}
       onKeyDown={onKeyDown}
       onInput={onInput}
       onPaste={onPaste}

@@ -15,10 +15,10 @@ const grey = "#525252";
 const blue = "#3b82f6";
 const scrollSettleMs = 10;
 
-/** The row box of an item's row, when it is drawn. */
+/** The row box of an item's row, when it is drawn in one of the places (not in the kept column). */
 function rowBox(itemId: string): Element | null {
   const id = itemId.replace(/["\\]/g, "\\$&");
-  return document.querySelector(`.item-container[data-id="${id}"] .item`);
+  return document.querySelector(`.column-place .item-container[data-id="${id}"] .item`);
 }
 
 function isDrawn(box: DOMRect): boolean {

@@ -66,6 +66,16 @@ describe("ScrollContainer", () => {
     expect(thumb().style.top).toBe("126px");
   });
 
+  it("keeps its thumb while hidden, so that it shows with the column again", () => {
+    const { viewport, thumb } = setUp();
+    Object.defineProperties(viewport, {
+      clientHeight: { configurable: true, get: () => 0 },
+      scrollHeight: { configurable: true, get: () => 0 },
+    });
+    act(() => FakeResizeObserver.report(viewport, 0, 0));
+    expect([thumb().style.top, thumb().style.height]).toEqual(["2px", "248px"]);
+  });
+
   it("scrolls by dragging the thumb, by a press beside it and by the wheel over the bar", () => {
     const { viewport, bar } = setUp();
     act(() => {

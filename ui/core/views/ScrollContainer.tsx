@@ -46,6 +46,8 @@ export function ScrollContainer({ children, viewportRef }: ScrollContainerProps)
     const element = viewport.current;
     if (element === null) return;
     const read = () => {
+      // A hidden column has no box: it keeps what it showed, to show it again at once.
+      if (element.clientHeight === 0) return;
       const next = {
         viewportHeight: element.clientHeight,
         contentHeight: element.scrollHeight,
