@@ -1,9 +1,7 @@
+import { inBackground } from "./in-background";
+
 /** The longest that work waiting for an idle moment waits, in a page that is never idle. */
 const longestWait = 200;
-
-interface TaskScheduler {
-  postTask(task: () => void, options: { priority: "background" }): Promise<void>;
-}
 
 /**
  * Resolves in the page's next idle moment, once the keys and frames due have been handled: in a
@@ -13,18 +11,15 @@ interface TaskScheduler {
  * else waits.
  */
 export function whenIdle(): Promise<void> {
-  const { scheduler } = globalThis as { scheduler?: Partial<TaskScheduler> };
   return new Promise((resolve) => {
-    if (typeof scheduler?.postTask === "function") {
-      const timer = setTimeout(resolve, longestWait);
-      void scheduler.postTask(
-        () => {
-          clearTimeout(timer);
-          resolve();
-        },
-        { priority: "background" },
-      );
-    } else if (typeof requestIdleCallback === "function")
+    const timer = setTimeout(resolve, longestWait);
+    const posted = inBackground(() => {
+      clearTimeout(timer);
+      resolve();
+    });
+    if (posted) return;
+    clearTimeout(timer);
+    if (typeof requestIdleCallback === "function")
       requestIdleCallback(() => resolve(), { timeout: longestWait });
     else setTimeout(resolve, 0);
   });
