@@ -126,12 +126,13 @@ function startSeen(clickGiven) {
   };
 }
 
-// Once the first rows are painted: the id of the root column's second row and a point of its
-// text, and the watch for its selection set up; null until then. The point is near the text's
-// start: the columns may still take their widths. Run in the page by the watch.
+// Once the first rows are painted and the pointer has moved over the page: the id of the root
+// column's second row and a point of its text on the screen, and the watch for its selection set
+// up; null until then. The point is near the text's start: the columns may still take their
+// widths. Run in the page by the watch.
 function rowToClick() {
   const probe = window.__BENCH__;
-  if (probe === undefined || probe.rowsPainted === null) return null;
+  if (probe === undefined || probe.rowsPainted === null || probe.pointer === null) return null;
   const row = document.querySelectorAll('.column[data-id="root"] .item')[1];
   const text = row?.querySelector(".item-text");
   if (text === undefined || text === null) return null;
@@ -139,28 +140,37 @@ function rowToClick() {
   const id = row.dataset.id;
   probe.clicked = id;
   probe.whenShown(`.item-container[data-state="selected"][data-id="${id}"]`);
-  return { id, x: box.x + Math.min(8, box.width / 2), y: box.y + box.height / 2 };
-}
-
-// Where the page's top left corner is on the screen, once the pointer has moved over the page;
-// null until then. Run in the page.
-function pageOnScreen() {
-  const pointer = window.__BENCH__?.pointer ?? null;
-  return pointer === null ? null : [pointer.screenX - pointer.clientX, pointer.screenY - pointer.clientY];
+  const { clientX, clientY, screenX, screenY } = probe.pointer;
+  return {
+    id,
+    x: screenX - clientX + box.x + Math.min(8, box.width / 2),
+    y: screenY - clientY + box.y + box.height / 2,
+  };
 }
 
 // Gives a click at the X server on the root column's second row as soon as the first rows are
-// painted: input given then is held while the document loads and applies once it is open, so the
-// frame that shows the row selected tells when the document took its first input.
+// painted: the frame that shows the row selected tells when the document took its first input.
+// The pointer moves over the window while the page starts, so that the page knows where it lies
+// on the screen by then and the click follows the rows with one question and one command.
 async function clickFirstRows(app) {
   const watch = (expression) =>
     watchPage(app.devToolsPort, "tavelin://localhost/", expression, { timeout: openTimeout, interval: 2 });
-  const row = await watch(`(${rowToClick})()`);
-  // A move over the page tells where the page is; the pointer may have been there already.
-  await xInput.send("mousemove 300 300");
-  await xInput.send("mousemove 301 301");
-  const [left, top] = await watch(`(${pageOnScreen})()`);
-  await xInput.send(`mousemove ${Math.round(left + row.x)} ${Math.round(top + row.y)} click 1`);
+  let located = false;
+  const moving = (async () => {
+    for (let step = 0; !located; step++) {
+      await xInput.send(`mousemove ${300 + (step % 2)} 300`);
+      await sleep(20);
+    }
+  })();
+  try {
+    const row = await watch(`(${rowToClick})()`);
+    // A move under way goes before the click; none follows it.
+    located = true;
+    await xInput.send(`mousemove ${Math.round(row.x)} ${Math.round(row.y)} click 1`);
+  } finally {
+    located = true;
+    await moving;
+  }
 }
 
 // Starts a program and measures process start to rows painted and to the document open, as the

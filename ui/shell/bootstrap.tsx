@@ -6,7 +6,7 @@ import { hotkeysTracker } from "../core/input/hotkeysTracker";
 import { registerFormats } from "../core/model/schemas";
 import { StoreProvider } from "../core/commands/store-context";
 import { App } from "./App";
-import { initErrorReporting } from "./error-reporting";
+import { startErrorReportingWhenIdle } from "./error-reporting-start";
 import { fetchStartupDocumentAhead } from "../host/startup-file";
 
 /**
@@ -25,7 +25,7 @@ export function startInterface(rootElement: HTMLElement): void {
     // An exception in a derived value or a reaction reaches the code that caused the evaluation.
     disableErrorBoundaries: true,
   });
-  initErrorReporting();
+  void startErrorReportingWhenIdle();
   // Held keys are followed from the start, before the store or any view exists.
   hotkeysTracker.listen(window);
   const store = rootStore();

@@ -1,5 +1,9 @@
-const sentryInit = vi.hoisted(() => vi.fn());
-vi.mock("@sentry/browser", async (original) => ({ ...(await original<object>()), init: sentryInit }));
+const { sentryInit, sentryCapture } = vi.hoisted(() => ({ sentryInit: vi.fn(), sentryCapture: vi.fn() }));
+vi.mock("@sentry/browser", async (original) => ({
+  ...(await original<object>()),
+  init: sentryInit,
+  captureException: sentryCapture,
+}));
 
 import consentCases from "../../tests/fixtures/consent-cases.json";
 import { FakeHost } from "../documents/testing/fake-host";
@@ -27,6 +31,7 @@ beforeEach(() => {
 afterEach(() => {
   vi.restoreAllMocks();
   sentryInit.mockReset();
+  sentryCapture.mockReset();
   setHostTransport(undefined);
 });
 
@@ -143,9 +148,13 @@ describe("starting the reporter", () => {
     vi.stubGlobal("document", {
       querySelector: (selector: string) => (selector.includes("tavelin-release") ? meta : null),
     });
-    initErrorReporting();
+    const earlier = [new Error("raised before the start"), "rejected before the start"];
+    initErrorReporting(earlier);
     vi.unstubAllGlobals();
     expect(sentryInit).toHaveBeenCalledTimes(1);
+    // The errors raised before the start are reported after it, in their order.
+    expect(sentryCapture.mock.calls).toEqual(earlier.map((error) => [error]));
+    expect(sentryCapture.mock.invocationCallOrder[0]).toBeGreaterThan(sentryInit.mock.invocationCallOrder[0]);
     expect(sentryInit.mock.calls[0][0]).toMatchObject({
       dsn: "https://k@example.io/2",
       environment: "production",
@@ -166,8 +175,9 @@ describe("starting the reporter", () => {
 
   it("starts none outside the host", () => {
     setHostTransport(undefined);
-    initErrorReporting();
+    initErrorReporting([new Error("raised before the start")]);
     expect(sentryInit).not.toHaveBeenCalled();
+    expect(sentryCapture).not.toHaveBeenCalled();
     expect(log.mock.calls).toEqual(lines);
   });
 });

@@ -83,8 +83,11 @@ function pageRelease(): string | undefined {
   return document.querySelector<HTMLMetaElement>('meta[name="tavelin-release"]')?.content || undefined;
 }
 
-/** Starts the reporter, once, as the interface's script loads; outside the host there is none. */
-export function initErrorReporting(): void {
+/**
+ * Starts the reporter, once; outside the host there is none. `earlier` are the errors the page
+ * raised before it started, reported now as they would have been then.
+ */
+export function initErrorReporting(earlier: readonly unknown[] = []): void {
   console.log("📊 SENTRY Frontend - Initialisation du système de rapports d'erreurs");
   const dsn = errorReportEndpoint();
   if (dsn !== "")
@@ -99,5 +102,6 @@ export function initErrorReporting(): void {
       beforeSend: (event) => consentTest(event),
       transport: (options) => sendOnlyWithConsent(Sentry.makeFetchTransport(options)),
     });
+  if (dsn !== "") for (const error of earlier) Sentry.captureException(error);
   console.log("✅ SENTRY Frontend - Système initialisé avec vérification des préférences");
 }
