@@ -1,5 +1,6 @@
 import { fileURLToPath } from "node:url";
 import { defineConfig, type Plugin } from "vite";
+import { fontPreloads } from "./scripts/font-preloads";
 import { iconFontAssets } from "./scripts/icon-font-assets";
 import { sourceRevisionMeta } from "./scripts/source-revision";
 
@@ -38,6 +39,8 @@ export default defineConfig(({ mode }) => {
     esbuild: { jsx: "automatic" },
     plugins: [
       iconFontAssets(),
+      // The text's upright face and the icons' light one draw every row.
+      fontPreloads(["InterVariable.woff2"], ["/fontawesome/webfonts/fa-light-300.woff2"]),
       sourceRevisionMeta(fileURLToPath(new URL(".", import.meta.url))),
       ...(testBuild ? [testBuildPage()] : []),
     ],
