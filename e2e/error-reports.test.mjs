@@ -83,13 +83,23 @@ function consoleLines(page) {
   return lines;
 }
 
-/** Throws an uncaught error from a timer of the page. */
-const throwInPage = (page, message) =>
-  page.evaluate((message) => {
+/** Resolves once the page's error reporter has started: it hooks the page's errors as it starts. */
+const reporterStarted = (page) =>
+  page.waitForFunction(() => typeof window.onerror === "function", { timeout: 15000 });
+
+/**
+ * Throws an uncaught error from a timer of the page, once its reporter has started: an error of a
+ * script the test runs reaches the page's own listeners only as "Script error.", so one thrown
+ * earlier could not be kept for it.
+ */
+async function throwInPage(page, message) {
+  await reporterStarted(page);
+  await page.evaluate((message) => {
     setTimeout(() => {
       throw new Error(message);
     });
   }, message);
+}
 
 /** Waits for the page's consent test to decide on the next report after line `from`; true when it sends. */
 async function pageVerdict(lines, from) {
@@ -337,6 +347,8 @@ describe("what reports carry", () => {
     try {
       const { page } = app;
       await page.waitForSelector(".columns-container .item");
+      // The reporter records the steps that lead to an error from its start on.
+      await reporterStarted(page);
       await clickRow(page, itemText);
       await page.keyboard.press("Enter");
       await waitForCaret(page, itemText);

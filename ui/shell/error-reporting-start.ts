@@ -1,18 +1,24 @@
-// The error reporter starts once the page has nothing else to do: its library and its start took
-// 25 to 40 ms of the page's thread, ahead of a document's first rows. The page's uncaught errors
-// and rejections until then are kept, and reported once it runs.
+// The error reporter starts once a start-up document's first rows are drawn and the page has
+// nothing else to do: its library and its start took 25 to 40 ms of the page's thread, ahead of
+// those rows. The page's uncaught errors and rejections until then are kept, and reported once it
+// runs; its breadcrumbs (clicks, input, console lines) begin with its start.
 import { inBackground } from "../documents/in-background";
 
 type Reporter = { initErrorReporting(earlier: readonly unknown[]): void };
 
+/**
+ * The reporter waits at least this long: the page is idle for moments while it starts, before a
+ * document's first rows, which come within about 0.6 s.
+ */
+const shortestWait = 1000;
 /** The longest the reporter waits for an idle moment, in a page that is never idle. */
 const longestWait = 3000;
 
 const loadReporter = (): Promise<Reporter> => import("./error-reporting");
 
 /**
- * Starts the reporter in the page's first idle moment (at the latest after a few seconds) and
- * keeps the errors raised before then for it. Resolves once it has started, or failed to load.
+ * Starts the reporter in the page's first idle moment after a second (at the latest after a few
+ * seconds) and keeps the errors raised before then for it. Resolves once it has started, or failed to load.
  */
 export function startErrorReportingWhenIdle(load: () => Promise<Reporter> = loadReporter): Promise<void> {
   const earlier: unknown[] = [];
@@ -36,6 +42,8 @@ export function startErrorReportingWhenIdle(load: () => Promise<Reporter> = load
         });
     };
     const timer = setTimeout(start, longestWait);
-    if (!inBackground(start)) setTimeout(start, 0);
+    setTimeout(() => {
+      if (!inBackground(start)) start();
+    }, shortestWait);
   });
 }
