@@ -6,9 +6,12 @@ import { StoreProvider } from "../core/commands/store-context";
 import { settle } from "../core/testing/store";
 import consentCases from "../../tests/fixtures/consent-cases.json";
 import { FakeHost } from "../documents/testing/fake-host";
-import { SettingsDialog } from "./SettingsDialog";
+import { SettingsDialog, settingsDialogContent } from "./SettingsDialog";
 
 let host: FakeHost;
+
+// Fetched ahead, as the page does once idle.
+beforeAll(() => settingsDialogContent.load());
 
 afterEach(async () => {
   cleanup();
