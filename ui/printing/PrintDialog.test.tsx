@@ -5,7 +5,7 @@ import { createStore } from "../core/testing/store";
 import { renderWithStore } from "../core/testing/render";
 import { buildTree, idsOf, type TreeSpec } from "../core/testing/tree";
 import { FakeHost } from "../documents/testing/fake-host";
-import { PrintDialog } from "./PrintDialog";
+import { PrintDialog, printDialogContent } from "./PrintDialog";
 import type { PrintItem } from "./print-items";
 import { TicketRenderer } from "./ticket-renderer";
 import { InProcessWorker, type TokenStrip } from "./testing/in-process-worker";
@@ -21,7 +21,9 @@ let worker: InProcessWorker;
 
 const host = new FakeHost();
 
-beforeAll(() => {
+beforeAll(async () => {
+  // Fetched ahead, as the page does once idle.
+  await printDialogContent.load();
   HTMLCanvasElement.prototype.getContext = () => null;
   Element.prototype.scrollIntoView = () => {};
   Element.prototype.hasPointerCapture = () => false;

@@ -1,12 +1,12 @@
 // @vitest-environment jsdom
-import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { runInAction } from "mobx";
 import { RootStore } from "./root-store";
 import { StoreProvider } from "../core/commands/store-context";
 import { settle } from "../core/testing/store";
 import consentCases from "../../tests/fixtures/consent-cases.json";
 import { FakeHost } from "../documents/testing/fake-host";
-import { SettingsDialog } from "./SettingsDialog";
+import { SettingsDialog, settingsDialogContent } from "./SettingsDialog";
 
 let host: FakeHost;
 
@@ -37,7 +37,37 @@ async function showDialog(stored?: unknown) {
 const consentSwitch = () => screen.getByRole("switch", { name: "Help Improve the App" });
 const shownOn = () => consentSwitch().getAttribute("aria-checked") === "true";
 
+// First: the body's chunk is not there yet.
+describe("the settings dialog opened before its body arrived", () => {
+  it("opens at once with its head, closes on Escape, and shows its body, focus on the box, once it came", async () => {
+    host = new FakeHost();
+    const store = new RootStore();
+    await store.configuration.fetchConfig();
+    runInAction(() => (store.file.currentFile = "/srv/house.tvl"));
+    render(
+      <StoreProvider store={store}>
+        <SettingsDialog />
+      </StoreProvider>,
+    );
+    act(() => store.ui.setSettingsDialog({ isOpen: true }));
+    const dialog = screen.getByRole("dialog", { name: "Settings" });
+    expect(screen.queryByRole("switch")).toBeNull();
+    act(() => void fireEvent.keyDown(dialog, { key: "Escape" }));
+    expect(store.ui.settingsDialog.isOpen).toBe(false);
+    expect(store.ui.context).toBe("none");
+
+    act(() => store.ui.setSettingsDialog({ isOpen: true }));
+    expect(await screen.findByRole("switch", { name: "Help Improve the App" })).toBeTruthy();
+    await waitFor(() =>
+      expect(document.activeElement).toBe(screen.getByRole("dialog", { name: "Settings" })),
+    );
+  });
+});
+
 describe("the settings dialog", () => {
+  // Fetched ahead, as the page does once idle.
+  beforeAll(() => settingsDialogContent.load());
+
   it("holds the consent switch with its label and line, and makes the context a dialog", async () => {
     const store = await showDialog();
     const dialog = screen.getByRole("dialog", { name: "Settings" });

@@ -1,8 +1,13 @@
 import { observer } from "mobx-react-lite";
 import { useCallback } from "react";
 import { useStore } from "../core/commands/store-context";
-import { ErrorReportingConsent } from "./ErrorReportingConsent";
+import { deferredView } from "../core/views/deferred-view";
 import { Modal } from "../core/views/Modal";
+
+/** The settings themselves, with their switch. */
+export const settingsDialogContent = deferredView("settings", () =>
+  import("./ErrorReportingConsent").then((module) => module.ErrorReportingConsent),
+);
 
 /** The settings that the user changes, in a modal opened from the main menu's "Settings". */
 export const SettingsDialog = observer(function SettingsDialog() {
@@ -17,7 +22,7 @@ export const SettingsDialog = observer(function SettingsDialog() {
       description="Preferences of the application"
     >
       <div className="settings-dialog-body">
-        <ErrorReportingConsent />
+        <settingsDialogContent.View />
       </div>
     </Modal>
   );

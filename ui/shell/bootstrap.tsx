@@ -8,6 +8,14 @@ import { StoreProvider } from "../core/commands/store-context";
 import { App } from "./App";
 import { startErrorReportingWhenIdle } from "./error-reporting-start";
 import { fetchStartupDocumentAhead } from "../host/startup-file";
+import { printDialogContent } from "../printing/PrintDialog";
+import { settingsDialogContent } from "./SettingsDialog";
+
+/** The dialogs' own chunks, fetched ahead so that an opening seldom waits for its dialog. */
+function fetchDialogsAhead(): void {
+  void printDialogContent.load();
+  void settingsDialogContent.load();
+}
 
 /**
  * Sets the interface up, each step once and in this order, and renders it into `rootElement`.
@@ -25,7 +33,9 @@ export function startInterface(rootElement: HTMLElement): void {
     // An exception in a derived value or a reaction reaches the code that caused the evaluation.
     disableErrorBoundaries: true,
   });
-  void startErrorReportingWhenIdle();
+  // The dialogs follow the reporter, which starts in the page's first idle moment: their chunks
+  // are compiled in tasks of their own, after it.
+  void startErrorReportingWhenIdle().then(fetchDialogsAhead);
   // Held keys are followed from the start, before the store or any view exists.
   hotkeysTracker.listen(window);
   const store = rootStore();
