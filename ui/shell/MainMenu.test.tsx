@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { rootStore } from "./root-store";
 import { commandMap } from "../core/commands/trigger-table";
 import type { Command } from "../core/commands/command";
@@ -8,12 +8,20 @@ import { CloseCurrentFileCommand, NewFileCommand, OpenFileCommand } from "../doc
 import { HotkeysProvider } from "../core/input/HotkeysProvider";
 import { useKeyboardBindings } from "../core/input/keyboard-bindings";
 import { MainMenu } from "./MainMenu";
+import * as floatingUi from "@floating-ui/react";
+
+// The floating machinery as it is, counted: the closed menu is to set none of it up.
+vi.mock("@floating-ui/react", async (importOriginal) => {
+  const original = await importOriginal<typeof import("@floating-ui/react")>();
+  return { ...original, useFloating: vi.fn(original.useFloating) };
+});
 
 const store = rootStore();
 
 afterEach(() => {
   cleanup();
   vi.restoreAllMocks();
+  vi.mocked(floatingUi.useFloating).mockClear();
 });
 
 function KeyboardBindings() {
@@ -130,4 +138,81 @@ describe("the main menu", () => {
       expect(executed).toHaveBeenCalledTimes(1);
     },
   );
+
+  it("sets up no floating machinery before its first opening", async () => {
+    render(<MainMenu />);
+    await act(settle);
+    const button = screen.getByRole("button", { name: "Main menu" });
+    expect([button.getAttribute("aria-haspopup"), button.getAttribute("aria-expanded")]).toEqual([
+      "menu",
+      "false",
+    ]);
+    expect(floatingUi.useFloating).not.toHaveBeenCalled();
+    fireEvent.click(button);
+    await act(settle);
+    expect(floatingUi.useFloating).toHaveBeenCalled();
+    expect(entryTexts()).toHaveLength(4);
+  });
+
+  // The first opening mounts the machinery; the second is the machinery's own. Both must agree.
+  const openings: [string, (button: HTMLElement) => void, string | null][] = [
+    [
+      "a press of the pointer",
+      (button) => {
+        fireEvent.pointerDown(button, { pointerType: "mouse" });
+        fireEvent.mouseDown(button, { detail: 1 });
+        fireEvent.click(button, { detail: 1 });
+      },
+      null,
+    ],
+    [
+      "Enter or Space (a click with no pointer)",
+      (button) => fireEvent.click(button, { detail: 0 }),
+      "New file",
+    ],
+    ["ArrowDown", (button) => fireEvent.keyDown(button, { key: "ArrowDown" }), "New file"],
+    ["ArrowUp", (button) => fireEvent.keyDown(button, { key: "ArrowUp" }), "Settings"],
+  ];
+  it.each(openings)(
+    "opened by %s, gives the keyboard to the same entry each time",
+    async (_, open, focused) => {
+      render(<MainMenu />);
+      const button = () => screen.getByRole("button", { name: "Main menu" });
+      const focusedEntry = () => {
+        const active = document.activeElement;
+        if (active === screen.queryByRole("menu")) return null;
+        return active?.getAttribute("role") === "menuitem" ? active.textContent : "elsewhere";
+      };
+      for (const time of ["first", "second"]) {
+        act(() => button().focus());
+        open(button());
+        // The machinery moves the focus into the menu once its entries are in, up to a frame later.
+        await waitFor(() => expect([time, focusedEntry()]).toEqual([time, focused]));
+        expect([time, entryTexts().length, button().getAttribute("aria-expanded")]).toEqual([
+          time,
+          4,
+          "true",
+        ]);
+        fireEvent.keyDown(screen.getByRole("menu"), { key: "Escape" });
+        await act(settle);
+        expect(entryTexts()).toEqual([]);
+      }
+    },
+  );
+
+  it.each(["ArrowDown", "ArrowUp"])("keeps %s on the closed button from the rows' bindings", async (key) => {
+    const executed = vi.spyOn(store.commands, "executeCommand").mockImplementation(() => {});
+    render(
+      <HotkeysProvider>
+        <KeyboardBindings />
+        <MainMenu />
+      </HotkeysProvider>,
+    );
+    fireEvent.keyDown(screen.getByRole("button", { name: "Main menu" }), { key });
+    await act(settle);
+    expect(entryTexts()).toHaveLength(4);
+    expect(executed).not.toHaveBeenCalled();
+    fireEvent.keyDown(document.body, { key });
+    expect(executed).toHaveBeenCalledTimes(1);
+  });
 });

@@ -14,6 +14,7 @@ import {
   useRole,
   type Placement,
 } from "@floating-ui/react";
+import { isVirtualClick } from "@floating-ui/react/utils";
 import {
   Fragment,
   useRef,
@@ -21,6 +22,7 @@ import {
   type ButtonHTMLAttributes,
   type CSSProperties,
   type KeyboardEvent,
+  type MouseEvent,
   type Ref,
 } from "react";
 import { useRootStore, type RootStore } from "./root-store";
@@ -143,11 +145,67 @@ function MenuArrow({
   );
 }
 
-/** The "bars" button of the root column's header and its menu of file commands. */
+/**
+ * The entry that takes the keyboard as the menu opens: none for a press of the pointer, the first
+ * for a key press on the button (a click with no pointer, ArrowDown), the last for ArrowUp.
+ */
+type OpeningFocus = number | null;
+
+const openingKeys: ReadonlyMap<string, OpeningFocus> = new Map([
+  ["ArrowDown", 0],
+  ["ArrowUp", entries.length - 1],
+]);
+
+function MainMenuButton({
+  open,
+  ...rest
+}: ButtonHTMLAttributes<HTMLButtonElement> & { open: boolean; ref?: Ref<HTMLButtonElement> }) {
+  return (
+    <button
+      type="button"
+      className={"main-menu-button" + (open ? " main-menu-button-open" : "")}
+      aria-label="Main menu"
+      {...rest}
+    >
+      <Icon name="bars" fixedWidth className="main-menu-button-icon" />
+    </button>
+  );
+}
+
+/**
+ * The "bars" button of the root column's header and its menu of file commands. Until the menu is
+ * first opened the button is a plain one: the floating machinery's hooks cost the page's start
+ * some 10 ms while nobody has asked for the menu. The first opening mounts the machinery, open,
+ * with the entry the opening key gives, as the machinery itself would have opened it.
+ */
 export function MainMenu() {
+  const [firstOpening, setFirstOpening] = useState<{ focus: OpeningFocus } | null>(null);
+  if (firstOpening) return <FloatingMainMenu openingFocus={firstOpening.focus} />;
+  const openOnArrowKey = (event: KeyboardEvent) => {
+    const focus = openingKeys.get(event.key);
+    if (focus === undefined) return;
+    event.preventDefault();
+    event.stopPropagation();
+    setFirstOpening({ focus });
+  };
+  return (
+    <MainMenuButton
+      open={false}
+      aria-haspopup="menu"
+      aria-expanded={false}
+      onClick={(event: MouseEvent) =>
+        setFirstOpening({ focus: isVirtualClick(event.nativeEvent) ? 0 : null })
+      }
+      onKeyDown={openOnArrowKey}
+    />
+  );
+}
+
+/** The menu from its first opening on: the button with the floating popup it opens and closes. */
+function FloatingMainMenu({ openingFocus }: { openingFocus: OpeningFocus }) {
   const store = useRootStore();
-  const [open, setOpen] = useState(false);
-  const [activeIndex, setActiveIndex] = useState<number | null>(null);
+  const [open, setOpen] = useState(true);
+  const [activeIndex, setActiveIndex] = useState<number | null>(openingFocus);
   const arrowRef = useRef<SVGSVGElement>(null);
   const itemRefs = useRef<(HTMLElement | null)[]>([]);
   const { refs, floatingStyles, context, middlewareData, placement } = useFloating({
@@ -176,15 +234,7 @@ export function MainMenu() {
 
   return (
     <>
-      <button
-        type="button"
-        ref={refs.setReference}
-        className={"main-menu-button" + (open ? " main-menu-button-open" : "")}
-        aria-label="Main menu"
-        {...getReferenceProps()}
-      >
-        <Icon name="bars" fixedWidth className="main-menu-button-icon" />
-      </button>
+      <MainMenuButton open={open} ref={refs.setReference} {...getReferenceProps()} />
       {open && (
         <FloatingPortal>
           {/* Focus handed back to the button would keep the arrow keys there, which reopen the
