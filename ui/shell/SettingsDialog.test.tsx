@@ -16,8 +16,11 @@ afterEach(async () => {
   vi.restoreAllMocks();
 });
 
-/** A store whose settings loaded from a host holding `stored` as the consent, with a document open. */
-async function showDialog(stored?: unknown) {
+/**
+ * The closed dialog over a store whose settings loaded from a host holding `stored` as the
+ * consent, with a document open.
+ */
+async function renderDialog(stored?: unknown) {
   host = new FakeHost();
   if (stored !== undefined) host.settings.set("userAcceptedErrorReporting", stored);
   const store = new RootStore();
@@ -29,6 +32,12 @@ async function showDialog(stored?: unknown) {
     </StoreProvider>,
   );
   expect(screen.queryByRole("dialog")).toBeNull();
+  return store;
+}
+
+/** The dialog opened over `renderDialog`'s store, once what it asks the host is answered. */
+async function showDialog(stored?: unknown) {
+  const store = await renderDialog(stored);
   act(() => store.ui.setSettingsDialog({ isOpen: true }));
   await act(settle);
   return store;
@@ -40,15 +49,7 @@ const shownOn = () => consentSwitch().getAttribute("aria-checked") === "true";
 // First: the body's chunk is not there yet.
 describe("the settings dialog opened before its body arrived", () => {
   it("opens at once with its head, closes on Escape, and shows its body, focus on the box, once it came", async () => {
-    host = new FakeHost();
-    const store = new RootStore();
-    await store.configuration.fetchConfig();
-    runInAction(() => (store.file.currentFile = "/srv/house.tvl"));
-    render(
-      <StoreProvider store={store}>
-        <SettingsDialog />
-      </StoreProvider>,
-    );
+    const store = await renderDialog();
     act(() => store.ui.setSettingsDialog({ isOpen: true }));
     const dialog = screen.getByRole("dialog", { name: "Settings" });
     expect(screen.queryByRole("switch")).toBeNull();
