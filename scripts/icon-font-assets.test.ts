@@ -1,7 +1,7 @@
 import { readFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { ICON_NAMES, iconSubstitutes } from "../ui/core/views/icon-names";
-import { glyphsOf, lightStyleSheet } from "./icon-font-assets";
+import { glyphsOf, interfaceBaseSheet, lightStyleSheet } from "./icon-font-assets";
 
 const require = createRequire(import.meta.url);
 const baseSheet = readFileSync(require.resolve("@fortawesome/fontawesome-free/css/fontawesome.css"), "utf8");
@@ -36,5 +36,26 @@ describe("the light style sheet", () => {
     expect(() => lightStyleSheet(withoutPlus)).toThrow(
       "The icon font has no glyph for: plus, trash-can-list (stand-in trash-can)",
     );
+  });
+});
+
+describe("the served base sheet", () => {
+  const served = interfaceBaseSheet(baseSheet);
+  const withoutGlyphRules = (sheet: string) =>
+    sheet.replace(/^\.fa-[a-z0-9-]+ \{\n {2}--fa: "[^"]*"; \}\n\n?/gm, "");
+
+  it("holds the glyph rules of the interface's icons and no other", () => {
+    const full = glyphsOf(baseSheet);
+    const kept = glyphsOf(served);
+    const used = ICON_NAMES.filter((name) => full.has(name));
+    expect(used.length).toBeGreaterThan(0);
+    expect([...kept.keys()].sort()).toEqual([...used].sort());
+    for (const name of used) expect(kept.get(name)).toBe(full.get(name));
+    expect(served.length).toBeLessThan(baseSheet.length / 4);
+  });
+
+  it("keeps every rule that draws no glyph: the styles, sizes, rotations and animations", () => {
+    expect(withoutGlyphRules(served)).toBe(withoutGlyphRules(baseSheet));
+    for (const rule of [".fa-fw {", ".fa-rotate-90 {", "@keyframes fa-spin"]) expect(served).toContain(rule);
   });
 });
