@@ -1,7 +1,7 @@
 import { fileURLToPath } from "node:url";
 import { defineConfig, type Plugin } from "vite";
 import { fontPreloads } from "./scripts/font-preloads";
-import { iconFontAssets } from "./scripts/icon-font-assets";
+import { iconFontAssets, lightFaceFile } from "./scripts/icon-font-assets";
 import { sourceRevisionMeta } from "./scripts/source-revision";
 
 /** `vite build --mode test-build`: the test build's interface, never shipped. */
@@ -40,7 +40,7 @@ export default defineConfig(({ mode }) => {
     plugins: [
       iconFontAssets(),
       // The text's upright face and the icons' light one draw every row.
-      fontPreloads(["InterVariable.woff2"], ["/fontawesome/webfonts/fa-light-300.woff2"]),
+      fontPreloads(["InterVariable.woff2"], ["/" + lightFaceFile]),
       sourceRevisionMeta(fileURLToPath(new URL(".", import.meta.url))),
       ...(testBuild ? [testBuildPage()] : []),
     ],

@@ -1,7 +1,7 @@
 import { readFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { ICON_NAMES, iconSubstitutes } from "../ui/core/views/icon-names";
-import { glyphsOf, interfaceBaseSheet, lightStyleSheet } from "./icon-font-assets";
+import { glyphRules, glyphsOf, interfaceBaseSheet, lightStyleSheet } from "./icon-font-assets";
 
 const require = createRequire(import.meta.url);
 const baseSheet = readFileSync(require.resolve("@fortawesome/fontawesome-free/css/fontawesome.css"), "utf8");
@@ -41,8 +41,7 @@ describe("the light style sheet", () => {
 
 describe("the served base sheet", () => {
   const served = interfaceBaseSheet(baseSheet);
-  const withoutGlyphRules = (sheet: string) =>
-    sheet.replace(/^\.fa-[a-z0-9-]+ \{\n {2}--fa: "[^"]*"; \}\n\n?/gm, "");
+  const withoutGlyphRules = (sheet: string) => sheet.replace(glyphRules, "");
 
   it("holds the glyph rules of the interface's icons and no other", () => {
     const full = glyphsOf(baseSheet);

@@ -78,20 +78,24 @@ export function lightStyleSheet(baseSheet: string): string {
   return `${faceRule(300, "fa-light-300")}\n${styleRules(300, "light")}\n${standIns.join("")}`;
 }
 
+/** Each rule of the base sheet that gives one icon its glyph, with the blank line after it. */
+export const glyphRules = /^\.fa-([a-z0-9-]+) \{\n {2}--fa: "[^"]*"; \}\n\n?/gm;
+
 /**
  * The base sheet with the glyph rules of the interface's icons alone: the free set's 1,962 rules
  * took the page's start some 5 ms to parse, ahead of its script. Every other rule stays.
  */
 export function interfaceBaseSheet(baseSheet: string): string {
   const used: ReadonlySet<string> = new Set(ICON_NAMES);
-  return baseSheet.replace(/^\.fa-([a-z0-9-]+) \{\n {2}--fa: "[^"]*"; \}\n(\n)?/gm, (rule, name: string) =>
-    used.has(name) ? rule : "",
-  );
+  return baseSheet.replace(glyphRules, (rule, name: string) => (used.has(name) ? rule : ""));
 }
 
 function regularStyleSheet(): string {
   return `${faceRule(400, "fa-regular-400")}\n${styleRules(400, "regular")}`;
 }
+
+/** The light face's file, which draws every interface icon. */
+export const lightFaceFile = "fontawesome/webfonts/fa-light-300.woff2";
 
 export function iconFontAssets(): Plugin {
   const read = (path: string) => readFileSync(join(packageDir, path));
@@ -105,7 +109,7 @@ export function iconFontAssets(): Plugin {
         "fontawesome/css/brands.css": read("css/brands.css"),
         "fontawesome/css/light.css": lightStyleSheet(baseSheet),
         "fontawesome/css/regular.css": regularStyleSheet(),
-        "fontawesome/webfonts/fa-light-300.woff2": read("webfonts/fa-solid-900.woff2"),
+        [lightFaceFile]: read("webfonts/fa-solid-900.woff2"),
         "fontawesome/webfonts/fa-light-300.ttf": read("webfonts/fa-solid-900.ttf"),
         "fontawesome/webfonts/fa-regular-400.woff2": read("webfonts/fa-regular-400.woff2"),
         "fontawesome/webfonts/fa-regular-400.ttf": read("webfonts/fa-regular-400.ttf"),

@@ -90,7 +90,7 @@ function pageRelease(): string | undefined {
 export function initErrorReporting(earlier: readonly unknown[] = []): void {
   console.log("📊 SENTRY Frontend - Initialisation du système de rapports d'erreurs");
   const dsn = errorReportEndpoint();
-  if (dsn !== "")
+  if (dsn !== "") {
     Sentry.init({
       dsn,
       environment: "production",
@@ -102,6 +102,7 @@ export function initErrorReporting(earlier: readonly unknown[] = []): void {
       beforeSend: (event) => consentTest(event),
       transport: (options) => sendOnlyWithConsent(Sentry.makeFetchTransport(options)),
     });
-  if (dsn !== "") for (const error of earlier) Sentry.captureException(error);
+    for (const error of earlier) Sentry.captureException(error);
+  }
   console.log("✅ SENTRY Frontend - Système initialisé avec vérification des préférences");
 }

@@ -51,7 +51,7 @@ export const ColumnsContainer = observer(function ColumnsContainer({ mainMenu }:
   const kept = columns.keptColumn;
   // A column whose folder is gone or in the trash would not come back as it is.
   const parent = kept?.parentItem;
-  if (kept !== undefined && !shown.includes(kept) && parent !== undefined && !parent.trashed) {
+  if (kept !== undefined && parent !== undefined && !parent.trashed) {
     places.push(
       <div key={kept.columnId} className="column-kept">
         <ColumnView column={kept} hidden />
