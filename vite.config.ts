@@ -39,8 +39,8 @@ export default defineConfig(({ mode }) => {
     esbuild: { jsx: "automatic" },
     plugins: [
       iconFontAssets(),
-      // The text's upright face and the icons' light one draw every row.
-      fontPreloads(["InterVariable.woff2"], ["/" + lightFaceFile]),
+      // The text's upright face (its Latin subset) and the icons' light one draw every row.
+      fontPreloads(["InterVariable-subset.woff2"], ["/" + lightFaceFile]),
       sourceRevisionMeta(fileURLToPath(new URL(".", import.meta.url))),
       ...(testBuild ? [testBuildPage()] : []),
     ],

@@ -121,7 +121,7 @@ test("every typeface and icon font face loads from the compiled-in table", async
   });
   const byFamily = (family) => faces.filter((face) => face.family === family);
   for (const [family, count, display] of [
-    ["InterVariable", 2, "swap"],
+    ["InterVariable", 4, "swap"],
     ["Inter", 18, "swap"],
     ["InterDisplay", 18, "swap"],
   ]) {
@@ -133,10 +133,13 @@ test("every typeface and icon font face loads from the compiled-in table", async
       `${family} faces that did not load with "${display}"`,
     );
   }
+  // Each style in two files: the Latin subset, and the whole face for the other characters.
   assert.deepEqual(
     byFamily("InterVariable").map(({ style, weight }) => [style, weight]),
     [
       ["normal", "100 900"],
+      ["normal", "100 900"],
+      ["italic", "100 900"],
       ["italic", "100 900"],
     ],
   );
