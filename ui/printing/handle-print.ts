@@ -1,6 +1,6 @@
 // A print job: the tickets' bytes, drawn and encoded by the ticket worker, sent to the printer.
 import { print } from "../host/printing";
-import { afterNextFrame } from "./next-task";
+import { afterNextFrame } from "../core/model/slices";
 import type { PrintItem } from "./print-items";
 import { ticketRenderer } from "./ticket-renderer";
 

@@ -3,7 +3,7 @@ import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } fr
 import { usePrintStore } from "./print-store";
 import { handlePrint } from "./handle-print";
 import { buildPrintItems, countPrintLines } from "./print-items";
-import { afterNextFrame, isAbort } from "./next-task";
+import { afterNextFrame, isAbort } from "../core/model/slices";
 import { ticketRenderer, type TicketComputation } from "./ticket-renderer";
 import { previewCanvases, type TicketPreviewPicture } from "./TicketPreview";
 

@@ -11,15 +11,46 @@ export const recordsPerSlice = 500;
 const recordsInFirstSlice = 25;
 
 interface TaskScheduler {
-  postTask(task: () => void): Promise<void>;
+  postTask(task: () => void, options: { signal?: AbortSignal }): Promise<void>;
 }
 
-/** Resolves in a task of its own, after the keys and frames due before it. */
-export function nextTask(): Promise<void> {
+/**
+ * Resolves in a task of its own, after the keys and frames due before it; rejects with an
+ * "AbortError" once `signal` is aborted.
+ */
+export function nextTask(signal?: AbortSignal): Promise<void> {
   const { scheduler } = globalThis as { scheduler?: Partial<TaskScheduler> };
   // A timeout nested deeper than a few levels waits 4 ms: twenty slices would wait 80 ms.
-  if (typeof scheduler?.postTask === "function") return scheduler.postTask(() => {});
-  return new Promise((resolve) => setTimeout(resolve, 0));
+  if (typeof scheduler?.postTask === "function") return scheduler.postTask(() => {}, { signal });
+  return new Promise((resolve, reject) =>
+    setTimeout(
+      () => (signal?.aborted ? reject(new DOMException("The work was given up", "AbortError")) : resolve()),
+      0,
+    ),
+  );
+}
+
+/** Longest wait for a frame: a hidden window makes none, and the work must go on all the same. */
+const frameWait = 100;
+
+/**
+ * Resolves in a task after the next frame has been painted, so that what was just rendered is on
+ * screen before the work that follows, which never delays that frame; rejects as `nextTask` does.
+ */
+export function afterNextFrame(signal?: AbortSignal): Promise<void> {
+  if (typeof requestAnimationFrame !== "function") return nextTask(signal);
+  return new Promise<void>((resolve) => {
+    const timer = setTimeout(resolve, frameWait);
+    requestAnimationFrame(() => {
+      clearTimeout(timer);
+      resolve();
+    });
+  }).then(() => nextTask(signal));
+}
+
+/** Whether a failure is the give-up of `nextTask` or `afterNextFrame`. */
+export function isAbort(error: unknown): boolean {
+  return error instanceof DOMException && error.name === "AbortError";
 }
 
 /**
