@@ -1,8 +1,7 @@
 import type { Item } from "../core/model/item";
 import type { Pool } from "../core/model/pool";
-import { nextTask } from "../core/model/slices";
+import { afterNextFrame, nextTask } from "../core/model/slices";
 import { saveDocumentChanges } from "../host/files";
-import { afterNextFrame } from "../core/model/slices";
 import { SaveQueue, type SaveOutcome } from "./save-queue";
 import { whenIdle } from "./when-idle";
 
