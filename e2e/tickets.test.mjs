@@ -66,6 +66,51 @@ function render(printItem, background, maxCanvasRows) {
   );
 }
 
+/**
+ * The families the engine drew `text` with, in each of `fonts`. The engine reports only text it
+ * has laid out, so each span is laid out and painted before it is asked.
+ */
+async function fontsDrawing(fonts, text) {
+  const client = await page.target().createCDPSession();
+  try {
+    await page.evaluate(
+      async (fonts, text) => {
+        for (const [n, font] of fonts.entries()) {
+          const span = document.createElement("span");
+          span.id = `font-probe-${n}`;
+          span.style.font = font;
+          span.textContent = text;
+          document.body.append(span);
+        }
+        // A fallback font is found as the text is laid out.
+        document.body.getBoundingClientRect();
+        await document.fonts.ready;
+        await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+      },
+      fonts,
+      text,
+    );
+    await client.send("DOM.enable");
+    await client.send("CSS.enable");
+    const { root } = await client.send("DOM.getDocument");
+    const used = [];
+    for (const n of fonts.keys()) {
+      const { nodeId } = await client.send("DOM.querySelector", {
+        nodeId: root.nodeId,
+        selector: `#font-probe-${n}`,
+      });
+      const { fonts: drawn } = await client.send("CSS.getPlatformFontsForNode", { nodeId });
+      used.push(drawn.map((f) => f.familyName));
+    }
+    return used;
+  } finally {
+    await page.evaluate(() =>
+      document.querySelectorAll("[id^=font-probe-]").forEach((span) => span.remove()),
+    );
+    await client.detach();
+  }
+}
+
 /** The dots a printer makes of RGBA pixels, by the integer luma rule, row by row. */
 function dotsOf({ width, height, data }) {
   const rows = [];
@@ -83,38 +128,8 @@ function dotsOf({ width, height, data }) {
 
 test("the ticket fonts are served by Liberation Sans", async () => {
   const fonts = await page.evaluate(() => Object.values(window.ticketHarness.fonts));
-  const client = await page.target().createCDPSession();
-  try {
-    await page.evaluate((fonts) => {
-      for (const [n, font] of fonts.entries()) {
-        const span = document.createElement("span");
-        span.id = `ticket-font-${n}`;
-        span.style.font = font;
-        span.textContent = "Groceries > Call the plumber";
-        document.body.append(span);
-      }
-    }, fonts);
-    await client.send("DOM.enable");
-    await client.send("CSS.enable");
-    const { root } = await client.send("DOM.getDocument");
-    for (const [n, font] of fonts.entries()) {
-      const { nodeId } = await client.send("DOM.querySelector", {
-        nodeId: root.nodeId,
-        selector: `#ticket-font-${n}`,
-      });
-      const { fonts: used } = await client.send("CSS.getPlatformFontsForNode", { nodeId });
-      assert.deepEqual(
-        used.map((f) => f.familyName),
-        ["Liberation Sans"],
-        font,
-      );
-    }
-  } finally {
-    await page.evaluate(() =>
-      document.querySelectorAll("[id^=ticket-font-]").forEach((span) => span.remove()),
-    );
-    await client.detach();
-  }
+  const used = await fontsDrawing(fonts, "Groceries > Call the plumber");
+  for (const [n, font] of fonts.entries()) assert.deepEqual(used[n], ["Liberation Sans"], font);
 
   // The canvas measures the ticket fonts exactly as Liberation Sans loaded from its own files.
   const fontFile = (style) =>
@@ -146,43 +161,9 @@ test("the ticket fonts are served by Liberation Sans", async () => {
 });
 
 test("emoji and symbols print as the symbol font's shapes, legible after the dot threshold", async () => {
-  const client = await page.target().createCDPSession();
-  try {
-    const fonts = await page.evaluate(() => Object.values(window.ticketHarness.fonts));
-    await page.evaluate(async (fonts) => {
-      for (const [n, font] of fonts.entries()) {
-        const span = document.createElement("span");
-        span.id = `emoji-font-${n}`;
-        span.style.font = font;
-        span.textContent = "🍕✅";
-        document.body.append(span);
-      }
-      // The fallback font is found as the text is laid out.
-      document.body.getBoundingClientRect();
-      await document.fonts.ready;
-      await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
-    }, fonts);
-    await client.send("DOM.enable");
-    await client.send("CSS.enable");
-    const { root } = await client.send("DOM.getDocument");
-    for (const n of fonts.keys()) {
-      const { nodeId } = await client.send("DOM.querySelector", {
-        nodeId: root.nodeId,
-        selector: `#emoji-font-${n}`,
-      });
-      const { fonts: used } = await client.send("CSS.getPlatformFontsForNode", { nodeId });
-      assert.deepEqual(
-        used.map((f) => f.familyName),
-        ["Symbola"],
-        fonts[n],
-      );
-    }
-  } finally {
-    await page.evaluate(() =>
-      document.querySelectorAll("[id^=emoji-font-]").forEach((span) => span.remove()),
-    );
-    await client.detach();
-  }
+  const fonts = await page.evaluate(() => Object.values(window.ticketHarness.fonts));
+  const used = await fontsDrawing(fonts, "🍕✅");
+  for (const [n, font] of fonts.entries()) assert.deepEqual(used[n], ["Symbola"], font);
 
   // Each sign prints as its own shape, with ink enough to be read; a sign no font has would
   // print as the same empty box.
