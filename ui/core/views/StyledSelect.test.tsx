@@ -59,4 +59,23 @@ describe("StyledSelect", () => {
     });
     expect(onChange).toHaveBeenCalledExactlyOnceWith("two");
   });
+
+  // Each key goes to the entry that has the focus when it arrives, with no wait between keys, as
+  // keys typed ahead reach a busy page.
+  it.each([
+    ["two arrows down", "one", ["ArrowDown", "ArrowDown"], "three"],
+    ["an arrow past the last entry", "two", ["ArrowDown", "ArrowDown"], "three"],
+    ["two arrows up", "three", ["ArrowUp", "ArrowUp"], "one"],
+    ["down and back up", "one", ["ArrowDown", "ArrowDown", "ArrowUp"], "two"],
+  ])("Enter after %s picks the entry the keys reach", (_, value, keys, picked) => {
+    const onChange = vi.fn();
+    render(<StyledSelect items={items} value={value} onChange={onChange} />);
+    openList();
+    act(() => {
+      screen.getByRole("option", { selected: true }).focus();
+      for (const key of keys) fireEvent.keyDown(document.activeElement!, { key });
+      fireEvent.keyDown(document.activeElement!, { key: "Enter" });
+    });
+    expect(onChange).toHaveBeenCalledExactlyOnceWith(picked);
+  });
 });

@@ -1,5 +1,5 @@
 import * as Select from "@radix-ui/react-select";
-import { useRef, useState, type FocusEvent } from "react";
+import { useRef, useState, type FocusEvent, type KeyboardEvent } from "react";
 import "./styled-select.css";
 
 export interface StyledSelectItem {
@@ -75,6 +75,28 @@ export function StyledSelect({ items, value, onChange, id }: StyledSelectProps) 
     const middle = (button.top + button.bottom) / 2;
     if (middle < entry.top || middle > entry.bottom) setBelowButton(true);
   };
+  // The kit moves the focus a task after an arrow key, so arrows typed ahead of it all step from
+  // the same entry, and an Enter typed after them picks an entry short of the user's. The focus
+  // moves at once here, and the kit's own handling is skipped.
+  const stepFocus = (event: KeyboardEvent<HTMLDivElement>) => {
+    const step = event.key === "ArrowDown" ? 1 : event.key === "ArrowUp" ? -1 : 0;
+    if (step === 0) return;
+    event.preventDefault();
+    const options = Array.from(
+      event.currentTarget.querySelectorAll<HTMLElement>("[role=option]:not([data-disabled])"),
+    );
+    const current = options.indexOf(event.target as HTMLElement);
+    // From the list itself (no entry focused yet) ArrowDown goes to the first and ArrowUp to the last.
+    const next = current === -1 ? (step === 1 ? 0 : options.length - 1) : current + step;
+    const option = options[next];
+    if (!option) return;
+    // At either end the list scrolls all the way, so that its scroll button hides.
+    const viewport = event.currentTarget.querySelector<HTMLElement>("[data-radix-select-viewport]");
+    if (viewport && next === 0) viewport.scrollTop = 0;
+    else if (viewport && next === options.length - 1) viewport.scrollTop = viewport.scrollHeight;
+    else option.scrollIntoView({ block: "nearest" });
+    option.focus();
+  };
   const openChanged = (open: boolean) => {
     if (open) return;
     placeChecked.current = false;
@@ -100,6 +122,7 @@ export function StyledSelect({ items, value, onChange, id }: StyledSelectProps) 
           sideOffset={8}
           onEscapeKeyDown={(event) => event.stopPropagation()}
           onFocus={checkPlace}
+          onKeyDown={stepFocus}
         >
           <Select.ScrollUpButton className="styled-select-scroll" />
           <Select.Viewport>
