@@ -57,6 +57,7 @@ function Description({ text }: { text: string | readonly string[] }) {
  */
 export function StyledSelect({ items, value, onChange, id }: StyledSelectProps) {
   const trigger = useRef<HTMLButtonElement>(null);
+  const viewport = useRef<HTMLDivElement>(null);
   const [belowButton, setBelowButton] = useState(false);
   // Whether this opening's place was checked: later focus moves come from the user's scrolling.
   const placeChecked = useRef(false);
@@ -82,18 +83,16 @@ export function StyledSelect({ items, value, onChange, id }: StyledSelectProps) 
     const step = event.key === "ArrowDown" ? 1 : event.key === "ArrowUp" ? -1 : 0;
     if (step === 0) return;
     event.preventDefault();
-    const options = Array.from(
-      event.currentTarget.querySelectorAll<HTMLElement>("[role=option]:not([data-disabled])"),
-    );
+    const options = Array.from(event.currentTarget.querySelectorAll<HTMLElement>("[role=option]"));
     const current = options.indexOf(event.target as HTMLElement);
     // From the list itself (no entry focused yet) ArrowDown goes to the first and ArrowUp to the last.
     const next = current === -1 ? (step === 1 ? 0 : options.length - 1) : current + step;
     const option = options[next];
     if (!option) return;
     // At either end the list scrolls all the way, so that its scroll button hides.
-    const viewport = event.currentTarget.querySelector<HTMLElement>("[data-radix-select-viewport]");
-    if (viewport && next === 0) viewport.scrollTop = 0;
-    else if (viewport && next === options.length - 1) viewport.scrollTop = viewport.scrollHeight;
+    const list = viewport.current;
+    if (list && next === 0) list.scrollTop = 0;
+    else if (list && next === options.length - 1) list.scrollTop = list.scrollHeight;
     else option.scrollIntoView({ block: "nearest" });
     option.focus();
   };
@@ -125,7 +124,7 @@ export function StyledSelect({ items, value, onChange, id }: StyledSelectProps) 
           onKeyDown={stepFocus}
         >
           <Select.ScrollUpButton className="styled-select-scroll" />
-          <Select.Viewport>
+          <Select.Viewport ref={viewport}>
             {items.map((item) => (
               <Select.Item key={item.value} value={item.value} className="styled-select-item">
                 <span className="styled-select-check">
