@@ -20,7 +20,7 @@ async function loadUnder(platform: string) {
   bridge.setHostTransport(transport);
   const [bindings, registry, triggers, fixtures, tree, storeContext, provider, root] = await Promise.all([
     import("./keyboard-bindings"),
-    import("./hotkeyRegistry"),
+    import("./hotkey-registry"),
     import("../commands/trigger-table"),
     import("../testing/store"),
     import("../testing/tree"),

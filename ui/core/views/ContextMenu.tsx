@@ -41,7 +41,7 @@ import type { CoreStore } from "../commands/core-store";
 import { coreActions } from "../commands/trigger-actions";
 import { commandMap, type Trigger } from "../commands/trigger-table";
 import { uiEvents } from "../commands/ui-events";
-import { isMacOS, platformKeys } from "../input/platformKeys";
+import { isMacOS, platformKeys } from "../input/platform-keys";
 import type { ContextHoverType } from "../state/interaction-state";
 import "./context-menu.css";
 import { Icon } from "./Icon";
