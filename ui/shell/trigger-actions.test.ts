@@ -5,7 +5,7 @@ import { coreActions } from "../core/commands/trigger-actions";
 import { triggerRows, type KeyboardTrigger } from "../core/commands/trigger-table";
 import { keyboardBindings } from "../core/input/keyboard-bindings";
 import type { InteractionContext } from "../core/state/interaction-state";
-import { columnMenuRows, itemMenuRows } from "../core/views/ContextMenu";
+import { columnMenuRows, itemMenuRows } from "../core/views/context-menu-rows";
 import { documentActions } from "../documents/document-actions";
 import { documentKeyBindings } from "../documents/document-key-bindings";
 import { createStore } from "../core/testing/store";
