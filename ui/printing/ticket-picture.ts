@@ -87,21 +87,24 @@ function breakWord(ctx: Pick<TicketContext, "measureText">, word: string, maxWid
  */
 export function wrapText(ctx: Pick<TicketContext, "measureText">, text: string, maxWidth: number): string[] {
   const lines: string[] = [];
-  let line: string | null = null;
-  for (const word of text.split(" ")) {
-    if (line !== null) {
-      const joined = line + " " + word;
-      if (ctx.measureText(joined).width < maxWidth) {
-        line = joined;
-        continue;
-      }
-      lines.push(line);
-    }
+  /** The line the word starts: its last piece, when it is broken. */
+  const startLine = (word: string): string => {
     const pieces = breakWord(ctx, word, maxWidth);
-    line = pieces.pop() as string;
-    lines.push(...pieces);
+    lines.push(...pieces.slice(0, -1));
+    return pieces[pieces.length - 1];
+  };
+  const [first, ...rest] = text.split(" ");
+  let line = startLine(first);
+  for (const word of rest) {
+    const joined = line + " " + word;
+    if (ctx.measureText(joined).width < maxWidth) {
+      line = joined;
+    } else {
+      lines.push(line);
+      line = startLine(word);
+    }
   }
-  lines.push(line as string);
+  lines.push(line);
   return lines;
 }
 
