@@ -1,3 +1,4 @@
+import fc from "fast-check";
 import type { PrintItem } from "./print-items";
 import { installFakeCanvas, RecordingContext, type DrawOp } from "./testing/fake-canvas";
 import {
@@ -283,6 +284,37 @@ describe("wrapText", () => {
   it("gives the empty word between two blanks its own place when the line breaks there", () => {
     // "a"×59 + " " + "" is 600 wide: the empty word starts the next line.
     expect(wrap("a".repeat(59) + "  b")).toEqual(["a".repeat(59), " b"]);
+  });
+});
+
+describe("wrapText on any text", () => {
+  const graphemes = new Intl.Segmenter(undefined, { granularity: "grapheme" });
+  const graphemeCount = (text: string) => [...graphemes.segment(text.replaceAll(" ", ""))].length;
+  // Letters with and without marks, emoji of one and two code points, right-to-left letters.
+  const character = fc.constantFrom("a", "W", "e\u0301", "Z\u0351\u0301", "😀", "👍🏽", "ש", "ط", "١");
+  const word = fc.array(character, { maxLength: 80 }).map((characters) => characters.join(""));
+  const text = fc.array(word, { minLength: 1, maxLength: 8 }).map((words) => words.join(" "));
+
+  it("loses, adds and splits no character, and keeps each line within the width unless it is one character", () => {
+    fc.assert(
+      fc.property(text, fc.integer({ min: 15, max: 600 }), (text, maxWidth) => {
+        const ctx = new RecordingContext();
+        ctx.font = TITLE_FONT;
+        const lines = wrapText(ctx, text, maxWidth);
+        // A line ends at a blank, which it takes, or inside a word.
+        let at = 0;
+        for (const [n, line] of lines.entries()) {
+          expect(text.startsWith(line, at)).toBe(true);
+          at += line.length;
+          if (n < lines.length - 1 && text[at] === " ") at += 1;
+          const width = ctx.measureText(line).width;
+          if (width > maxWidth) expect(graphemeCount(line)).toBe(1);
+        }
+        expect(at).toBe(text.length);
+        expect(lines.reduce((sum, line) => sum + graphemeCount(line), 0)).toBe(graphemeCount(text));
+      }),
+      { seed: 1218, numRuns: 400 },
+    );
   });
 });
 
