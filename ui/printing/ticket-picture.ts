@@ -130,8 +130,8 @@ export interface TicketLayout {
 }
 
 /**
- * The face's plain letters that rise highest. The ticket's first line was made for them: in the
- * title's face they rise a hinted pixel above its baseline, which the picture has always cut.
+ * The face's plain letters that rise highest. The first line's place was made for them: in the
+ * title's face they reach one hinted pixel past the picture's top, a pixel it has always cut.
  */
 const PLAIN_TALL_LETTERS = "ABDEFHIKLMNPRTbdfhklt";
 
@@ -141,6 +141,7 @@ const PLAIN_TALL_LETTERS = "ABDEFHIKLMNPRTbdfhklt";
  */
 function firstBaseline(ctx: Pick<TicketContext, "measureText">, text: string, y: number): number {
   const ascent = ctx.measureText(text).actualBoundingBoxAscent;
+  // Also where the surface gives no ascent at all.
   if (!(ascent > ctx.measureText(PLAIN_TALL_LETTERS).actualBoundingBoxAscent)) return y;
   // The measured top is the edge of the glyphs' pixels, which hold ink.
   return Math.max(y, Math.floor(ascent) + 1);
