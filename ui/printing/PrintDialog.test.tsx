@@ -190,6 +190,81 @@ describe("the print dialog", () => {
     expect(host.callsOf("print")[0].args.printer).toBe("Gone");
   });
 
+  it("asks the host for the printers once per opening, whatever is chosen and printed in it", async () => {
+    const store = await setUp({ lastPrinter: "Bar", printOption: "individual" });
+    await open(store, ["Laundry"]);
+    await previewsShown();
+    fireEvent.keyDown(screen.getByRole("combobox", { name: "Printer" }), { key: "ArrowDown" });
+    fireEvent.keyDown(screen.getByRole("option", { name: "Kitchen" }), { key: "Enter" });
+    await act(settle);
+    fireEvent.keyDown(screen.getByRole("combobox", { name: "Option" }), { key: "ArrowDown" });
+    fireEvent.keyDown(screen.getByRole("option", { name: /^Folder or individual task \(recursive\)/ }), {
+      key: "Enter",
+    });
+    fireEvent.click(screen.getByRole("switch", { name: "Print breadcrumb" }));
+    await previewsShown();
+    fireEvent.click(printButton());
+    await eventually(() => expect(store.ui.printDialog.isOpen).toBe(false));
+    expect(host.callsOf("print").map((call) => call.args.printer)).toEqual(["Kitchen"]);
+    expect(host.callsOf("get_all_printers")).toHaveLength(1);
+    await open(store, ["Laundry"]);
+    expect(host.callsOf("get_all_printers")).toHaveLength(2);
+  });
+
+  /** Chooses the mode whose label starts with `label` by the keys, as in its open list. */
+  const chooseMode = (label: string) => {
+    fireEvent.keyDown(screen.getByRole("combobox", { name: "Option" }), { key: "ArrowDown" });
+    fireEvent.keyDown(
+      screen.getByRole("option", { name: new RegExp("^" + label.replace(/[()]/g, "\\$&")) }),
+      {
+        key: "Enter",
+      },
+    );
+  };
+  const switchBreadcrumb = () => fireEvent.click(screen.getByRole("switch", { name: "Print breadcrumb" }));
+
+  it.each([
+    [
+      "a change of mode",
+      "Inner",
+      null as string[] | null,
+      () => chooseMode("Folder or individual task (recursive)"),
+      null,
+    ],
+    ["the breadcrumb switch", "Deep", [], switchBreadcrumb, null],
+    [
+      "a change of mode, with another at once after the press",
+      "Inner",
+      null,
+      () => chooseMode("Folder or individual task (recursive)"),
+      () => chooseMode("Recursive individual tasks"),
+    ],
+  ])(
+    "keeps Print focusable while the previews are remade after %s, and pressed then prints the choices shown",
+    async (_, title, breadcrumb, change, changeAfterPress) => {
+      const store = await setUp({ lastPrinter: "Kitchen", printOption: "individual_recursive" });
+      await open(store, ["Empty"]);
+      await previewsShown();
+      const release = worker.drawer.hold(title);
+      change();
+      const print = printButton() as HTMLButtonElement;
+      expect(print.disabled).toBe(false);
+      print.focus();
+      expect(document.activeElement).toBe(print);
+      fireEvent.click(print);
+      expect(printButton().textContent).toBe("Printing...");
+      changeAfterPress?.();
+      await act(settle);
+      release();
+      await eventually(() => expect(store.ui.printDialog.isOpen).toBe(false));
+      const sent = host.callsOf("print").map((call) => sentJobBytes(call.args).subarray(9).toString());
+      expect(sent).toEqual([title]);
+      // The switch's choice shows only in the ticket as drawn.
+      const drawn = worker.drawer.prints.filter((ticket) => ticket.title === title);
+      if (breadcrumb !== null) expect(drawn.map((ticket) => ticket.breadcrumb)).toContainEqual(breadcrumb);
+    },
+  );
+
   it("stays open with the failure shown when the print fails, and prints again on another printer", async () => {
     const store = await startHeldPrint();
     expect(printButton().textContent).toBe("Printing...");
