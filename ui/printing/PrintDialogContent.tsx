@@ -70,6 +70,7 @@ export const PrintDialogContent = observer(function PrintDialogContent({ onClose
         </label>
         <PrinterSelect
           id={printerId}
+          opening={ui.printDialog}
           value={configuration.lastPrinter}
           onChange={(printer) => {
             setPrintFailure(null);
