@@ -745,8 +745,8 @@ test("a printer chosen by a click, a mode by ArrowDown and Enter and Print click
     const jobs = scheduler.captured().length;
     await (await triggerOf("Printer")).click();
     await openList("Printer");
-    const kitchen = await optionNamed("Kitchen");
-    await page.mouse.click(kitchen.x, kitchen.y);
+    const bar = await optionNamed("Bar");
+    await page.mouse.click(bar.x, bar.y);
     await page.waitForFunction(() => !document.querySelector("[role=listbox]"));
     await (await triggerOf("Option")).click();
     await openList("Option");
@@ -762,7 +762,7 @@ test("a printer chosen by a click, a mode by ArrowDown and Enter and Print click
       what: `round ${round}: the captured job`,
     });
     assert.equal(printerListings(), listings + 1, `round ${round}: the printers listed once for the opening`);
-    await waitForEqual(storedChoices, ["Kitchen", "individual_recursive"], {
+    await waitForEqual(storedChoices, ["Bar", "individual_recursive"], {
       what: `round ${round}: the choices`,
     });
   }
@@ -771,7 +771,7 @@ test("a printer chosen by a click, a mode by ArrowDown and Enter and Print click
 test("Space on the breadcrumb switch, Tab and Enter print the tickets with the switched choice", async () => {
   await page.evaluate(async () => {
     const { configuration } = window.__TAVELIN_TEST__.store;
-    await configuration.updateLastPrinter("Kitchen");
+    await configuration.updateLastPrinter("Bar");
     await configuration.updatePrintOption("folder_or_task");
     await configuration.updatePrintBreadcrumb(true);
   });
