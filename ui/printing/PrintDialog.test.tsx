@@ -6,7 +6,7 @@ import { renderWithStore } from "../core/testing/render";
 import { buildTree, idsOf, type TreeSpec } from "../core/testing/tree";
 import { FakeHost } from "../documents/testing/fake-host";
 import { PrintDialog, printDialogContent } from "./PrintDialog";
-import type { PrintItem } from "./print-items";
+import { buildPrintItems, PRINT_OPTIONS, type PrintItem } from "./print-items";
 import { TicketRenderer } from "./ticket-renderer";
 import { InProcessWorker, type TokenStrip } from "./testing/in-process-worker";
 import { sentJobBytes } from "./testing/sent-job";
@@ -264,6 +264,40 @@ describe("the print dialog", () => {
       if (breadcrumb !== null) expect(drawn.map((ticket) => ticket.breadcrumb)).toContainEqual(breadcrumb);
     },
   );
+
+  it("in a seeded run of choices changed before and after each press, every print has the tickets of the choices shown at its press", async () => {
+    // A small seeded generator: the same run every time.
+    let state = 20261218;
+    const random = (below: number) => {
+      state = (Math.imul(state, 1103515245) + 12345) >>> 0;
+      return (state >>> 16) % below;
+    };
+    const labels = PRINT_OPTIONS.map((option) => option.label);
+    const change = () => (random(3) === 0 ? switchBreadcrumb() : chooseMode(labels[random(labels.length)]));
+    const store = await setUp({ lastPrinter: "Kitchen", printOption: "individual" });
+    const names = ["Groceries", "Laundry"];
+    for (let round = 0; round < 12; round++) {
+      await open(store, names);
+      await previewsShown();
+      for (let changes = random(3) + 1; changes > 0; changes--) {
+        change();
+        if (random(2) === 0) await act(settle);
+      }
+      const { printOption, printBreadcrumb } = store.configuration;
+      const shown = buildPrintItems(idsOf(names), printOption, printBreadcrumb, store);
+      fireEvent.click(printButton());
+      if (random(2) === 0) change();
+      await eventually(() => expect(store.ui.printDialog.isOpen).toBe(false));
+      const expected = await new TicketRenderer<TokenStrip>(new InProcessWorker())
+        .start(shown, null)
+        .jobBytes();
+      const sent = host.callsOf("print").map((call) => [...sentJobBytes(call.args)]);
+      expect(sent, `round ${round}`).toHaveLength(round + 1);
+      expect(sent[round], `round ${round}: ${printOption}, breadcrumb ${printBreadcrumb}`).toEqual([
+        ...expected,
+      ]);
+    }
+  }, 60_000);
 
   it("stays open with the failure shown when the print fails, and prints again on another printer", async () => {
     const store = await startHeldPrint();
