@@ -108,7 +108,8 @@ TEST_F(PrintingTest, AnUnreachableSpoolerListsNoPrinter) {
   spooler.reachable = false;
   EXPECT_EQ(get_all_printers(spooler).dump(), "[]");
   EXPECT_EQ(log.lines(), (Lines{"INFO 🖨️ PRINTING - Retrieving all printers",
-                                "DEBUG 🖨️ PRINTING - The spooler cannot be reached: connection refused",
+                                "DEBUG 🖨️ PRINTING - Could not list the printers: the print system cannot be "
+                                "reached (connection refused)",
                                 "INFO 🖨️ PRINTING - 0 printer(s) found in total"}));
 }
 

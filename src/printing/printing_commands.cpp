@@ -40,10 +40,22 @@ void log_spooler_answer(const SpoolerError& error) {
   log_debug(target::printing, "🖨️ PRINTING - Spooler answer: " + error.text);
 }
 
+// Why the printers could not be listed, as the log says it; the spooler's own text follows.
+std::string listing_failure(const SpoolerError& error) {
+  switch (error.kind) {
+    case SpoolerError::Kind::NoAnswer: return "the print system did not answer in time";
+    case SpoolerError::Kind::NotRunning: return "no print system is running";
+    case SpoolerError::Kind::Unreachable: return "the print system cannot be reached";
+    case SpoolerError::Kind::Refused: break;
+  }
+  return "the print system refused the request";
+}
+
 std::vector<SpoolerPrinter> printers_or_none(Spooler& spooler, SpoolerDeadline deadline) {
   auto printers = spooler.list_printers(deadline);
   if (printers) return std::move(printers.value());
-  log_debug(target::printing, "🖨️ PRINTING - The spooler cannot be reached: " + printers.error().text);
+  log_debug(target::printing, "🖨️ PRINTING - Could not list the printers: " + listing_failure(printers.error()) +
+                                  " (" + printers.error().text + ")");
   return {};
 }
 
@@ -60,17 +72,6 @@ std::string in_words(const SpoolerError& error) {
     case SpoolerError::Kind::Refused: break;
   }
   return "the print system refused the job (" + error.text + ")";
-}
-
-// Why the printers could not be listed, as the log says it; the spooler's own text follows.
-std::string listing_failure(const SpoolerError& error) {
-  switch (error.kind) {
-    case SpoolerError::Kind::NoAnswer: return "the print system did not answer in time";
-    case SpoolerError::Kind::NotRunning: return "no print system is running";
-    case SpoolerError::Kind::Unreachable: return "the print system cannot be reached";
-    case SpoolerError::Kind::Refused: break;
-  }
-  return "the print system refused the request";
 }
 
 Status could_not_print(const std::string& printer, const std::string& reason) {
