@@ -3,7 +3,8 @@
 // as the tickets' bytes, a print to a queue deleted meanwhile shows its
 // failure and keeps the dialog open, a print waiting on a stalled scheduler leaves the
 // window answering, and so does a tall ticket while its preview is drawn; a print still drawn
-// when its dialog is closed and opened again reaches the queue.
+// when its dialog is closed and opened again reaches the queue. Choices changed just before Print
+// is pressed, by the mouse or the keys, are printed; clicks on the dialog close only an open list.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
