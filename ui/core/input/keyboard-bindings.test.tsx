@@ -69,7 +69,7 @@ const clipboard: Situation[] = ["selection", "contextmenu"];
 // Every bound row, in registration order.
 // prettier-ignore
 const bound: [string, BindingExpectation][] = [
-  ["SelectAllWithKeyboard", { command: "SelectAllCommand", trigger: "SelectAllWithKeyboard", cancelsDefault: false, whileEditing: false, runsIn: keys }],
+  ["SelectAllWithKeyboard", { command: "SelectAllCommand", trigger: "SelectAllWithKeyboard", cancelsDefault: true, whileEditing: false, runsIn: keys }],
   ["UndoWithKeyboard", { command: "UndoCommand", trigger: "UndoWithKeyboard", cancelsDefault: true, whileEditing: false, runsIn: always }],
   ["RedoWithKeyboard", { command: "RedoCommand", trigger: "RedoWithKeyboard", cancelsDefault: true, whileEditing: false, runsIn: always }],
   ["SelectFirstWithKeyboard", { command: "SelectFirstCommand", trigger: "SelectFirstWithKeyboard", cancelsDefault: false, whileEditing: false, runsIn: keys }],
