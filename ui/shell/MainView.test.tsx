@@ -168,6 +168,17 @@ describe("the interface's views at start", () => {
     );
   });
 
+  it("tells of a paste that left lines out under its own title", async () => {
+    installFakeHost();
+    renderMainView();
+    await act(settle);
+    const reason = '1 line is not a check-list line ("- [ ] text") and was left out.';
+    act(() => runInAction(() => (store.ui.pasteRefusal = { reason, partly: true })));
+    expect(screen.queryAllByRole("status").map((toast) => toast.textContent)).toEqual([
+      "Some of the clipboard text was not pasted" + reason,
+    ]);
+  });
+
   it("tells of each refused paste in a toast", async () => {
     installFakeHost();
     renderMainView();

@@ -48,7 +48,10 @@ function replacedBytesNotice(store: RootStore): ToastOptions | null {
 function pasteProblem(store: RootStore): ToastOptions | null {
   const refusal = store.ui.pasteRefusal;
   if (refusal === null) return null;
-  return { title: "The clipboard text was not pasted", description: refusal.reason, kind: "warning" };
+  const title = refusal.partly
+    ? "Some of the clipboard text was not pasted"
+    : "The clipboard text was not pasted";
+  return { title, description: refusal.reason, kind: "warning" };
 }
 
 // Keeps at most one toast for what `read` answers: each new answer replaces the toast, and none
