@@ -55,8 +55,8 @@ before(async () => {
     ]),
   );
   writeFileSync(cutPath, '[{"id": "a",');
-  // New, then the open dialog, then a cancelled New.
-  writeFileSync(answers, [newPath, dialogPath, ""].join("\n") + "\n");
+  // New, then the open dialog, then a cancelled Open and a cancelled New.
+  writeFileSync(answers, [newPath, dialogPath, "", ""].join("\n") + "\n");
   app = await launch({
     home,
     program: testBuildPath,
@@ -319,12 +319,27 @@ test("the address of a document's text serves it once, to the page", async () =>
   assert.equal(fetches.again, "refused");
 });
 
-test("a cancelled New leaves no document open", async () => {
+test("Ctrl+O and Ctrl+N with their dialogs cancelled leave the open document open and its file untouched", async () => {
   await execute("OpenFileCommand", { path: dialogPath });
   await waitFor(async () => (await pageState()).currentFile === dialogPath, { what: "the document" });
-  await execute("NewFileCommand");
-  await waitFor(async () => (await pageState()).currentFile === null, { what: "no document open" });
-  assert.equal((await pageState()).items, 0);
+  const before = {
+    state: await pageState(),
+    bytes: readFileSync(dialogPath),
+    mtime: statSync(dialogPath).mtimeMs,
+  };
+  for (const key of ["Control+KeyO", "Control+KeyN"]) {
+    await app.page.keyboard.press(key);
+    // File requests run in the order they came: the refusal of a missing file comes after the
+    // cancelled dialog, and leaves the open document as it is.
+    consoleLines.length = 0;
+    await execute("OpenFileCommand", { path: missingPath });
+    await waitFor(() => consoleLines.some((line) => line.includes("No such file or directory")), {
+      what: "the refusal after the cancelled dialog",
+    });
+    assert.deepEqual(await pageState(), before.state, key);
+    assert.deepEqual(readFileSync(dialogPath), before.bytes);
+    assert.equal(statSync(dialogPath).mtimeMs, before.mtime);
+  }
 });
 
 test("Close empties the document and writes nothing", async () => {

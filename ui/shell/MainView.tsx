@@ -11,6 +11,7 @@ import { ContextMenu } from "../core/views/ContextMenu";
 import { useRootStore } from "./root-store";
 import { useContainerSize } from "../core/views/useContainerSize";
 import { useDocumentKeyBindings } from "../documents/document-key-bindings";
+import { useEntryKeyBindings } from "../core/input/entry-key-bindings";
 import { FilesDialog } from "../documents/FilesDialog";
 import { PrintDialog } from "../printing/PrintDialog";
 import { useCloseWhenSaved } from "../documents/close-window";
@@ -45,6 +46,7 @@ export const MainView = observer(function MainView() {
   useMouseDownHandler();
   useMouseUpHandler();
   useKeyboardBindings();
+  useEntryKeyBindings();
   useDocumentKeyBindings();
   useDuplicateModifierPoll();
   useContextMenuOpener();

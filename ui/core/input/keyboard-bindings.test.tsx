@@ -100,7 +100,7 @@ const bound: [string, BindingExpectation][] = [
 ];
 
 // The keyboard rows without a binding of the core, and the binding their keys reach instead, if
-// any (the documents bind the file keys).
+// any (the documents bind the file keys, the entry keys have bindings of their own).
 const unbound: [string, string | null][] = [
   ["ChangeTextWithKeyboard", null],
   ["CreateItemFromEditWithKeyboard", "EnterEditWithKeyboard"],
@@ -108,6 +108,12 @@ const unbound: [string, string | null][] = [
   ["ExitEditWithKeyboard", "CancelDragWithEsc"],
   ["ChangeEditCaretUpWithKeyboard", "NavigateUpWithKeyboard"],
   ["ChangeEditCaretDownWithKeyboard", "NavigateDownWithKeyboard"],
+  ["SelectFirstRowWithKeyboard", "NavigateDownWithKeyboard"],
+  ["SelectFirstRowWithHome", "SelectFirstWithKeyboard"],
+  ["SelectLastRowWithKeyboard", "NavigateUpWithKeyboard"],
+  ["SelectLastRowWithEnd", "SelectLastWithKeyboard"],
+  ["CreateFirstItemWithKeyboard", "CreateItemWithKeyboard"],
+  ["CreateFirstItemWithEnter", "EnterEditWithKeyboard"],
   ["CloseCurrentFileWithKeyboard", null],
   ["NewFileWithKeyboard", null],
   ["OpenFileWithKeyboard", null],
