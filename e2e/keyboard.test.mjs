@@ -154,6 +154,9 @@ test("a document just opened: Down, Enter, typing and Escape change its first ro
     ["first", "root"],
     ["second", "root"],
   ]);
+  // The test before leaves an item edited; a document opens only outside editing.
+  await press("Escape");
+  await waitFor(async () => (await documentState()).editing === null, { what: "the editing to end" });
   await openDocument(app.page, enteredPath);
   assert.deepEqual((await documentState()).selection, []);
   await press("ArrowDown");
