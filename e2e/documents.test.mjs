@@ -327,8 +327,15 @@ test("Ctrl+O and Ctrl+N with their dialogs cancelled leave the open document ope
     bytes: readFileSync(dialogPath),
     mtime: statSync(dialogPath).mtimeMs,
   };
-  for (const key of ["Control+KeyO", "Control+KeyN"]) {
+  // The file keys run with a row selected.
+  await app.page.keyboard.press("ArrowDown");
+  await waitFor(() => app.page.evaluate(() => window.__TAVELIN_TEST__.store.ui.selection.length === 1), {
+    what: "a row selected",
+  });
+  for (const key of ["KeyO", "KeyN"]) {
+    await app.page.keyboard.down("Control");
     await app.page.keyboard.press(key);
+    await app.page.keyboard.up("Control");
     // File requests run in the order they came: the refusal of a missing file comes after the
     // cancelled dialog, and leaves the open document as it is.
     consoleLines.length = 0;
