@@ -196,8 +196,12 @@ describe("new, open and close", () => {
   it.each([
     ["a missing file", undefined, "failed to read " + listPath + ": No such file or directory"],
     ["a 0-byte file", "", "Unexpected end of JSON input"],
-    ["text that is not JSON", "not json", "Unexpected token n in JSON at position 0"],
-    ["a record that breaks the rules", documentOf({ ...record(a), text: null }), '"path":"/0/text"'],
+    ["text that is not JSON", "not json", "This is not a document: expected a list at the top"],
+    [
+      "a record that breaks the rules",
+      documentOf({ ...record(a), text: null }),
+      'This is not a document: record 1, field "text": Expected string',
+    ],
     ["two items with one id", documentOf(record(a), record(b), record(a)), "two items with the id " + a],
     ["parent links in a loop", documentOf(record(a, b), record(b, a)), "the item " + a + " form a loop"],
   ])("refuses %s: the open document stays as it was, and the reason is kept", async (_, text, error) => {
@@ -449,7 +453,12 @@ describe("a document read into an empty view", () => {
   });
 
   it.each([
-    ["a later record breaks a rule", `,{"id":"${b}","parent_id":"root"}]`, () => {}, '"path":"/1/position"'],
+    [
+      "a later record breaks a rule",
+      `,{"id":"${b}","parent_id":"root"}]`,
+      () => {},
+      'This is not a document: record 2, field "position": ',
+    ],
     ["a later record repeats an id", `,${written(a)}]`, () => {}, "two items with the id " + a],
     [
       "the text stops coming",
