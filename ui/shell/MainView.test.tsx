@@ -222,7 +222,9 @@ describe("what an open tells in the window", () => {
         {
           role: "alert",
           text: expect.stringMatching(
-            "^The document could not be openedCould not open " + path + ": The encoded value",
+            "^The document could not be openedCould not open " +
+              path +
+              ': This is not a document: record 1, field "id": ',
           ),
         },
       ],

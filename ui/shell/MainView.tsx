@@ -13,6 +13,7 @@ import { useContainerSize } from "../core/views/useContainerSize";
 import { useDocumentKeyBindings } from "../documents/document-key-bindings";
 import { useEntryKeyBindings } from "../core/input/entry-key-bindings";
 import { FilesDialog } from "../documents/FilesDialog";
+import { ChangedElsewhereNotice } from "../documents/ChangedElsewhereNotice";
 import { PrintDialog } from "../printing/PrintDialog";
 import { useCloseWhenSaved } from "../documents/close-window";
 import { useInputHeldWhileLoading } from "../documents/use-input-while-loading";
@@ -72,6 +73,7 @@ export const MainView = observer(function MainView() {
       )}
       <ContextMenu />
       <FilesDialog />
+      <ChangedElsewhereNotice />
       <PrintDialog />
       <SettingsDialog />
       <ToastViewport>

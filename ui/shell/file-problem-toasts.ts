@@ -1,4 +1,5 @@
 import { reaction } from "mobx";
+import { changedElsewhere } from "../documents/save-current-file";
 import { useEffect } from "react";
 import { useRootStore, type RootStore } from "./root-store";
 import { type Toaster, type ToastOptions, useToaster } from "./toasts";
@@ -6,7 +7,8 @@ import { type Toaster, type ToastOptions, useToaster } from "./toasts";
 /** The lasting toast for the open document's failed save, or none. */
 function saveProblem(store: RootStore): ToastOptions | null {
   const { currentFile, saveError } = store.file;
-  if (currentFile === null || saveError === null) return null;
+  // Another program's change has a notice of its own, which offers the choice.
+  if (currentFile === null || saveError === null || changedElsewhere(store)) return null;
   return {
     title: "The document is not saved",
     description: "Could not save " + currentFile + ": " + saveError,

@@ -185,6 +185,7 @@ export const triggerRows = [
   keyboard("NewFileWithKeyboard", "ctrl+n", "meta+n", "selection", true, "file_management", "Create a new file."),
   mouse("OpenFileWithMouse", "", "", "selection", false, "file_management", "Open a file using the menu."),
   keyboard("OpenFileWithKeyboard", "ctrl+o", "meta+o", "selection", true, "file_management", "Open a file."),
+  mouse("KeepOwnVersionWithMouse", "", "", "selection", false, "file_management", "Keep this window's version of a file that another program changed."),
   mouse("OpenRecentFileWithMouse", "", "", "selection", false, "file_management", "Open a recent file from the menu.", false),
   mouse("OpenRecentFileWithCli", "", "", "selection", false, "file_management", "Open a recent file from the cli.", false),
   automatic("SaveFileWithTransaction", "none", false, "file_management", "Save the current file automatically when a transaction is committed."),
