@@ -2,7 +2,15 @@
 // checked after every step. The test build answers the file dialogs from a list.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { existsSync, mkdirSync, readFileSync, readdirSync, statSync, writeFileSync } from "node:fs";
+import {
+  existsSync,
+  mkdirSync,
+  readFileSync,
+  readdirSync,
+  renameSync,
+  statSync,
+  writeFileSync,
+} from "node:fs";
 import { join } from "node:path";
 import { attachTestHarness, launch, logDir, makeHome, testBuildPath, waitFor } from "./harness.mjs";
 
@@ -320,8 +328,17 @@ test("the address of a document's text serves it once, to the page", async () =>
 });
 
 test("Ctrl+O and Ctrl+N with their dialogs cancelled leave the open document open and its file untouched", async () => {
+  // It may be open already: it is read anew once its first item is another object.
+  await app.page.evaluate(() => (window.__firstItem = window.__TAVELIN_TEST__.store.pool.items[0]));
   await execute("OpenFileCommand", { path: dialogPath });
-  await waitFor(async () => (await pageState()).currentFile === dialogPath, { what: "the document" });
+  await waitFor(
+    () =>
+      app.page.evaluate((path) => {
+        const { store } = window.__TAVELIN_TEST__;
+        return store.file.currentFile === path && store.pool.items[0] !== window.__firstItem;
+      }, dialogPath),
+    { what: "the document read anew" },
+  );
   const before = {
     state: await pageState(),
     bytes: readFileSync(dialogPath),
@@ -357,4 +374,56 @@ test("Close empties the document and writes nothing", async () => {
   const state = await pageState();
   assert.deepEqual([state.currentFile, state.items, state.undo, state.redo], [null, 0, 0, 0]);
   assert.equal(read(newPath), text);
+});
+
+test("another program's version renamed over the open document is never written over unseen; the user chooses", async () => {
+  const conflictPath = join(lists, "shared.tvl");
+  const first = "cnfitem00000000000000001";
+  const added = "cnfitem00000000000000002";
+  const ours = (text) => [{ id: first, parent_id: "root", position: "a0", text }];
+  writeFileSync(conflictPath, JSON.stringify(ours("Milk")));
+  await execute("OpenFileCommand", { path: conflictPath });
+  await waitFor(async () => (await pageState()).currentFile === conflictPath, { what: "the document" });
+  /** Another program writes its version beside the document and renames it into place. */
+  const renameTheirsOver = (text) => {
+    const theirs = JSON.stringify([
+      ...ours(text),
+      { id: added, parent_id: "root", position: "a1", text: "Added elsewhere" },
+    ]);
+    writeFileSync(conflictPath + ".sync", theirs);
+    renameSync(conflictPath + ".sync", conflictPath);
+    return theirs;
+  };
+  const notice = () => app.page.$(".changed-elsewhere");
+
+  // Kept: the window's version goes over theirs under the same name.
+  let theirs = renameTheirsOver("Milk");
+  await updateText(first, "Milk and eggs");
+  await waitFor(notice, { what: "the notice of the other version" });
+  assert.equal(read(conflictPath), theirs);
+  await app.page.click(".changed-elsewhere-keep");
+  await waitFor(() => read(conflictPath) !== theirs, { what: "the window's version on disk" });
+  assert.deepEqual(
+    JSON.parse(read(conflictPath)).map((record) => record.text),
+    ["Milk and eggs"],
+  );
+  await waitFor(async () => (await notice()) === null, { what: "the notice to go" });
+
+  // Opened: their version, with the item it added, takes the window's place; nothing is written.
+  theirs = renameTheirsOver("Milk and eggs");
+  await updateText(first, "Bread");
+  await waitFor(notice, { what: "the notice of the other version" });
+  await app.page.click(".changed-elsewhere-open");
+  await waitFor(async () => JSON.parse((await pageState()).text).some((record) => record.id === added), {
+    what: "the other version in the window",
+  });
+  assert.equal(read(conflictPath), theirs);
+  await waitFor(async () => (await notice()) === null, { what: "the notice to go" });
+  // And the next edit saves over the version it read, keeping the added item.
+  await updateText(first, "Butter");
+  await waitFor(() => JSON.parse(read(conflictPath))[0].text === "Butter", { what: "the edit on disk" });
+  assert.deepEqual(
+    JSON.parse(read(conflictPath)).map((record) => record.id),
+    [first, added],
+  );
 });
