@@ -427,3 +427,77 @@ test("another program's version renamed over the open document is never written 
     [first, added],
   );
 });
+
+test("a cut, a delete and their undo give the file back as it was; a paste of plain lines takes nothing and says so", async () => {
+  const datedPath = join(lists, "dated.tvl");
+  const dated = (n, parent = "root") => ({
+    id: "dateditem" + String(n).padStart(15, "0"),
+    parent_id: parent,
+    position: "a" + n,
+    text: "Row " + n,
+    finished: n === 2,
+    finishedAt: n === 2 ? "2021-05-06T07:08:09.010Z" : null,
+    trashed: false,
+    trashedAt: null,
+    createdAt: "2020-01-0" + (n + 1) + "T10:00:00.000Z",
+    updatedAt: "2020-02-0" + (n + 1) + "T10:00:00.000Z",
+  });
+  const records = [dated(0), dated(1), dated(2), dated(3, dated(1).id)];
+  writeFileSync(datedPath, JSON.stringify(records));
+  await execute("OpenFileCommand", { path: datedPath });
+  await waitFor(async () => (await pageState()).currentFile === datedPath, { what: "the document" });
+  const original = read(datedPath);
+  const keys = async (...presses) => {
+    for (const press of presses) {
+      const [modifier, key] = press.includes("+") ? press.split("+") : [null, press];
+      if (modifier) await app.page.keyboard.down(modifier);
+      await app.page.keyboard.press(key);
+      if (modifier) await app.page.keyboard.up(modifier);
+    }
+  };
+  // The second row, a folder: cut, then undone.
+  await keys("ArrowDown", "ArrowDown");
+  await waitFor(
+    async () =>
+      (await app.page.evaluate(() => window.__TAVELIN_TEST__.store.ui.selection[0])) === records[1].id,
+    {
+      what: "the second row selected",
+    },
+  );
+  await keys("Control+KeyX");
+  await waitFor(() => JSON.parse(read(datedPath)).length === 2, { what: "the cut on disk" });
+  await keys("Control+KeyZ");
+  await waitFor(() => read(datedPath) === original, {
+    what: "the file as it was, after the undo of the cut",
+  });
+  // Deleted to the trash, then undone.
+  await keys("Delete");
+  await waitFor(() => read(datedPath) !== original, { what: "the delete on disk" });
+  await keys("Control+KeyZ");
+  await waitFor(() => read(datedPath) === original, {
+    what: "the file as it was, after the undo of the delete",
+  });
+
+  // Plain lines: nothing is taken, the file stays as it is, and a toast tells why.
+  await app.page.evaluate(() =>
+    window.__TAVELIN__.invoke("plugin:clipboard-manager|write_text", { text: "Milk\nEggs\nBread" }),
+  );
+  const before = statSync(datedPath).mtimeMs;
+  await keys("Control+KeyV");
+  const notice = await waitFor(
+    () =>
+      app.page.evaluate(
+        () =>
+          [...document.querySelectorAll(".toast[role=status]")]
+            .map((toast) => toast.textContent)
+            .find((text) => text.startsWith("The clipboard text was not pasted")) ?? null,
+      ),
+    { what: "the toast of the paste" },
+  );
+  assert.equal(
+    notice,
+    'The clipboard text was not pasted3 lines are not check-list lines ("- [ ] text") and were left out.',
+  );
+  assert.equal(read(datedPath), original);
+  assert.equal(statSync(datedPath).mtimeMs, before);
+});
