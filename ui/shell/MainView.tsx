@@ -11,7 +11,9 @@ import { ContextMenu } from "../core/views/ContextMenu";
 import { useRootStore } from "./root-store";
 import { useContainerSize } from "../core/views/use-container-size";
 import { useDocumentKeyBindings } from "../documents/document-key-bindings";
+import { useEntryKeyBindings } from "../core/input/entry-key-bindings";
 import { FilesDialog } from "../documents/FilesDialog";
+import { ChangedElsewhereNotice } from "../documents/ChangedElsewhereNotice";
 import { PrintDialog } from "../printing/PrintDialog";
 import { useCloseWhenSaved } from "../documents/close-window";
 import { useInputHeldWhileLoading } from "../documents/use-input-while-loading";
@@ -45,6 +47,7 @@ export const MainView = observer(function MainView() {
   useMouseDownHandler();
   useMouseUpHandler();
   useKeyboardBindings();
+  useEntryKeyBindings();
   useDocumentKeyBindings();
   useDuplicateModifierPoll();
   useContextMenuOpener();
@@ -70,6 +73,7 @@ export const MainView = observer(function MainView() {
       )}
       <ContextMenu />
       <FilesDialog />
+      <ChangedElsewhereNotice />
       <PrintDialog />
       <SettingsDialog />
       <ToastViewport>

@@ -27,7 +27,7 @@ export type KeyboardRowName = {
 // Ctrl+W, Ctrl+N and Ctrl+O are bound by the documents (their commands live there).
 // prettier-ignore
 const bindingTable = [
-  ["SelectAllWithKeyboard",           false, false],
+  ["SelectAllWithKeyboard",           true,  false],
   ["UndoWithKeyboard",                true,  false],
   ["RedoWithKeyboard",                true,  false],
   ["SelectFirstWithKeyboard",         false, false],
