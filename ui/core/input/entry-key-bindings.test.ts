@@ -3,7 +3,7 @@ import { runInAction } from "mobx";
 import { createStore } from "../testing/store";
 import { buildTree, enterContext, selectionAndPath, situations, type Situation } from "../testing/tree";
 import { entryKeyBindings } from "./entry-key-bindings";
-import { HotkeyRegistry } from "./hotkeyRegistry";
+import { HotkeyRegistry } from "./hotkey-registry";
 import { keyboardBindings } from "./keyboard-bindings";
 
 type Store = ReturnType<typeof createStore>;
