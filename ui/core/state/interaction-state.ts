@@ -97,6 +97,8 @@ export class UiState {
   showHelp = false;
   /** Why the latest paste was refused, for the user; a new refusal is a new object. */
   pasteRefusal: { readonly reason: string } | null = null;
+  /** The latest command that waited its turn and found its item gone, for the user; a new one is a new object. */
+  notAppliedCommand: { readonly description: string } | null = null;
 
   constructor(store: StateStore) {
     this.store = store;
@@ -115,6 +117,7 @@ export class UiState {
       settingsDialog: observableRef,
       showHelp: observableRef,
       pasteRefusal: observableRef,
+      notAppliedCommand: observableRef,
       context: computed,
       maxDisplayedColumns: computed,
       setContainerSize: action,
@@ -128,6 +131,7 @@ export class UiState {
       setCommandMenu: action,
       setPrintDialog: action,
       setSettingsDialog: action,
+      reportCommandNotApplied: action,
       updateShowHelp: action,
       addItemToSelection: action,
       addItemsToSelection: action,
@@ -205,6 +209,11 @@ export class UiState {
 
   setSettingsDialog(state: SettingsDialogState): void {
     this.settingsDialog = state;
+  }
+
+  /** Tells the user that a command given while other work ran found nothing to act on at its turn. */
+  reportCommandNotApplied(description: string): void {
+    this.notAppliedCommand = { description };
   }
 
   updateShowHelp(show: boolean): void {
