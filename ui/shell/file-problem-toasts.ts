@@ -51,13 +51,13 @@ function pasteProblem(store: RootStore): ToastOptions | null {
   return { title: "The clipboard text was not pasted", description: refusal.reason, kind: "warning" };
 }
 
-/** The toast for the latest command that came to its turn with its item gone, or none. */
+/** The toast for the latest command that no longer applied when its turn came, or none. */
 function notAppliedProblem(store: RootStore): ToastOptions | null {
   const command = store.ui.notAppliedCommand;
   if (command === null) return null;
   return {
     title: "An action was not carried out",
-    description: command.description + " Its item was removed by what ran before it.",
+    description: command.description + " It no longer applied once the work before it was done.",
     kind: "warning",
   };
 }
@@ -83,7 +83,7 @@ function toastSlot(toaster: Toaster, read: () => ToastOptions | null): () => voi
 /**
  * Tells the user in the window when a save or an open of a document fails, until the next result,
  * when the open document's file held bytes that had to be replaced, when a paste is
- * refused, and when an action given while other work ran found its item gone.
+ * refused, and when an action given while other work ran no longer applied at its turn.
  */
 export function useFileProblemToasts(): void {
   const store = useRootStore();

@@ -55,6 +55,12 @@ export abstract class Command<P extends CommandParams = CommandParams> {
   }
 
   abstract execute(store: CoreStore): void;
+
+  /**
+   * Runs right after the command's transaction committed, in the same turn, before any command
+   * waiting behind it: what follows the change but belongs to no undo step (editing a new item).
+   */
+  afterCommit(_store: CoreStore): void {}
 }
 
 /** A command whose `execute` waits (for the host, the clipboard, a dialog). */

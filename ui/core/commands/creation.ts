@@ -24,6 +24,7 @@ export interface CreateItemParams {
  */
 export class CreateChildCommand extends Command<CreateChildParams> {
   private parentId: string | undefined;
+  private createdId: string | undefined;
 
   canExecute(store: CoreStore): boolean {
     // Without a parent (Ctrl+Enter with nothing selected) there is nowhere to create: the key
@@ -51,7 +52,11 @@ export class CreateChildCommand extends Command<CreateChildParams> {
     const { parentId } = this;
     if (parentId === undefined || !this.appliesAtTurn(store)) return;
     const [position] = keysAtChildrenEnd(store.pool, parentId, 1);
-    addNewItem(store, parentId, position);
+    this.createdId = addNewItem(store, parentId, position);
+  }
+
+  override afterCommit(store: CoreStore): void {
+    startEditingNewItem(store, this.createdId);
   }
 
   private parentOf(store: CoreStore): string | undefined {
@@ -62,6 +67,7 @@ export class CreateChildCommand extends Command<CreateChildParams> {
 /** Creates a sibling right below a shown item, then edits it; the item is taken when given. */
 export class CreateItemCommand extends Command<CreateItemParams> {
   private referenceId: string | undefined;
+  private createdId: string | undefined;
 
   canExecute(store: CoreStore): boolean {
     return contextIsOneOf(store, ["edition", "selection", "contextmenu"]);
@@ -79,7 +85,11 @@ export class CreateItemCommand extends Command<CreateItemParams> {
     const row = this.referenceRow(store);
     if (row === undefined) return;
     const [position] = keysAfterLastOf(row.column, [row.item.id], 1);
-    addNewItem(store, row.column.columnId, position);
+    this.createdId = addNewItem(store, row.column.columnId, position);
+  }
+
+  override afterCommit(store: CoreStore): void {
+    startEditingNewItem(store, this.createdId);
   }
 
   private referenceRow(store: CoreStore): ColumnItem | undefined {
@@ -88,17 +98,20 @@ export class CreateItemCommand extends Command<CreateItemParams> {
   }
 }
 
-function addNewItem(store: CoreStore, parentId: string, position: string): void {
+/** The new item's id, for its editing after the commit. */
+function addNewItem(store: CoreStore, parentId: string, position: string): string {
   const id = createId();
   store.pool.addItem({ id, parent_id: parentId, position, text: "" });
-  // After the commit, so that selecting and editing the new item belong to no undo step.
-  setTimeout(() => startEditingNewItem(store, id), 0);
+  return id;
 }
 
-function startEditingNewItem(store: CoreStore, itemId: string): void {
-  // Undone, removed or trashed (with its parent, by a command that waited for this one's
-  // commit) before the timer fired: nothing to edit, and nothing to type into the trash.
-  if (!liesUnderRoot(store.pool, itemId)) return;
+/**
+ * Selects and edits the new item. After the commit, so that this belongs to no undo step, and in
+ * the creation's own turn: a command waiting behind it (a Delete given right after) finds the
+ * editing begun, and what is typed next lands in the new item.
+ */
+function startEditingNewItem(store: CoreStore, itemId: string | undefined): void {
+  if (itemId === undefined) return;
   runInAction(() => {
     selectAndOpen(store, itemId);
     store.ui.setEditingItemId(itemId);

@@ -39,9 +39,10 @@ export class CommandExecutor {
       if (isAsyncCommand(command)) {
         store.transactions
           .transactionAsync(() => command.execute(store), command.trigger)
+          .then(() => command.afterCommit(store))
           .catch((error: unknown) => console.error(asyncTransactionFailure, error));
-      } else {
-        store.transactions.transaction(() => command.execute(store), command.trigger);
+      } else if (store.transactions.transaction(() => command.execute(store), command.trigger)) {
+        command.afterCommit(store);
       }
     });
   }

@@ -16,7 +16,6 @@ import {
   ChangeEditCaretCommand,
   ChangeEditCaretDownCommand,
   ChangeTextCommand,
-  EnterEditCommand,
   ExitEditCommand,
 } from "./editing";
 import { SelectCommand } from "./selection";
@@ -176,7 +175,7 @@ describe("a creation given while a long change runs", () => {
     },
   );
 
-  it("edits nothing in the trash when Delete follows Ctrl+Enter", async () => {
+  it("edits nothing in the trash when Delete follows Ctrl+Enter: the editing has begun by the Delete's turn", async () => {
     const { store, finish } = busyStore();
     arrange(store, { selection: ["B"], path: ["B"] });
     give(
@@ -185,15 +184,11 @@ describe("a creation given while a long change runs", () => {
       new DeleteCommand(commandMap.DeleteWithKeyboard),
     );
     await finish();
-    const created = store.pool.getItemsByParentId(idOf("B")).find((item) => item.text === "")!;
-    expect(created).toBeDefined();
-    expect(liesUnderRoot(store.pool, created.id)).toBe(false);
-    expect(store.ui.editingItemId).toBeNull();
-    expect(store.ui.context).toBe("selection");
-    // The row above the trashed one is selected and opened; the trashed one is on no column.
-    expect(namesOf(store.ui.selection.concat(store.ui.path))).toEqual(["A", "A"]);
-    // A key typed now goes to no editor: Enter edits the selected row, which is not trashed.
-    give(store, new EnterEditCommand(commandMap.EnterEditWithKeyboard, { trigger: "ENTER_SELECTED_ITEM" }));
-    expect(liesUnderRoot(store.pool, store.ui.editingItemId!)).toBe(true);
+    const edited = store.ui.editingItemId!;
+    expect(namesOf([store.pool.getItemById(edited)!.parent_id])).toEqual(["B"]);
+    expect(liesUnderRoot(store.pool, edited)).toBe(true);
+    expect(store.pool.getItemsByParentId("trash")).toEqual([]);
+    // The Delete, given before the editing began, is not carried out inside it, and the user is told.
+    expect(store.ui.notAppliedCommand).toEqual({ description: commandMap.DeleteWithKeyboard.description });
   });
 });
