@@ -473,6 +473,33 @@ describe("a long column", () => {
     },
   );
 
+  it("scrolls a column that comes onto the screen anew to the anchor it comes with", async () => {
+    const store = createStore();
+    const keys = generateKeys(200);
+    store.transactions.transaction(() => {
+      const [folder, other] = generateKeys(2);
+      store.pool.addItem({ id: idOf("F"), parent_id: "root", position: folder, text: "F" });
+      store.pool.addItem({ id: idOf("A"), parent_id: "root", position: other, text: "A" });
+      keys.forEach((position, at) =>
+        store.pool.addItem({ id: idOf(`F${at}`), parent_id: idOf("F"), position, text: `F${at}` }),
+      );
+    }, store.triggers.CreateItemWithKeyboard);
+    runInAction(() => store.ui.setContainerSize(1400, 800));
+    arrange(store, { selection: ["A"], path: ["A"] });
+    const { container } = renderWithStore(store, <ColumnsContainer />);
+    // Set on the new viewport, which the test cannot reach before it is made.
+    const written = vi.spyOn(Element.prototype, "scrollTop", "set");
+    // An undo that brings back a selection in a column no longer kept.
+    act(() => arrange(store, { selection: ["F150"], path: ["F"] }));
+    // Before the next frame: in the commit's own task.
+    await Promise.resolve();
+    const viewport = container.querySelector(`.column[data-id="${idOf("F")}"] .overscroll-contain`);
+    // Its height not yet reported, the row's top goes to the viewport's top.
+    expect(written.mock.contexts.filter((element) => element === viewport).length).toBe(1);
+    expect(written.mock.calls.at(-1)).toEqual([12 + 150 * 35]);
+    written.mockRestore();
+  });
+
   it("reads no layout as a column appears: its sizes come when the engine reports them", async () => {
     const sizes = (["clientHeight", "scrollHeight", "scrollTop"] as const).map((name) =>
       vi.spyOn(Element.prototype, name, "get"),
