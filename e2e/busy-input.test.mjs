@@ -313,34 +313,44 @@ for (const [during, start] of [
   }
 }
 
-test("a drop released during the paste lands where it was released", async () => {
-  const path = await sixRows();
-  await startPaste();
-  const target = await rowBox(page, "row 3");
-  // The lower quarter of row 3: below it.
-  await dragTo(page, "row 1", { x: target.x, y: target.bottom - 3 });
-  await page.mouse.up();
-  // The pointer goes on elsewhere before the drop's turn.
-  const elsewhere = await rowBox(page, "row 2");
-  await page.mouse.move(elsewhere.x, elsewhere.y, { steps: 4 });
-  assert.equal(await transactionOpen(), true, "the paste ended before the drop: nothing overlapped");
-  await waitForIdle(6 + pasteLines);
-  const order = await page.evaluate(() =>
-    window.__TAVELIN_TEST__.store.pool
-      .getItemsByParentId("root")
-      .map((item) => item.text)
-      .filter((text) => text.startsWith("row")),
-  );
-  assert.deepEqual(order, ["row 2", "row 3", "row 1", "row 4", "row 5", "row 6"]);
-  await waitFor(
-    () => {
-      const records = readDocument(path);
-      const key = (text) => records.find((record) => record.text === text)?.position;
-      return key("row 3") < key("row 1") && key("row 1") < key("row 4");
-    },
-    { what: "the drop in the file", ...long },
-  );
-});
+for (const [what, holding, expected] of [
+  ["drop", [], ["row 2", "row 3", "row 1", "row 4", "row 5", "row 6"]],
+  ["copy by drag", ["Control"], ["row 1", "row 2", "row 3", "row 1", "row 4", "row 5", "row 6"]],
+]) {
+  test(`a ${what} released during the paste lands where it was released`, async () => {
+    const path = await sixRows();
+    await startPaste();
+    const target = await rowBox(page, "row 3");
+    // The lower quarter of row 3: below it.
+    await dragTo(page, "row 1", { x: target.x, y: target.bottom - 3 });
+    for (const key of holding) await page.keyboard.down(key);
+    await page.mouse.up();
+    for (const key of holding) await page.keyboard.up(key);
+    // The pointer goes on elsewhere before the drop's turn.
+    const elsewhere = await rowBox(page, "row 2");
+    await page.mouse.move(elsewhere.x, elsewhere.y, { steps: 4 });
+    assert.equal(await transactionOpen(), true, "the paste ended before the drop: nothing overlapped");
+    await waitFor(async () => !(await transactionOpen()), { what: "the paste and the drop to end", ...long });
+    const order = await page.evaluate(() =>
+      window.__TAVELIN_TEST__.store.pool
+        .getItemsByParentId("root")
+        .map((item) => item.text)
+        .filter((text) => text.startsWith("row")),
+    );
+    assert.deepEqual(order, expected);
+    await waitFor(
+      () => {
+        const records = readDocument(path).filter((record) => record.parent_id === "root");
+        const texts = records
+          .sort((x, y) => (x.position < y.position ? -1 : 1))
+          .map((record) => record.text)
+          .filter((text) => text.startsWith("row"));
+        return JSON.stringify(texts) === JSON.stringify(expected);
+      },
+      { what: "the drop in the file", ...long },
+    );
+  });
+}
 
 test("Ctrl+Enter then Delete during the paste edits nothing in the trash", async () => {
   await sixRows();
