@@ -56,6 +56,17 @@ function pasteProblem(store: RootStore): ToastOptions | null {
   return { title, description: refusal.reason, kind: "warning" };
 }
 
+/** The toast for the latest command that no longer applied when its turn came, or none. */
+function notAppliedProblem(store: RootStore): ToastOptions | null {
+  const command = store.ui.notAppliedCommand;
+  if (command === null) return null;
+  return {
+    title: "An action was not carried out",
+    description: command.description + " It no longer applied once the work before it was done.",
+    kind: "warning",
+  };
+}
+
 // Keeps at most one toast for what `read` answers: each new answer replaces the toast, and none
 // closes it.
 function toastSlot(toaster: Toaster, read: () => ToastOptions | null): () => void {
@@ -76,8 +87,8 @@ function toastSlot(toaster: Toaster, read: () => ToastOptions | null): () => voi
 
 /**
  * Tells the user in the window when a save or an open of a document fails, until the next result,
- * when the open document's file held bytes that had to be replaced, and when a paste is
- * refused.
+ * when the open document's file held bytes that had to be replaced, when a paste is
+ * refused, and when an action given while other work ran no longer applied at its turn.
  */
 export function useFileProblemToasts(): void {
   const store = useRootStore();
@@ -88,6 +99,7 @@ export function useFileProblemToasts(): void {
       toastSlot(toaster, () => openProblem(store)),
       toastSlot(toaster, () => replacedBytesNotice(store)),
       toastSlot(toaster, () => pasteProblem(store)),
+      toastSlot(toaster, () => notAppliedProblem(store)),
     ];
     return () => slots.forEach((dispose) => dispose());
   }, [store, toaster]);

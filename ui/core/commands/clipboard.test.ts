@@ -305,6 +305,37 @@ describe("PasteCommand", () => {
     expect(host.saves.at(-1)).toBe(store.pool.poolToJSON());
   });
 
+  it("brings back the selection and path with the last slice of a long paste's undo and redo, before a waiting command runs", async () => {
+    const store = fixture();
+    const lines = Array.from({ length: 600 }, (_, at) => "- [ ] line " + at);
+    clipboardHost({ read: async () => lines.join("\n") });
+    arrange(store, { selection: ["C"] });
+    await run(store, paste());
+    const steps = [
+      // The undo brings back those of before the paste; the redo those of before the undo.
+      { take: () => store.transactions.undo(), after: { selection: ["B1"], path: ["B"] }, expected: 6 },
+      {
+        take: () => store.transactions.redo(),
+        after: { selection: ["A"], path: ["B", "B1"] },
+        expected: 606,
+      },
+    ];
+    const restored = [
+      { selection: ["C"], path: [] },
+      { selection: ["B1"], path: ["B"] },
+    ];
+    for (const [at, { take, after, expected }] of steps.entries()) {
+      arrange(store, after);
+      take();
+      const seenByNext: unknown[] = [];
+      store.transactions.whenIdle(() => seenByNext.push(selectionAndPath(store)));
+      for (let turn = 0; turn < 8; turn++) await settle();
+      expect(store.pool.items).toHaveLength(expected);
+      expect(seenByNext).toEqual([restored[at]]);
+      expect(selectionAndPath(store)).toEqual(restored[at]);
+    }
+  });
+
   it("pastes back what a cut took, as the same tree", async () => {
     const store = fixture();
     let clipboard = "";

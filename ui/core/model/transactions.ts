@@ -362,6 +362,7 @@ export class TransactionManager {
   private restoreSelectionAndPath(record: Transaction): void {
     this.store.ui.selection.replace(record.selection.slice());
     this.store.ui.path.replace(record.path.slice());
+    this.store.ui.endEditingOutsideRoot();
   }
 
   private close(): void {
