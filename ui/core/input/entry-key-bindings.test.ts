@@ -78,7 +78,17 @@ describe("the keys into a document with nothing selected", () => {
       ];
       for (const { keys, callback, options } of bindings) registry.register(keys, callback, options);
       const event = press(store, registry, key);
-      return [situation, key, selectionAndPath(store), store.pool.items.length, event.defaultPrevented];
+      // A created item's id is new in each run: it is named by what it is, not by its id.
+      const known = new Set(["A", "A1", "B", "C", "root", "trash"]);
+      const named = (ids: readonly string[]) => ids.map((id) => (known.has(id) ? id : "new item"));
+      const { selection, path } = selectionAndPath(store);
+      return [
+        situation,
+        key,
+        { selection: named(selection), path: named(path) },
+        store.pool.items.length,
+        event.defaultPrevented,
+      ];
     };
     expect(cases.map(([situation, key]) => outcome(situation, key, true))).toEqual(
       cases.map(([situation, key]) => outcome(situation, key, false)),
