@@ -30,7 +30,7 @@ import {
   testBuildPath,
   waitFor,
 } from "./harness.mjs";
-import { sign, startUpdateServer } from "./update-server.mjs";
+import { releaseComment, sign, startUpdateServer } from "./update-server.mjs";
 
 let server;
 let base;
@@ -310,6 +310,24 @@ test("the download: its events in order, and each refusal answered while the pro
       installer.length,
     );
 
+    // A file signed for an older release or for another target is refused before it is asked for.
+    for (const [version, target] of [
+      ["0.1.30", "linux-x86_64"],
+      ["0.1.40", "windows-x86_64"],
+    ]) {
+      const asked = server.requests().length;
+      const comment = releaseComment(version, target);
+      const mixed = await attempt({ file: "files/good.exe" }, sign(join(files, "good.exe"), { comment }));
+      assert.deepEqual(mixed, {
+        answer: {
+          ok: false,
+          error: `Installation error: the download is signed for another release ("${comment}", not "${releaseComment()}")`,
+        },
+        events: [],
+      });
+      assert.deepEqual(server.requests().slice(asked), [manifestPath]);
+    }
+
     const oversized = await attempt({ headers: { "Content-Length": "600000000" } });
     assert.deepEqual(oversized, {
       answer: {
@@ -385,19 +403,44 @@ function residentBytes(pid) {
   return Number(/VmRSS:\s+(\d+) kB/.exec(readFileSync(`/proc/${pid}/status`, "utf8"))[1]) * 1024;
 }
 
-test("an endless manifest is cut off at its bound and takes no memory to speak of", async () => {
+test("an endless manifest or redirect is cut off at its bound and takes no memory to speak of", async () => {
   server.setRoutes({ [manifestPath]: { status: 204 } });
-  const app = await launchWith({});
+  const app = await launchWith({ TAVELIN_TEST_MANIFEST_TIME_LIMIT_MS: "3000" });
   try {
     assert.deepEqual(await check(app), { ok: true, value: noUpdate });
     const before = residentBytes(app.child.pid);
+    const grownBy = () => residentBytes(app.child.pid) - before;
     server.setRoutes({ [manifestPath]: { body: '{"version": "0.1.40", "notes": "', endless: true } });
     assert.deepEqual(await check(app), {
       ok: false,
       error: "Error checking for updates: the manifest is larger than 1048576 bytes",
     });
-    const grown = residentBytes(app.child.pid) - before;
-    assert.ok(grown < 50 * 1024 * 1024, `the host grew by ${grown} bytes`);
+    assert.ok(grownBy() < 50 * 1024 * 1024, `the host grew by ${grownBy()} bytes`);
+
+    // A redirect whose body never ends is followed at once, its body unread.
+    const endlessHop = (to) => ({ status: 302, headers: { Location: to }, body: "", endless: true });
+    server.setRoutes({
+      [manifestPath]: endlessHop(`${base}/final.json`),
+      "/updates/final.json": { status: 204 },
+    });
+    assert.deepEqual(await check(app), { ok: true, value: noUpdate });
+    assert.ok(grownBy() < 50 * 1024 * 1024, `the host grew by ${grownBy()} bytes`);
+    server.setRoutes({
+      [manifestPath]: manifest(linuxEntry(`${base}/files/hop`, goodSignature())),
+      "/updates/files/hop": endlessHop(`${base}/files/good.exe`),
+      "/updates/files/good.exe": { file: "files/good.exe" },
+    });
+    assert.equal((await check(app)).value?.available, true);
+    // The download itself is a Windows file: it is refused after it arrived whole.
+    assert.deepEqual(await install(app), { ok: false, error: "Installation error: invalid updater binary format" });
+    assert.ok(grownBy() < 50 * 1024 * 1024, `the host grew by ${grownBy()} bytes`);
+
+    // A manifest that drips ends at its time limit.
+    server.setRoutes({ [manifestPath]: { body: '{"version": "0.1.40"}', drip: 0.5 } });
+    assert.deepEqual(await check(app), {
+      ok: false,
+      error: "Error checking for updates: the manifest did not end within 3 s",
+    });
   } finally {
     await app.stop();
     app.cleanup();
@@ -496,6 +539,11 @@ function installedCopy(home) {
 }
 
 const newProgramPath = join(repoRoot, "build", "test-build", "update_test_program");
+const needsLibraryPath = join(repoRoot, "build", "test-build", "update_test_needs_library");
+
+// The arguments the stand-in new version recorded, each from its bytes.
+const recordedArguments = (file) =>
+  JSON.parse(readFileSync(file, "utf8")).map((bytes) => Buffer.from(bytes).toString("utf8"));
 
 test("Install & Restart replaces the installed program after the pending save and starts it with the same arguments", async () => {
   const home = makeHome();
@@ -527,7 +575,7 @@ test("Install & Restart replaces the installed program after the pending save an
     assert.deepEqual(await app.exited, { code: 0, signal: null });
     assert.equal(readFileSync(doc, "utf8"), saved);
     await waitFor(() => existsSync(recorded), { what: "the new version's start" });
-    assert.deepEqual(JSON.parse(readFileSync(recorded, "utf8")), [doc]);
+    assert.deepEqual(recordedArguments(recorded), [doc]);
     assert.deepEqual(readFileSync(program), readFileSync(newProgramPath));
     assert.equal(statSync(program).mode & 0o7777, 0o750);
     assert.deepEqual(readdirSync(folder), ["tavelin"]);
@@ -569,7 +617,7 @@ test("an installed program that cannot replace itself, or a new one that cannot 
     assert.deepEqual(await install(app), {
       ok: false,
       error:
-        "Installation error: the new version did not start (execv: Exec format error); the previous version is back in place",
+        "Installation error: the update could not start (posix_spawn: Exec format error); the previous version is back in place",
     });
     assert.equal(app.child.exitCode, null);
     assert.deepEqual(readFileSync(program), before);
@@ -586,6 +634,52 @@ test("an installed program that cannot replace itself, or a new one that cannot 
   } finally {
     await app.stop();
     app.cleanup();
+  }
+});
+
+test("a new version that ends before it runs gets the previous one back, which goes on as the instance", async () => {
+  const home = makeHome();
+  const { folder, program } = installedCopy(home);
+  const before = readFileSync(program);
+  const cases = [
+    { name: "exits-1", file: newProgramPath, env: { TAVELIN_TEST_EXIT_AT_ONCE: "1" }, ended: "it ended with exit code 1" },
+    { name: "needs-library", file: needsLibraryPath, env: {}, ended: "it ended with exit code 127" },
+  ];
+  try {
+    for (const { name, file, env, ended } of cases) {
+      copyFileSync(file, join(files, name));
+      server.setRoutes({
+        [manifestPath]: manifest(linuxEntry(`${base}/files/${name}`, sign(join(files, name)))),
+        [`/updates/files/${name}`]: { file: `files/${name}` },
+      });
+      const app = await launchWith(env, { home, program });
+      try {
+        await app.page.waitForSelector(".update-toast-action");
+        await (await app.page.$(".update-toast-action")).click();
+        const text = `The update could not start (${ended}); the previous version is back in place.`;
+        await app.page.waitForFunction(
+          (text) => [...document.querySelectorAll(".toast-description")].some((node) => node.textContent === text),
+          { timeout: 60000 },
+          text,
+        );
+        assert.equal(app.child.exitCode, null, name);
+        assert.deepEqual(readFileSync(program), before, name);
+        assert.deepEqual(readdirSync(folder), ["tavelin"], name);
+        // It is the program's instance again: a second launch hands its arguments over and ends.
+        const second = await startProgram({ home, program, args: [join(home, `${name}.tvl`)] });
+        const killer = setTimeout(() => second.child.kill("SIGKILL"), 15000);
+        assert.deepEqual(await second.exited, { code: 0, signal: null }, name);
+        clearTimeout(killer);
+        await waitFor(
+          () => readFileSync(join(logDir(home), "Tavelin.log"), "utf8").includes(`${name}.tvl`),
+          { what: `the hand-over after ${name}` },
+        );
+      } finally {
+        await app.stop();
+      }
+    }
+  } finally {
+    rmSync(home, { recursive: true, force: true });
   }
 });
 

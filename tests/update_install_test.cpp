@@ -14,7 +14,7 @@
 #include "build_config.h"
 #include "test_files.h"
 #include "updates/download.h"
-#include "updates/installer.h"
+#include "updates/new_version.h"
 #include "updates/self_update.h"
 #include "updates/signature.h"
 #include "updates/update_endpoint.h"
@@ -87,7 +87,7 @@ class Signature : public testing::TestWithParam<SignatureRow> {};
 
 TEST_P(Signature, IsCheckedAgainstThePublicKey) {
   const auto& row = GetParam();
-  const Status verified = verify_update_signature(row.data, row.signature, row.key);
+  const auto verified = verify_update_signature(row.data, row.signature, row.key);
   if (row.error.empty())
     EXPECT_TRUE(verified) << verified.error();
   else
@@ -146,18 +146,13 @@ TEST(ReleaseKey, IsNotTheTestKey) {
   EXPECT_NE(std::string(build::updater_public_key), test_key);
 }
 
-// A ZIP archive (or a .tar.gz) of the given entries; an entry named "link -> target" is a
-// symbolic link.
-std::string zip_of(const std::vector<std::pair<std::string, std::string>>& entries, bool tarball = false) {
+// A .tar.gz of the given entries; an entry named "link -> target" is a symbolic link.
+std::string tarball_of(const std::vector<std::pair<std::string, std::string>>& entries) {
   std::string bytes(1 << 16, '\0');
   std::size_t used = 0;
   archive* writer = archive_write_new();
-  if (tarball) {
-    archive_write_set_format_pax_restricted(writer);
-    archive_write_add_filter_gzip(writer);
-  } else {
-    archive_write_set_format_zip(writer);
-  }
+  archive_write_set_format_pax_restricted(writer);
+  archive_write_add_filter_gzip(writer);
   archive_write_open_memory(writer, bytes.data(), bytes.size(), &used);
   for (const auto& [name, content] : entries) {
     archive_entry* entry = archive_entry_new();
@@ -185,9 +180,7 @@ TEST(ProgramInUpdate, IsTheElfFileItselfOrTheOneInATarball) {
   const std::string elf =
       "\x7f"
       "ELF program";
-  const auto tarball = [](const std::vector<std::pair<std::string, std::string>>& entries) {
-    return zip_of(entries, true);
-  };
+  const auto tarball = tarball_of;
   const struct {
     std::string bytes;
     std::string program_or_error;
@@ -206,110 +199,7 @@ TEST(ProgramInUpdate, IsTheElfFileItselfOrTheOneInATarball) {
   }
 }
 
-const std::vector<std::string> my_lists = {"C:\\Users\\me\\My lists\\home.tvl"};
-
-struct KindRow {
-  const char* name;
-  std::string bytes;
-  // The program and arguments with "<folder>" for the private folder, or the error.
-  std::string program;
-  Lines arguments;
-  std::string error;
-};
-
-class InstallerKindRows : public testing::TestWithParam<KindRow> {};
-
-TEST_P(InstallerKindRows, DecideWhatIsStartedFromAPrivateFolder) {
-  const auto& row = GetParam();
-  TempFolder root;
-  auto launch = prepare_installer(row.bytes, {"Tavelin", "0.1.40"}, root.path(), my_lists, std::nullopt);
-  if (!row.error.empty()) {
-    ASSERT_FALSE(launch);
-    EXPECT_EQ(launch.error(), row.error);
-    return;
-  }
-  ASSERT_TRUE(launch) << launch.error();
-  std::vector<fs::path> folders(fs::directory_iterator(root.path()), fs::directory_iterator());
-  ASSERT_EQ(folders.size(), 1u);
-  EXPECT_TRUE(std::regex_match(folders[0].filename().string(), std::regex("Tavelin-0\\.1\\.40-updater-.{6}")));
-  struct stat info {};
-  ASSERT_EQ(::stat(folders[0].c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0700u);
-  const auto local = [&](std::string text) {
-    return std::regex_replace(text, std::regex("<folder>"), folders[0].string());
-  };
-  EXPECT_EQ(launch.value().program, local(row.program));
-  Lines expected;
-  for (const auto& argument : row.arguments) expected.push_back(local(argument));
-  EXPECT_EQ(launch.value().arguments, expected);
-  EXPECT_EQ(read_file(fs::path(launch.value().program == "msiexec.exe" ? launch.value().arguments[1]
-                                                                       : launch.value().program))
-                .substr(0, 2),
-            row.bytes.starts_with("PK") ? std::string("MZ") : row.bytes.substr(0, 2));
-}
-
-const std::string ole = std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + "package";
-const Lines nsis_arguments = {"/P", "/R", "/UPDATE", "/ARGS", my_lists[0]};
-const Lines msi_arguments(const std::string& package) {
-  return {"/i", package, "/passive", "/promptrestart", "AUTOLAUNCHAPP=True",
-          // The worked example: three quotes, the argument with its blanks, three quotes.
-          "LAUNCHAPPARGS=\"\"\"C:\\Users\\me\\My lists\\home.tvl\"\"\""};
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Rows, InstallerKindRows,
-    testing::Values(KindRow{"ZipHoldingAnExe", zip_of({{"notes.txt", "x"}, {"a.exe", "MZ setup"}}), "<folder>/a.exe",
-                            nsis_arguments, ""},
-                    KindRow{"ZipHoldingAnUpperCaseExe",
-                            zip_of({{"Setup.EXE", "MZ setup"}}),
-                            "",
-                            {},
-                            "binary for the current target not found in the archive"},
-                    KindRow{"Mz", "MZ\x90\x00 nsis", "<folder>/Tavelin-0.1.40-installer.exe", nsis_arguments, ""},
-                    KindRow{"Ole", ole, "msiexec.exe", msi_arguments("<folder>/Tavelin-0.1.40-installer.msi"), ""},
-                    KindRow{"Hello", "hello", "", {}, "invalid updater binary format"}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-TEST(InstallerKind, KnowsEveryZipMarkAndTheShortestPrefixes) {
-  using namespace std::string_literals;
-  for (const auto& bytes : {"PK\x03\x04"s, "PK\x05\x06"s, "PK\x07\x08"s, "PK00PK\x03\x04"s})
-    EXPECT_EQ(detect_installer_kind(bytes).value(), InstallerKind::Zip);
-  EXPECT_EQ(detect_installer_kind("MZ").value(), InstallerKind::Nsis);
-  for (const auto& bytes : {"PK\x03"s, "M"s, ole.substr(0, 7), ""s}) EXPECT_FALSE(detect_installer_kind(bytes));
-}
-
-TEST(ZipExtraction, RefusesEntriesThatLeaveTheFolderOrAreLinks) {
-  for (const auto& entries : std::vector<std::vector<std::pair<std::string, std::string>>>{
-           {{"../a.exe", "MZ"}}, {{"/tmp/a.exe", "MZ"}}, {{"x/../../a.exe", "MZ"}}, {{"a.exe -> /bin/sh", ""}}}) {
-    TempFolder folder;
-    const Status extracted = extract_zip(zip_of(entries), folder.path());
-    EXPECT_FALSE(extracted) << entries[0].first;
-    EXPECT_FALSE(fs::exists(folder.path() / "a.exe"));
-  }
-}
-
-struct EscapeRow {
-  const char* argument;
-  const char* escaped;
-};
-
-class LaunchArgument : public testing::TestWithParam<EscapeRow> {};
-
-TEST_P(LaunchArgument, IsEscapedForTheMsiProperty) {
-  EXPECT_EQ(escape_launch_argument(GetParam().argument), GetParam().escaped);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Rows, LaunchArgument,
-    testing::Values(EscapeRow{"", R"("""")"}, EscapeRow{R"(C:\docs\home.tvl)", R"(C:\docs\home.tvl)"},
-                    EscapeRow{"--file=a b", R"(--file=""a b"")"}, EscapeRow{R"(say "hi")", R"(""say """"hi"""""")"},
-                    EscapeRow{R"(C:\Users\me\My lists\home.tvl)", R"(""C:\Users\me\My lists\home.tvl"")"}));
-
-TEST(LaunchArguments, WithoutProgramArgumentsEndInAnEmptyPropertyOrArgs) {
-  EXPECT_EQ(msi_launch("C:\\t\\p.msi", {}, "C:\\Windows").program, "C:\\Windows\\System32\\msiexec.exe");
-  EXPECT_EQ(msi_launch("C:\\t\\p.msi", {}, std::nullopt).arguments.back(), "LAUNCHAPPARGS=\"\"");
-  EXPECT_EQ(nsis_launch("/t/i.exe", {}).arguments, (Lines{"/P", "/R", "/UPDATE", "/ARGS"}));
-}
+const std::vector<std::string> my_lists = {"/home/me/My lists/home.tvl"};
 
 // A network that serves one scripted download and counts the requests.
 class ScriptedNetwork : public UpdateNetwork {
@@ -432,9 +322,9 @@ TEST_F(Install, AGoodUpdateReplacesTheProgramWithItsModeAndStartsItWithTheArgume
 TEST_F(Install, ANewVersionThatDoesNotStartLeavesThePreviousOneInPlace) {
   pend("update-program.minisig");
   network.chunks = {new_program};
-  refusal = "execve: Exec format error";
+  refusal = "it ended with exit code 127";
   EXPECT_EQ(run().error(),
-            "Installation error: the new version did not start (execve: Exec format error); the previous version is "
+            "Installation error: the update could not start (it ended with exit code 127); the previous version is "
             "back in place");
   EXPECT_EQ(read_file(installed / "tavelin"), "the running program");
   EXPECT_EQ(fs::status(installed / "tavelin").permissions(), fs::perms(0750));
@@ -482,6 +372,8 @@ struct FailureRow {
   std::string error;
   // The events after the call, as "S", "P" and "F".
   std::string events;
+  // The download's requests: none when the signature or the address is refused.
+  int requests = 1;
 };
 
 class InstallFailure : public Install, public testing::WithParamInterface<FailureRow> {};
@@ -500,6 +392,8 @@ TEST_P(InstallFailure, AnswersAnInstallationErrorAndKeepsRunning) {
   for (const auto& event : events)
     kinds += event == finished ? 'F' : (event.find("\"Started\"") != std::string::npos ? 'S' : 'P');
   EXPECT_EQ(kinds, row.events);
+  EXPECT_EQ(network.requests, row.requests);
+  EXPECT_EQ(installed_files(), Lines{"tavelin"});
   EXPECT_TRUE(launches.empty());
   EXPECT_FALSE(app.pending_update.update);
 }
@@ -512,8 +406,14 @@ INSTANTIATE_TEST_SUITE_P(
         FailureRow{"NotFound", [](Updater&, ScriptedNetwork& n) { n.status = 404; }, "update-payload.ED.minisig",
                    "https://u/t.exe", "`Download request failed with status: 404 Not Found`", ""},
         FailureRow{"PlainHttpDownload", as_is, "update-payload.ED.minisig", "http://u/t.exe",
-                   "The download address must use a secure protocol like `https`.", ""},
-        FailureRow{"BadSignature", as_is, "update-payload.other-key.minisig", "https://u/t.exe", different_key, "SPF"},
+                   "The download address must use a secure protocol like `https`.", "", 0},
+        FailureRow{"BadSignature", as_is, "update-payload.other-key.minisig", "https://u/t.exe", different_key, "", 0},
+        FailureRow{"SignedForAnOlderVersion", as_is, "update-payload.old-version.minisig", "https://u/t.exe",
+                   R"(the download is signed for another release ("tavelin 0.1.30 linux-x86_64", not "tavelin 0.1.40 linux-x86_64"))",
+                   "", 0},
+        FailureRow{"SignedForAnotherTarget", as_is, "update-payload.other-target.minisig", "https://u/t.exe",
+                   R"(the download is signed for another release ("tavelin 0.1.40 windows-x86_64", not "tavelin 0.1.40 linux-x86_64"))",
+                   "", 0},
         FailureRow{"EmptyBody", [](Updater&, ScriptedNetwork& n) { n.chunks = {}; }, "update-payload.ED.minisig",
                    "https://u/t.exe", failed, "F"},
         FailureRow{"TooLargeByItsLength",

@@ -5,7 +5,6 @@
 #include "logging/logging.h"
 #include "support/json_depth.h"
 #include "support/url.h"
-#include "updates/download.h"
 #include "updates/self_update.h"
 #include "updates/signature.h"
 #include "updates/update_endpoint.h"
@@ -123,19 +122,39 @@ std::vector<std::string> program_arguments(const UpdateHost& host) {
   return {arguments.begin() + 1, arguments.end()};
 }
 
+// The download must be signed for the release offered: the manifest is not signed, and could
+// otherwise offer an older release, or another target's, as this one.
+Status check_release_comment(const std::string& comment, const AvailableUpdate& update) {
+  const std::string expected = release_comment(update.version, update.target);
+  if (comment == expected) return success();
+  return Status::failure("the download is signed for another release (\"" + comment + "\", not \"" + expected +
+                         "\")");
+}
+
+Status check_replaceable(const Updater& updater) {
+  if (const auto reason = why_program_is_not_replaceable(updater.program))
+    return Status::failure("this copy cannot replace itself: " + *reason);
+  return success();
+}
+
 // Download, signature check and the replacement of the program, which then starts with the
 // program's arguments; answers the error of the first step that fails, with the previous program
 // back in place.
 Status install(const Updater& updater, const AvailableUpdate& update) {
+  // Before the download too: the copy may have become unreplaceable since the offer.
+  if (Status replaceable = check_replaceable(updater); !replaceable) return replaceable;
+  // The signature and its comment come with the manifest: a download for another release is
+  // refused before a byte of it is asked for.
+  auto signature = UpdateSignature::read(update.download.signature, updater.public_key);
+  if (!signature) return Status::failure(signature.error());
+  if (Status signed_for = check_release_comment(signature.value().trusted_comment(), update); !signed_for)
+    return signed_for;
   auto bytes = download_installer(updater, update);
   if (!bytes) return Status::failure(bytes.error());
-  if (Status verified = verify_update_signature(bytes.value(), update.download.signature, updater.public_key);
-      !verified)
-    return verified;
+  if (Status verified = signature.value().verify(bytes.value()); !verified) return verified;
   auto program = program_in_update(bytes.value());
   if (!program) return Status::failure(program.error());
-  if (const auto reason = why_program_is_not_replaceable(updater.program))
-    return Status::failure("this copy cannot replace itself: " + *reason);
+  if (Status replaceable = check_replaceable(updater); !replaceable) return replaceable;
   auto replaced = replace_program(updater.program, program.value());
   if (!replaced) return Status::failure(replaced.error());
   log_debug(updater_service_log_target, "running on_before_exit hook");
@@ -145,8 +164,8 @@ Status install(const Updater& updater, const AvailableUpdate& update) {
   // Started: the process is ending.
   if (started) return success();
   if (Status restored = restore_previous_program(replacement); !restored)
-    return Status::failure("the new version did not start (" + started.error() + ") and " + restored.error());
-  return Status::failure("the new version did not start (" + started.error() +
+    return Status::failure("the update could not start (" + started.error() + ") and " + restored.error());
+  return Status::failure("the update could not start (" + started.error() +
                          "); the previous version is back in place");
 }
 
