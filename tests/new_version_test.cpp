@@ -67,15 +67,20 @@ TEST(NewVersionStart, OneThatEndsBeforeItRunsFailsWithHowItEnded) {
   }
 }
 
+// Holds a shared lock on the file $1 in this very process, as the program does, and runs on.
+const std::string take_lock =
+    "exec python3 -c 'import fcntl, sys, time; f = open(sys.argv[1]); fcntl.flock(f, fcntl.LOCK_SH); "
+    "time.sleep(120)' \"$1\"";
+
 TEST(NewVersionStart, RunsOnceItHoldsTheLockOrOutlivesTheGrace) {
   TempFolder folder;
   const fs::path lock = folder.path() / "lock";
   write_file(lock, "");
   // Holding the lock counts at once, long before the grace ends.
   const auto started_at = std::chrono::steady_clock::now();
-  Child locker{shell("exec flock -s \"$1\" sleep 120", {lock.string()})};
-  EXPECT_TRUE(wait_until_running(locker.pid, lock, 120s));
-  EXPECT_LT(std::chrono::steady_clock::now() - started_at, 60s);
+  Child locker{shell(take_lock, {lock.string()})};
+  EXPECT_TRUE(wait_until_running(locker.pid, lock, 30s));
+  EXPECT_LT(std::chrono::steady_clock::now() - started_at, 15s);
   EXPECT_EQ(::waitpid(locker.pid, nullptr, WNOHANG), 0) << "the child still runs";
   // A lock held by another process does not count for this one.
   Child other{shell("exec sleep 120")};
@@ -87,8 +92,8 @@ TEST(NewVersionStart, ASecondChildHoldingNoLockCountsOnlyByTheGrace) {
   TempFolder folder;
   const fs::path lock = folder.path() / "lock";
   write_file(lock, "");
-  Child locker{shell("exec flock -s \"$1\" sleep 120", {lock.string()})};
-  ASSERT_TRUE(wait_until_running(locker.pid, lock, 120s));
+  Child locker{shell(take_lock, {lock.string()})};
+  ASSERT_TRUE(wait_until_running(locker.pid, lock, 30s));
   // Were another's lock taken for its own, this would answer before its end.
   const Status running = wait_until_running(shell("sleep 0.3; exit 3"), lock, 120s);
   EXPECT_EQ(running ? std::string("runs") : running.error(), "it ended with exit code 3");

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <deque>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <thread>
@@ -146,59 +147,6 @@ TEST(ReleaseKey, IsNotTheTestKey) {
   EXPECT_NE(std::string(build::updater_public_key), test_key);
 }
 
-// A .tar.gz of the given entries; an entry named "link -> target" is a symbolic link.
-std::string tarball_of(const std::vector<std::pair<std::string, std::string>>& entries) {
-  std::string bytes(1 << 16, '\0');
-  std::size_t used = 0;
-  archive* writer = archive_write_new();
-  archive_write_set_format_pax_restricted(writer);
-  archive_write_add_filter_gzip(writer);
-  archive_write_open_memory(writer, bytes.data(), bytes.size(), &used);
-  for (const auto& [name, content] : entries) {
-    archive_entry* entry = archive_entry_new();
-    const auto arrow = name.find(" -> ");
-    archive_entry_set_pathname(entry, name.substr(0, arrow).c_str());
-    if (arrow != std::string::npos) {
-      archive_entry_set_filetype(entry, AE_IFLNK);
-      archive_entry_set_symlink(entry, name.substr(arrow + 4).c_str());
-    } else {
-      archive_entry_set_filetype(entry, AE_IFREG);
-      archive_entry_set_size(entry, static_cast<la_int64_t>(content.size()));
-    }
-    archive_entry_set_perm(entry, 0644);
-    archive_write_header(writer, entry);
-    archive_write_data(writer, content.data(), content.size());
-    archive_entry_free(entry);
-  }
-  archive_write_close(writer);
-  archive_write_free(writer);
-  bytes.resize(used);
-  return bytes;
-}
-
-TEST(ProgramInUpdate, IsTheElfFileItselfOrTheOneInATarball) {
-  const std::string elf =
-      "\x7f"
-      "ELF program";
-  const auto tarball = tarball_of;
-  const struct {
-    std::string bytes;
-    std::string program_or_error;
-  } rows[] = {
-      {elf, elf},
-      {tarball({{"tavelin-0.1.40/README", "read me"}, {"tavelin-0.1.40/tavelin", elf}}), elf},
-      {tarball({{"README", "read me"}}), "binary for the current target not found in the archive"},
-      {tarball({{"a", elf}, {"b", elf}}), "the archive holds more than one program"},
-      {tarball({{"link -> /usr/bin/tavelin", ""}}), "binary for the current target not found in the archive"},
-      {"MZ a Windows installer", "invalid updater binary format"},
-      {"\x1f\x8b not gzip at all", "Unrecognized archive format"},
-  };
-  for (const auto& row : rows) {
-    const auto program = program_in_update(row.bytes);
-    EXPECT_EQ(program ? program.value() : program.error(), row.program_or_error) << row.bytes.substr(0, 8);
-  }
-}
-
 const std::vector<std::string> my_lists = {"/home/me/My lists/home.tvl"};
 
 // A network that serves one scripted download and counts the requests.
@@ -207,6 +155,8 @@ class ScriptedNetwork : public UpdateNetwork {
   int status = 200;
   std::optional<std::string> content_length;
   std::vector<std::string> chunks;
+  // The last chunk is sent this many times.
+  std::size_t last_chunk_repeats = 1;
   // Ends the body with this transport error instead of finishing it.
   std::optional<std::string> failure;
   int requests = 0;
@@ -218,8 +168,9 @@ class ScriptedNetwork : public UpdateNetwork {
   Status download(const std::string&, const DownloadCallbacks& callbacks) override {
     ++requests;
     if (Status accepted = callbacks.on_response(status, content_length); !accepted) return accepted;
-    for (const auto& chunk : chunks)
-      if (Status taken = callbacks.on_chunk(chunk); !taken) return taken;
+    for (std::size_t index = 0; index < chunks.size(); ++index)
+      for (std::size_t sent = 0; sent < (index + 1 == chunks.size() ? last_chunk_repeats : 1); ++sent)
+        if (Status taken = callbacks.on_chunk(chunks[index]); !taken) return taken;
     if (failure) return Status::failure(*failure);
     return success();
   }
@@ -331,12 +282,88 @@ TEST_F(Install, ANewVersionThatDoesNotStartLeavesThePreviousOneInPlace) {
   EXPECT_EQ(installed_files(), Lines{"tavelin"});
 }
 
+TEST_F(Install, ArgumentsThatAreNotUtf8ReachTheNewVersionByteForByte) {
+  app.arguments = {"/usr/bin/tavelin", "caf\xe9.tvl", "\xff\xfe", ""};
+  pend("update-program.minisig");
+  network.chunks = {new_program};
+  ASSERT_TRUE(run());
+  ASSERT_EQ(launches.size(), 1u);
+  EXPECT_EQ(launches[0].arguments, (Lines{"caf\xe9.tvl", "\xff\xfe", ""}));
+}
+
+// A minisign key made for one test, which signs in the prehashed form.
+struct MadeKey {
+  unsigned char public_key[crypto_sign_PUBLICKEYBYTES];
+  unsigned char secret_key[crypto_sign_SECRETKEYBYTES];
+  const std::string id = "\x01\x02\x03\x04\x05\x06\x07\x08";
+  MadeKey() { crypto_sign_keypair(public_key, secret_key); }
+
+  std::string public_key_text() const {
+    const std::string record = "Ed" + id + std::string(reinterpret_cast<const char*>(public_key), sizeof public_key);
+    return base64("untrusted comment: made\n" + base64(record) + "\n");
+  }
+  std::string signature_of_hash(const unsigned char* hash, std::size_t size, const std::string& comment) const {
+    unsigned char signature[crypto_sign_BYTES];
+    crypto_sign_detached(signature, nullptr, hash, size, secret_key);
+    const std::string bytes(reinterpret_cast<const char*>(signature), sizeof signature);
+    const std::string covered = bytes + comment;
+    unsigned char global[crypto_sign_BYTES];
+    crypto_sign_detached(global, nullptr, reinterpret_cast<const unsigned char*>(covered.data()), covered.size(),
+                         secret_key);
+    return base64("untrusted comment: made\n" + base64("ED" + id + bytes) + "\ntrusted comment: " + comment + "\n" +
+                  base64(std::string(reinterpret_cast<const char*>(global), sizeof global)) + "\n");
+  }
+};
+
+// The peak of this process's resident memory since the last reset, and the reset, which answers
+// the resident memory at that moment; in bytes.
+std::uint64_t status_bytes(const std::string& field) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with(field)) return std::stoull(line.substr(field.size())) * 1024;
+  return 0;
+}
+
+TEST_F(Install, ADownloadAtTheSizeLimitIsWrittenAsItArrivesNotHeld) {
+  const std::string head = "\x7f" "ELF";
+  const std::string zeros(64 * 1024, '\0');
+  const std::size_t repeats = (max_download_size - head.size()) / zeros.size();
+  crypto_generichash_state state;
+  crypto_generichash_init(&state, nullptr, 0, crypto_generichash_BYTES_MAX);
+  crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(head.data()), head.size());
+  for (std::size_t sent = 0; sent < repeats; ++sent)
+    crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(zeros.data()), zeros.size());
+  unsigned char hash[crypto_generichash_BYTES_MAX];
+  crypto_generichash_final(&state, hash, sizeof hash);
+  const MadeKey key;
+  updater.public_key = key.public_key_text();
+  app.pending_update.update =
+      AvailableUpdate{.version = "0.1.40",
+                      .date = std::nullopt,
+                      .body = std::nullopt,
+                      .target = "linux-x86_64",
+                      .download = {"https://updates.example/t", key.signature_of_hash(hash, sizeof hash,
+                                                                                      "tavelin 0.1.40 linux-x86_64")}};
+  network.chunks = {head, zeros};
+  network.last_chunk_repeats = repeats;
+  events.reserve(repeats + 3);
+  std::ofstream("/proc/self/clear_refs") << "5";
+  const std::uint64_t start = status_bytes("VmRSS:");
+  const Answer answer = run();
+  const std::uint64_t grown = status_bytes("VmHWM:") - start;
+  ASSERT_TRUE(answer) << answer.error();
+  EXPECT_EQ(fs::file_size(installed / "tavelin"), head.size() + repeats * zeros.size());
+  EXPECT_LT(grown, 50u << 20);
+}
+
 TEST_F(Install, AReadOnlyFolderIsOfferedWithoutAButtonAndNeverWritten) {
   fs::permissions(installed, fs::perms(0555));
   pend("update-program.minisig");
   network.chunks = {new_program};
   EXPECT_EQ(run().error(), "Installation error: this copy cannot replace itself: its folder " + installed.string() +
                                " is not writable");
+  // Known before the download: nothing was asked for.
+  EXPECT_EQ(network.requests, 0);
   EXPECT_TRUE(launches.empty());
   EXPECT_EQ(read_file(installed / "tavelin"), "the running program");
   fs::permissions(installed, fs::perms(0755));

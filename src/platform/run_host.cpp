@@ -45,6 +45,7 @@
 #include "single_instance/single_instance.h"
 #include "support/paths.h"
 #include "updates/new_version.h"
+#include "updates/self_update.h"
 
 namespace tv::platform {
 
@@ -230,13 +231,22 @@ int run(int argc, char** argv, std::vector<std::string> arguments, TestHooks hoo
   // Set once the event loop has ended: an update no longer starts its new version then.
   bool quitting = false;
   // The file's name byte for byte: QString would change one that is not UTF-8.
-  const auto program_file = own_program_file();
+  const auto own_file = own_program_file();
+  const char* search_path = std::getenv("PATH");
+  const std::filesystem::path program_file =
+      own_file ? program_as_started(app.arguments.empty() ? std::string() : app.arguments[0],
+                                    search_path ? search_path : "", own_file.value())
+               : std::filesystem::path();
+  // Only the one instance: another may be in the middle of an update.
+  if (single_instance.first() && !program_file.empty())
+    for (const auto& line : tidy_update_leftovers(plan_replacement(program_file, context->version, context->version)))
+      log_info(target::app, "🧹 APP - Left by an interrupted update: " + line);
   const Updater updater{
       .host = update_host(app),
       .base_address = hooks.update_base_address.value_or(build::update_base_address),
       .public_key = hooks.updater_public_key.value_or(context->updater_public_key),
       .current_version = context->version,
-      .program = program_file ? program_file.value() : std::filesystem::path(),
+      .program = program_file,
       .network = update_network,
       // On the main thread: the running and queued saves end (bounded), the settings reach their
       // files and the single-instance lock is released; then the new version starts. This worker

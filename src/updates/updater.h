@@ -100,7 +100,7 @@ struct Updater {
   std::string base_address;
   std::string public_key;
   std::string current_version;
-  // The running program's file, which an update replaces.
+  // The program as the user starts it (`program_as_started`), which an update replaces.
   std::filesystem::path program;
   UpdateNetwork& network;
   // The largest installer accepted, by its Content-Length and by the bytes received.
