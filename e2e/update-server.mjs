@@ -44,7 +44,18 @@ export const releaseComment = (version = "0.1.40", target = "linux-x86_64") => `
 export function sign(file, { legacy = false, comment = releaseComment() } = {}) {
   execFileSync(
     "minisign",
-    ["-S", ...(legacy ? ["-l"] : []), "-s", testSecretKey, "-m", file, "-x", `${file}.minisig`, "-t", comment],
+    [
+      "-S",
+      ...(legacy ? ["-l"] : []),
+      "-s",
+      testSecretKey,
+      "-m",
+      file,
+      "-x",
+      `${file}.minisig`,
+      "-t",
+      comment,
+    ],
     { stdio: ["ignore", "ignore", "pipe"] },
   );
   return readFileSync(`${file}.minisig`).toString("base64");

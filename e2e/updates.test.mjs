@@ -432,7 +432,10 @@ test("an endless manifest or redirect is cut off at its bound and takes no memor
     });
     assert.equal((await check(app)).value?.available, true);
     // The download itself is a Windows file: it is refused after it arrived whole.
-    assert.deepEqual(await install(app), { ok: false, error: "Installation error: invalid updater binary format" });
+    assert.deepEqual(await install(app), {
+      ok: false,
+      error: "Installation error: invalid updater binary format",
+    });
     assert.ok(grownBy() < 50 * 1024 * 1024, `the host grew by ${grownBy()} bytes`);
 
     // A manifest that drips ends at its time limit.
@@ -441,6 +444,42 @@ test("an endless manifest or redirect is cut off at its bound and takes no memor
       ok: false,
       error: "Error checking for updates: the manifest did not end within 3 s",
     });
+  } finally {
+    await app.stop();
+    app.cleanup();
+  }
+});
+
+test("the bounds of the check hold at the bound and fail one past it", async () => {
+  const app = await launchWith({});
+  // A manifest of exactly `size` bytes, sent without a length: an older release, padded.
+  const padded = (size) => {
+    const text = JSON.stringify({ version: "0.1.38", url: `${base}/files/good.exe`, signature: "s" });
+    return { body: text + " ".repeat(size - text.length), unsized: true };
+  };
+  // A chain of `hops` redirects that ends at the manifest.
+  const chain = (hops) => {
+    const routes = { "/updates/end.json": { status: 204 } };
+    for (let hop = 0; hop < hops; hop++) {
+      const from = hop === 0 ? manifestPath : `/updates/hop-${hop}`;
+      const to = hop + 1 === hops ? "/updates/end.json" : `/updates/hop-${hop + 1}`;
+      routes[from] = { status: 302, headers: { Location: `https://127.0.0.1:${server.port}${to}` } };
+    }
+    return routes;
+  };
+  const tooLarge = "Error checking for updates: the manifest is larger than 1048576 bytes";
+  const tooFar = "Error checking for updates: the server redirected the request more than 5 times";
+  const rows = [
+    ["a manifest of 1 MiB", { [manifestPath]: padded(1048576) }, { ok: true, value: noUpdate }],
+    ["a manifest one byte over", { [manifestPath]: padded(1048577) }, { ok: false, error: tooLarge }],
+    ["five redirects", chain(5), { ok: true, value: noUpdate }],
+    ["six redirects", chain(6), { ok: false, error: tooFar }],
+  ];
+  try {
+    for (const [name, routes, answer] of rows) {
+      server.setRoutes(routes);
+      assert.deepEqual(await check(app), answer, name);
+    }
   } finally {
     await app.stop();
     app.cleanup();
@@ -642,7 +681,12 @@ test("a new version that ends before it runs gets the previous one back, which g
   const { folder, program } = installedCopy(home);
   const before = readFileSync(program);
   const cases = [
-    { name: "exits-1", file: newProgramPath, env: { TAVELIN_TEST_EXIT_AT_ONCE: "1" }, ended: "it ended with exit code 1" },
+    {
+      name: "exits-1",
+      file: newProgramPath,
+      env: { TAVELIN_TEST_EXIT_AT_ONCE: "1" },
+      ended: "it ended with exit code 1",
+    },
     { name: "needs-library", file: needsLibraryPath, env: {}, ended: "it ended with exit code 127" },
   ];
   try {
@@ -658,7 +702,8 @@ test("a new version that ends before it runs gets the previous one back, which g
         await (await app.page.$(".update-toast-action")).click();
         const text = `The update could not start (${ended}); the previous version is back in place.`;
         await app.page.waitForFunction(
-          (text) => [...document.querySelectorAll(".toast-description")].some((node) => node.textContent === text),
+          (text) =>
+            [...document.querySelectorAll(".toast-description")].some((node) => node.textContent === text),
           { timeout: 60000 },
           text,
         );
@@ -670,10 +715,9 @@ test("a new version that ends before it runs gets the previous one back, which g
         const killer = setTimeout(() => second.child.kill("SIGKILL"), 15000);
         assert.deepEqual(await second.exited, { code: 0, signal: null }, name);
         clearTimeout(killer);
-        await waitFor(
-          () => readFileSync(join(logDir(home), "Tavelin.log"), "utf8").includes(`${name}.tvl`),
-          { what: `the hand-over after ${name}` },
-        );
+        await waitFor(() => readFileSync(join(logDir(home), "Tavelin.log"), "utf8").includes(`${name}.tvl`), {
+          what: `the hand-over after ${name}`,
+        });
       } finally {
         await app.stop();
       }
@@ -683,17 +727,44 @@ test("a new version that ends before it runs gets the previous one back, which g
   }
 });
 
-test("the install rules put the program, its desktop entry, the .tvl type and the icon under the prefix", () => {
-  const prefix = join(makeHome(), "prefix with a blank");
+// The program an Exec line starts, read as a desktop reads it: the string escapes first, then the
+// first argument's quoting, then the doubled percent signs; null for a line it could not read.
+function programOfExec(value) {
+  const unescaped = value.replace(
+    /\\([\\snrt])/g,
+    (_, code) => ({ "\\": "\\", s: " ", n: "\n", r: "\r", t: "\t" })[code],
+  );
+  const quoted = /^"((?:[^"`$\\]|\\["`$\\])*)" %f$/.exec(unescaped);
+  if (!quoted) return null;
+  const argument = quoted[1].replace(/\\(["`$\\])/g, "$1");
+  // A lone percent sign would be a field code.
+  return argument.replace(/%%/g, "").includes("%") ? null : argument.replace(/%%/g, "%");
+}
+
+const installPrefix = (home) => join(home, 'prefix with a blank, %f, $HOME, "quotes" and `ticks`');
+
+function installInto(prefix) {
+  return execFileSync("cmake", ["--install", join(repoRoot, "build", "host"), "--prefix", prefix], {
+    encoding: "utf8",
+    stdio: ["ignore", "pipe", "pipe"],
+  });
+}
+
+const pngSize = (file) => {
+  const bytes = readFileSync(file);
+  return [bytes.readUInt32BE(16), bytes.readUInt32BE(20)];
+};
+
+test("the install rules put the program, its desktop entry, the .tvl type and the icons under any prefix", () => {
+  const home = makeHome();
+  const prefix = installPrefix(home);
   try {
-    execFileSync("cmake", ["--install", join(repoRoot, "build", "host"), "--prefix", prefix], {
-      stdio: "ignore",
-    });
+    installInto(prefix);
     const program = join(prefix, "bin", "tavelin");
     assert.deepEqual(readFileSync(program), readFileSync(programPath));
     assert.equal(statSync(program).mode & 0o111, 0o111);
     const entry = readFileSync(join(prefix, "share", "applications", "com.tavelin.desktop"), "utf8");
-    assert.match(entry, new RegExp(`^Exec="${program.replace(/[.*+?^${}()|[\]\\]/g, "\\$&")}" %f$`, "m"));
+    assert.equal(programOfExec(/^Exec=(.*)$/m.exec(entry)?.[1] ?? ""), program);
     assert.match(entry, /^MimeType=application\/x-tavelin;$/m);
     assert.match(entry, /^Icon=com\.tavelin$/m);
     // The MIME database of the prefix, brought up to date by the install, knows the documents.
@@ -701,8 +772,47 @@ test("the install rules put the program, its desktop entry, the .tvl type and th
       readFileSync(join(prefix, "share", "mime", "globs2"), "utf8"),
       /:application\/x-tavelin:\*\.tvl$/m,
     );
-    assert.ok(existsSync(join(prefix, "share", "icons", "hicolor", "32x32", "apps", "com.tavelin.png")));
+    const icons = join(prefix, "share", "icons", "hicolor");
+    for (const size of [32, 48, 128, 256])
+      assert.deepEqual(pngSize(join(icons, `${size}x${size}`, "apps", "com.tavelin.png")), [size, size]);
+    assert.match(
+      readFileSync(join(icons, "scalable", "apps", "com.tavelin.svg"), "utf8"),
+      /^<svg [^>]*viewBox=/,
+    );
   } finally {
-    rmSync(join(prefix, ".."), { recursive: true, force: true });
+    rmSync(home, { recursive: true, force: true });
   }
 });
+
+const hasTool = (name) => {
+  try {
+    execFileSync("sh", ["-c", `command -v ${name}`], { stdio: "ignore" });
+    return true;
+  } catch {
+    return false;
+  }
+};
+const desktopTools = ["desktop-file-validate", "update-desktop-database", "gio"].filter(
+  (tool) => !hasTool(tool),
+);
+
+test(
+  "an installed entry is valid and the desktop's default for .tvl documents",
+  { skip: desktopTools.length > 0 && `missing: ${desktopTools.join(", ")} (scripts/install-deps.sh)` },
+  () => {
+    const home = makeHome();
+    const prefix = installPrefix(home);
+    try {
+      installInto(prefix);
+      const entry = join(prefix, "share", "applications", "com.tavelin.desktop");
+      assert.equal(execFileSync("desktop-file-validate", [entry], { encoding: "utf8" }), "");
+      const answer = execFileSync("gio", ["mime", "application/x-tavelin"], {
+        encoding: "utf8",
+        env: { ...process.env, XDG_DATA_HOME: join(prefix, "share") },
+      });
+      assert.match(answer, /^Default application for .application\/x-tavelin.: com\.tavelin\.desktop$/m);
+    } finally {
+      rmSync(home, { recursive: true, force: true });
+    }
+  },
+);

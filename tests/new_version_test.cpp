@@ -22,7 +22,8 @@ TEST(HoldsLock, FindsTheChildAmongTheHoldersOfTheFileButNotAmongItsWaiters) {
     bool held;
   } rows[] = {
       {"exclusive", "1: FLOCK  ADVISORY  WRITE 42 103:2a:5678 0 EOF\n", true},
-      {"shared, among others", "1: POSIX  ADVISORY  WRITE 7 08:01:99 0 EOF\n2: FLOCK  ADVISORY  READ  42 103:2a:5678 0 EOF", true},
+      {"shared, among others",
+       "1: POSIX  ADVISORY  WRITE 7 08:01:99 0 EOF\n2: FLOCK  ADVISORY  READ  42 103:2a:5678 0 EOF", true},
       {"waiting", "1: FLOCK  ADVISORY  WRITE 7 103:2a:5678 0 EOF\n1: -> FLOCK  ADVISORY  WRITE 42 103:2a:5678 0 EOF\n",
        false},
       {"another process", "1: FLOCK  ADVISORY  WRITE 420 103:2a:5678 0 EOF\n", false},

@@ -1,8 +1,8 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <elf.h>
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -245,9 +245,7 @@ TEST_F(SelfUpdate, TheProgramAsStartedIsTheLinkThatNamesItElseItsOwnFile) {
 }
 
 TEST_F(SelfUpdate, AStartTidiesWhatAnInterruptedUpdateLeft) {
-  const auto hidden = [&](const std::string& name, const std::string& content) {
-    write_file(bin / name, content);
-  };
+  const auto hidden = [&](const std::string& name, const std::string& content) { write_file(bin / name, content); };
   // Another's files and names that only resemble the update's stay.
   const Lines others = {".tavelin-notes", ".tavelin.newer", "other.previous-AAAAAA"};
   const struct {

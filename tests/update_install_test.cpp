@@ -325,7 +325,9 @@ std::uint64_t status_bytes(const std::string& field) {
 }
 
 TEST_F(Install, ADownloadAtTheSizeLimitIsWrittenAsItArrivesNotHeld) {
-  const std::string head = "\x7f" "ELF";
+  const std::string head =
+      "\x7f"
+      "ELF";
   const std::string zeros(64 * 1024, '\0');
   const std::size_t repeats = (max_download_size - head.size()) / zeros.size();
   crypto_generichash_state state;
@@ -342,8 +344,8 @@ TEST_F(Install, ADownloadAtTheSizeLimitIsWrittenAsItArrivesNotHeld) {
                       .date = std::nullopt,
                       .body = std::nullopt,
                       .target = "linux-x86_64",
-                      .download = {"https://updates.example/t", key.signature_of_hash(hash, sizeof hash,
-                                                                                      "tavelin 0.1.40 linux-x86_64")}};
+                      .download = {"https://updates.example/t",
+                                   key.signature_of_hash(hash, sizeof hash, "tavelin 0.1.40 linux-x86_64")}};
   network.chunks = {head, zeros};
   network.last_chunk_repeats = repeats;
   events.reserve(repeats + 3);
@@ -435,12 +437,14 @@ INSTANTIATE_TEST_SUITE_P(
         FailureRow{"PlainHttpDownload", as_is, "update-payload.ED.minisig", "http://u/t.exe",
                    "The download address must use a secure protocol like `https`.", "", 0},
         FailureRow{"BadSignature", as_is, "update-payload.other-key.minisig", "https://u/t.exe", different_key, "", 0},
-        FailureRow{"SignedForAnOlderVersion", as_is, "update-payload.old-version.minisig", "https://u/t.exe",
-                   R"(the download is signed for another release ("tavelin 0.1.30 linux-x86_64", not "tavelin 0.1.40 linux-x86_64"))",
-                   "", 0},
-        FailureRow{"SignedForAnotherTarget", as_is, "update-payload.other-target.minisig", "https://u/t.exe",
-                   R"(the download is signed for another release ("tavelin 0.1.40 windows-x86_64", not "tavelin 0.1.40 linux-x86_64"))",
-                   "", 0},
+        FailureRow{
+            "SignedForAnOlderVersion", as_is, "update-payload.old-version.minisig", "https://u/t.exe",
+            R"(the download is signed for another release ("tavelin 0.1.30 linux-x86_64", not "tavelin 0.1.40 linux-x86_64"))",
+            "", 0},
+        FailureRow{
+            "SignedForAnotherTarget", as_is, "update-payload.other-target.minisig", "https://u/t.exe",
+            R"(the download is signed for another release ("tavelin 0.1.40 windows-x86_64", not "tavelin 0.1.40 linux-x86_64"))",
+            "", 0},
         FailureRow{"EmptyBody", [](Updater&, ScriptedNetwork& n) { n.chunks = {}; }, "update-payload.ED.minisig",
                    "https://u/t.exe", failed, "F"},
         FailureRow{"TooLargeByItsLength",

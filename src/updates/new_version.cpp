@@ -108,7 +108,8 @@ Status wait_until_running(pid_t pid, const std::filesystem::path& lock_file, std
     if (waited == pid) return Status::failure(how_it_ended(wait_status));
     if (waited < 0 && errno != EINTR) return Status::failure(failed_call("waitpid", errno));
     struct stat lock {};
-    if (::stat(lock_file.c_str(), &lock) == 0 && holds_lock(read_text_file("/proc/locks"), pid, lock.st_dev, lock.st_ino))
+    if (::stat(lock_file.c_str(), &lock) == 0 &&
+        holds_lock(read_text_file("/proc/locks"), pid, lock.st_dev, lock.st_ino))
       return success();
     if (std::chrono::steady_clock::now() >= end) return success();
     std::this_thread::sleep_for(poll_interval);

@@ -304,7 +304,8 @@ std::vector<std::string> tidy_update_leftovers(const ReplacementPlan& plan) {
   if (previous.empty()) return done;
   // The newest copy is the program that ran last.
   std::sort(previous.begin(), previous.end(), [](const fs::path& a, const fs::path& b) {
-    struct stat first {}, second {};
+    struct stat first {
+    }, second{};
     ::lstat(a.c_str(), &first);
     ::lstat(b.c_str(), &second);
     return first.st_mtim.tv_sec < second.st_mtim.tv_sec ||

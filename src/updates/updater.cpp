@@ -127,7 +127,8 @@ Status verify_download(const UpdateSignature& signature, UpdateSignature::Prehas
   if (size <= 0) return signature.verify({});
   void* bytes = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ, MAP_PRIVATE, file.fd(), 0);
   if (bytes == MAP_FAILED) return Status::failure("the download cannot be read back");
-  const Status verified = signature.verify(std::string_view(static_cast<const char*>(bytes), static_cast<std::size_t>(size)));
+  const Status verified =
+      signature.verify(std::string_view(static_cast<const char*>(bytes), static_cast<std::size_t>(size)));
   ::munmap(bytes, static_cast<std::size_t>(size));
   return verified;
 }
@@ -143,8 +144,7 @@ std::vector<std::string> program_arguments(const UpdateHost& host) {
 Status check_release_comment(const std::string& comment, const AvailableUpdate& update) {
   const std::string expected = release_comment(update.version, update.target);
   if (comment == expected) return success();
-  return Status::failure("the download is signed for another release (\"" + comment + "\", not \"" + expected +
-                         "\")");
+  return Status::failure("the download is signed for another release (\"" + comment + "\", not \"" + expected + "\")");
 }
 
 Status check_replaceable(const ReplacementPlan& plan) {
@@ -184,8 +184,7 @@ Status install(const Updater& updater, const AvailableUpdate& update) {
   if (started) return success();
   if (Status restored = restore_previous_program(replacement); !restored)
     return Status::failure("the update could not start (" + started.error() + ") and " + restored.error());
-  return Status::failure("the update could not start (" + started.error() +
-                         "); the previous version is back in place");
+  return Status::failure("the update could not start (" + started.error() + "); the previous version is back in place");
 }
 
 }  // namespace

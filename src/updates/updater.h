@@ -14,8 +14,8 @@
 #include "bridge/command_router.h"
 #include "bridge/event_sender.h"
 #include "updates/download.h"
-#include "updates/new_version.h"
 #include "updates/manifest.h"
+#include "updates/new_version.h"
 
 namespace tv {
 

@@ -299,7 +299,10 @@ describe("the text of a failed installation", () => {
       new Error("Installation error: this copy cannot replace itself: its folder /opt/t is not writable"),
       "This copy cannot replace itself: its folder /opt/t is not writable.",
     ],
-    ["No pending update. Please check for updates first.", "No pending update. Please check for updates first."],
+    [
+      "No pending update. Please check for updates first.",
+      "No pending update. Please check for updates first.",
+    ],
   ])("%s reads %s", async (error, text) => {
     const { installFailureText } = await import("./Updater");
     expect(installFailureText(error)).toBe(text);
