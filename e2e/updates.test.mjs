@@ -676,6 +676,46 @@ test("an installed program that cannot replace itself, or a new one that cannot 
   }
 });
 
+test("a program in a folder whose name is not UTF-8 updates itself and hands its bytes on unchanged", async () => {
+  const home = makeHome();
+  // "café" in Latin-1: the byte 0xE9 alone is not UTF-8.
+  const latin1 = (text) => Buffer.from(text, "latin1");
+  const folder = Buffer.concat([Buffer.from(`${home}/`), latin1("caf\xe9 installed")]);
+  const program = Buffer.concat([folder, Buffer.from("/tavelin")]);
+  mkdirSync(folder);
+  copyFileSync(testBuildPath, program);
+  chmodSync(program, 0o750);
+  const argument = latin1("caf\xe9.tvl");
+  const recorded = join(home, "recorded-arguments.json");
+  copyFileSync(newProgramPath, join(files, "tavelin-bytes"));
+  server.setRoutes({
+    [manifestPath]: manifest(linuxEntry(`${base}/files/tavelin-bytes`, sign(join(files, "tavelin-bytes")))),
+    "/updates/files/tavelin-bytes": { file: "files/tavelin-bytes" },
+  });
+  // Node names a program by text: the shell turns the escapes back into the bytes and becomes it.
+  const octal = (bytes) => [...bytes].map((byte) => `\\${byte.toString(8).padStart(3, "0")}`).join("");
+  const app = await launchWith(
+    { TAVELIN_TEST_RECORDED_ARGUMENTS: recorded },
+    {
+      home,
+      program: "/bin/sh",
+      args: ["-c", 'exec "$(printf %b "$0")" "$(printf %b "$1")"', octal(program), octal(argument)],
+    },
+  );
+  try {
+    await app.page.waitForSelector(".update-toast-action");
+    await (await app.page.$(".update-toast-action")).click();
+    assert.deepEqual(await app.exited, { code: 0, signal: null });
+    await waitFor(() => existsSync(recorded), { what: "the new version's start" });
+    assert.deepEqual(JSON.parse(readFileSync(recorded, "utf8")), [[...argument]]);
+    assert.deepEqual(readFileSync(program), readFileSync(newProgramPath));
+    assert.deepEqual(readdirSync(folder), ["tavelin"]);
+  } finally {
+    await app.stop();
+    rmSync(home, { recursive: true, force: true });
+  }
+});
+
 test("a new version that ends before it runs gets the previous one back, which goes on as the instance", async () => {
   const home = makeHome();
   const { folder, program } = installedCopy(home);
