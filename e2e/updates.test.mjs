@@ -649,6 +649,29 @@ test("an installed program that cannot replace itself, or a new one that cannot 
     chmodSync(folder, 0o755);
   }
 
+  // A folder made read-only after the offer: the download is not asked for, and the user is told.
+  const lateReadOnly = await launchWith({}, { home, program });
+  try {
+    await lateReadOnly.page.waitForSelector(".update-toast-action");
+    chmodSync(folder, 0o555);
+    const asked = server.requests().length;
+    await (await lateReadOnly.page.$(".update-toast-action")).click();
+    const told = `This copy cannot replace itself: its folder ${folder} is not writable.`;
+    await lateReadOnly.page.waitForFunction(
+      (text) =>
+        [...document.querySelectorAll(".toast-description")].some((node) => node.textContent === text),
+      { timeout: 60000 },
+      told,
+    );
+    assert.ok(
+      !server.requests().slice(asked).includes("/updates/files/broken"),
+      "the download was not asked for",
+    );
+  } finally {
+    await lateReadOnly.stop();
+    chmodSync(folder, 0o755);
+  }
+
   // A new version that does not start: the previous one is put back and the program runs on.
   const app = await launchWith({}, { home, program });
   try {
