@@ -103,6 +103,16 @@ QList<QSslCertificate> authorities_in(const std::optional<std::string>& file) {
   return QSslCertificate::fromPath(QString::fromStdString(*file));
 }
 
+// The program file an update replaces, byte for byte (QString would change a name that is not
+// UTF-8); empty when the system does not say.
+std::filesystem::path program_the_user_starts(const std::vector<std::string>& arguments) {
+  const auto own_file = own_program_file();
+  if (!own_file) return {};
+  const char* search_path = std::getenv("PATH");
+  return program_as_started(arguments.empty() ? std::string() : arguments[0], search_path ? search_path : "",
+                            own_file.value());
+}
+
 void start_logging(const AppContext& context) {
   const auto folder = log_dir();
   install_logger(Logger::open({folder / (context.product_name + ".log"), folder / "logs.log"}, true));
@@ -230,13 +240,7 @@ int run(int argc, char** argv, std::vector<std::string> arguments, TestHooks hoo
       hooks.launch_installer ? static_cast<InstallerLauncher&>(hooked_launcher) : process_launcher;
   // Set once the event loop has ended: an update no longer starts its new version then.
   bool quitting = false;
-  // The file's name byte for byte: QString would change one that is not UTF-8.
-  const auto own_file = own_program_file();
-  const char* search_path = std::getenv("PATH");
-  const std::filesystem::path program_file =
-      own_file ? program_as_started(app.arguments.empty() ? std::string() : app.arguments[0],
-                                    search_path ? search_path : "", own_file.value())
-               : std::filesystem::path();
+  const std::filesystem::path program_file = program_the_user_starts(app.arguments);
   // Only the one instance: another may be in the middle of an update.
   if (single_instance.first() && !program_file.empty())
     for (const auto& line : tidy_update_leftovers(plan_replacement(program_file, context->version, context->version)))
