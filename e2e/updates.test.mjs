@@ -12,8 +12,10 @@ import {
   mkdirSync,
   readdirSync,
   readFileSync,
+  readlinkSync,
   rmSync,
   statSync,
+  symlinkSync,
   writeFileSync,
 } from "node:fs";
 import { createServer } from "node:net";
@@ -733,6 +735,38 @@ test("a program in a folder whose name is not UTF-8 updates itself and hands its
     assert.deepEqual(JSON.parse(readFileSync(recorded, "utf8")), [[...argument]]);
     assert.deepEqual(readFileSync(program), readFileSync(newProgramPath));
     assert.deepEqual(readdirSync(folder), ["tavelin"]);
+  } finally {
+    await app.stop();
+    rmSync(home, { recursive: true, force: true });
+  }
+});
+
+test("a program started by a link to its versioned file gets the new version beside it and the link moved", async () => {
+  const home = makeHome();
+  const apps = join(home, "apps");
+  const link = join(home, "installed", "tavelin");
+  mkdirSync(apps);
+  mkdirSync(join(home, "installed"));
+  copyFileSync(testBuildPath, join(apps, "tavelin-0.1.39"));
+  chmodSync(join(apps, "tavelin-0.1.39"), 0o750);
+  symlinkSync("../apps/tavelin-0.1.39", link);
+  const recorded = join(home, "recorded-arguments.json");
+  copyFileSync(newProgramPath, join(files, "tavelin-linked"));
+  server.setRoutes({
+    [manifestPath]: manifest(linuxEntry(`${base}/files/tavelin-linked`, sign(join(files, "tavelin-linked")))),
+    "/updates/files/tavelin-linked": { file: "files/tavelin-linked" },
+  });
+  const app = await launchWith({ TAVELIN_TEST_RECORDED_ARGUMENTS: recorded }, { home, program: link });
+  try {
+    await app.page.waitForSelector(".update-toast-action");
+    await (await app.page.$(".update-toast-action")).click();
+    assert.deepEqual(await app.exited, { code: 0, signal: null });
+    await waitFor(() => existsSync(recorded), { what: "the new version's start" });
+    assert.equal(readlinkSync(link), "../apps/tavelin-0.1.40");
+    assert.deepEqual(readFileSync(join(apps, "tavelin-0.1.40")), readFileSync(newProgramPath));
+    assert.equal(statSync(join(apps, "tavelin-0.1.40")).mode & 0o7777, 0o750);
+    assert.deepEqual(readFileSync(join(apps, "tavelin-0.1.39")), readFileSync(testBuildPath));
+    assert.deepEqual(readdirSync(join(home, "installed")), ["tavelin"]);
   } finally {
     await app.stop();
     rmSync(home, { recursive: true, force: true });
