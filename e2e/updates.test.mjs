@@ -773,6 +773,26 @@ test("a program started by a link to its versioned file gets the new version bes
   }
 });
 
+test("a start removes what an interrupted update left beside the program", async () => {
+  const home = makeHome();
+  const { folder, program } = installedCopy(home);
+  writeFileSync(join(folder, ".tavelin.new-Ab12Cd"), "half a program");
+  copyFileSync(program, join(folder, ".tavelin.previous-Ab12Cd"));
+  writeFileSync(join(folder, ".tavelin-notes"), "the user's own");
+  const app = await launchWith({}, { home, program });
+  try {
+    await waitFor(() => readdirSync(folder).length === 2, { what: "the leftovers' removal" });
+    assert.deepEqual(readdirSync(folder).sort(), [".tavelin-notes", "tavelin"]);
+    assert.deepEqual(readFileSync(program), readFileSync(testBuildPath));
+    const log = readFileSync(join(logDir(home), "Tavelin.log"), "utf8");
+    assert.match(log, /Left by an interrupted update: removed .*\.tavelin\.new-Ab12Cd/);
+    assert.match(log, /Left by an interrupted update: removed .*\.tavelin\.previous-Ab12Cd/);
+  } finally {
+    await app.stop();
+    app.cleanup();
+  }
+});
+
 test("a new version that ends before it runs gets the previous one back, which goes on as the instance", async () => {
   const home = makeHome();
   const { folder, program } = installedCopy(home);
