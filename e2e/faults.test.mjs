@@ -503,9 +503,16 @@ test("two programs saving one document never leave a part of it on disk", async 
   const ids = readDocument(path).map((record) => record.id);
   let reads = 0;
   let editing = true;
+  // Each window is told when the other saved, and keeps its own version: both go on writing.
+  let kept = 0;
   const edits = apps.map(async (app, n) => {
     for (let round = 0; editing; ++round) {
       await updateText(app.page, ids[n], `program ${n} round ${round}`);
+      const keep = await app.page.$(".changed-elsewhere-keep");
+      if (keep) {
+        await keep.click().catch(() => undefined);
+        ++kept;
+      }
       await new Promise((resolve) => setTimeout(resolve, 5));
     }
   });
@@ -521,10 +528,12 @@ test("two programs saving one document never leave a part of it on disk", async 
   editing = false;
   await Promise.all(edits);
   for (const app of apps) {
+    await app.page.$eval(".changed-elsewhere-keep", (button) => button.click()).catch(() => undefined);
+    await waitFor(async () => (await app.page.$(".changed-elsewhere")) === null, { what: "the notice answered" });
     assert.deepEqual(await alerts(app.page), []);
-    assert.notEqual(await saveLine(app.page), "Not saved");
   }
   assert.ok(reads > 100, `only ${reads} reads`);
+  assert.ok(kept > 0, "neither window was told of the other's save");
 });
 
 test("the log stays bounded during a run, and a save's lines do not name the document", async () => {

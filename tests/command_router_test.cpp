@@ -370,9 +370,29 @@ INSTANTIATE_TEST_SUITE_P(Table, ForeignChanges,
                                                          std::ofstream(path, std::ios::trunc)
                                                              << R"([{"a":3},{"zz":1}])";
                                                        }},
-                                         ForeignChange{"Removed",
-                                                       [](const std::string& path) { std::filesystem::remove(path); }}),
+                                         ForeignChange{"ReplacedByAnEmptyFile",
+                                                       [](const std::string& path) {
+                                                         std::filesystem::remove(path);
+                                                         std::ofstream{path};
+                                                       }}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A file removed by another program holds no version to lose: the next save writes it again.
+TEST_F(RouterTest, ASaveAfterTheFileWasRemovedWritesItAgain) {
+  SaveTracker saves;
+  const auto versions = std::make_shared<DocumentVersions>();
+  install_document_save(router, saves, versions);
+  install_document_open(router, build_context()->permissions, std::make_shared<DocumentTextStore>(), versions);
+  TempFolder folder;
+  const std::string path = folder / "doc.tvl";
+  write_file(path, R"([{"a":1}])");
+  ASSERT_TRUE(call("open_document_text", (R"({"path":")" + path + "\"}").c_str()).ok());
+  std::filesystem::remove(path);
+  ASSERT_TRUE(call("save_document_changes",
+                   (R"({"filePath":")" + path + R"(","reset":true,"changed":[[0,"{\"a\":2}"]],"write":true})").c_str())
+                  .ok());
+  EXPECT_EQ(read_file(path), R"([{"a":2}])");
+}
 
 }  // namespace
 }  // namespace tv

@@ -27,7 +27,10 @@ Status DocumentVersions::check(const std::string& path) const {
     if (found == versions_.end()) return success();
     seen = found->second;
   }
-  if (file_version(path) == seen) return success();
+  const auto now = file_version(path);
+  // Nothing there is no other version to lose: the save writes the file again, or fails for the
+  // reason the file system gives (a folder moved away).
+  if (!now || now == seen) return success();
   return Status::failure(changed_elsewhere_reason);
 }
 

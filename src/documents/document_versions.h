@@ -35,7 +35,7 @@ class DocumentVersions {
   // The version read or written; none forgets the path, whose next save is not checked.
   void note(const std::string& path, std::optional<FileVersion> version);
   // Fails with `changed_elsewhere_reason` when the file at `path` is not the version last noted
-  // (changed, replaced or removed); a path never noted passes.
+  // (changed or replaced); a path never noted, or with no file now, passes.
   Status check(const std::string& path) const;
 
  private:
