@@ -155,23 +155,36 @@ test("window.open answers null at once in a frame of the page too", async () => 
       },
     ],
   ];
+  // A frame's window as a script reaches it: through its element, or through the page's list of
+  // frames, which no element's property stands in front of.
+  const reaches = [
+    ["its element", (frame) => frame.contentWindow],
+    ["frames[0]", () => frames[0]],
+    ["window[0]", () => window[0]],
+  ];
   for (const [name, makeFrame] of frames) {
-    const answer = await Promise.race([
-      app.page.evaluate(
-        (makeFrame) =>
-          new Promise((resolve) => {
-            const frame = new Function("return (" + makeFrame + ")()")();
-            const ask = () => resolve(String(frame.contentWindow.open("https://example.invalid/", "_blank")));
-            document.body.append(frame);
-            if (frame.srcdoc) frame.addEventListener("load", ask, { once: true });
-            else ask();
-          }),
-        String(makeFrame),
-      ),
-      // A frame left waiting never answers: give it five seconds.
-      new Promise((resolve) => setTimeout(() => resolve("no answer"), 5000)),
-    ]);
-    assert.equal(answer, "null", name);
+    for (const [reachName, reach] of reaches) {
+      const answer = await Promise.race([
+        app.page.evaluate(
+          (makeFrame, reach) =>
+            new Promise((resolve) => {
+              for (const old of document.querySelectorAll("iframe")) old.remove();
+              const frame = new Function("return (" + makeFrame + ")()")();
+              const frameWindow = new Function("return (" + reach + ")")();
+              const ask = () =>
+                resolve(String(frameWindow(frame).open("https://example.invalid/", "_blank")));
+              document.body.append(frame);
+              if (frame.srcdoc) frame.addEventListener("load", ask, { once: true });
+              else ask();
+            }),
+          String(makeFrame),
+          String(reach),
+        ),
+        // A frame left waiting never answers: give it five seconds.
+        new Promise((resolve) => setTimeout(() => resolve("no answer"), 5000)),
+      ]);
+      assert.equal(answer, "null", `${name}, reached through ${reachName}`);
+    }
   }
   assert.deepEqual(await invoke(app.page, "get_startup_file", {}), { ok: true, value: null });
 });
