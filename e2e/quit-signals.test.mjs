@@ -1,8 +1,21 @@
-// Quit signals at the moments a quit is hardest: in the first moments of the start, and while a
-// script of the page holds one of its dialogs. Each ends as a normal exit, with code 0.
+// Quit signals at the moments a quit is hardest: in the first moments of the start, while a
+// script of the page holds one of its dialogs, and while a print is drawn and sent. Each ends as
+// a normal exit, with code 0, and loses nothing without a word.
 import { test, after } from "node:test";
 import assert from "node:assert/strict";
-import { launch, startProgram } from "./harness.mjs";
+import { join } from "node:path";
+import {
+  attachTestHarness,
+  launch,
+  logDir,
+  makeHome,
+  readText,
+  startProgram,
+  testBuildPath,
+  waitFor,
+} from "./harness.mjs";
+import { itemId, openDocument, writeDocument } from "./document-window.mjs";
+import { startScheduler } from "./cups-scheduler.mjs";
 
 const running = [];
 after(async () => {
@@ -48,4 +61,55 @@ test("a script's alert, confirm and prompt are answered at once, and a quit sign
   app.child.kill("SIGTERM");
   assert.deepEqual(await app.exited, { code: 0, signal: null }, app.output());
   assert.doesNotMatch(app.output(), /free\(\)|Aborted|panic/);
+});
+
+test("SIGTERM 200 ms after Print on a 900-line ticket sends the whole job, or says that the print was dropped", async () => {
+  const scheduler = await startScheduler();
+  try {
+    scheduler.addQueue("Kitchen");
+    const home = makeHome();
+    const documentPath = join(home, "tickets.tvl");
+    writeDocument(documentPath, [
+      ["Lines 900", "root"],
+      ...Array.from({ length: 899 }, (_, i) => [`Task ${i} of 900`, "Lines 900"]),
+    ]);
+    const app = await launch({ home, program: testBuildPath, env: scheduler.env });
+    running.push(app);
+    await attachTestHarness(app.page);
+    await openDocument(app.page, documentPath);
+    await app.page.evaluate(async () => {
+      const { configuration } = window.__TAVELIN_TEST__.store;
+      await configuration.updateLastPrinter("Kitchen");
+      await configuration.updatePrintOption("folder_or_task");
+    });
+    const print = async () => {
+      await app.page.evaluate(
+        (id) => window.__TAVELIN_TEST__.store.ui.setPrintDialog({ isOpen: true, firstLevelItemIds: [id] }),
+        itemId("Lines 900"),
+      );
+      await app.page.waitForSelector(".print-dialog .print-dialog-print:not(:disabled)", { timeout: 60000 });
+      await app.page.click(".print-dialog-print");
+    };
+    // The job as a print that nothing interrupts sends it.
+    await print();
+    await waitFor(() => scheduler.captured().length === 1, { what: "the first job", timeout: 60000 });
+    const whole = scheduler.captured()[0];
+    await app.page.waitForFunction(() => !document.querySelector(".print-dialog"), { timeout: 30000 });
+
+    await print();
+    // The moment of the signal is what is tested: it is sent by the clock, not after a marker.
+    await new Promise((resolve) => setTimeout(resolve, 200));
+    await app.browser.disconnect();
+    app.child.kill("SIGTERM");
+    assert.deepEqual(await app.exited, { code: 0, signal: null }, app.output());
+    const log = join(logDir(home), "Tavelin.log");
+    const dropped = () => /print under way was dropped/.test(readText(log));
+    await waitFor(() => scheduler.captured().length === 2 || dropped(), {
+      what: "the second job, or the word that it was dropped",
+      timeout: 30000,
+    });
+    if (!dropped()) assert.ok(scheduler.captured()[1].equals(whole), "the queue received a part of the job");
+  } finally {
+    await scheduler.stop();
+  }
 });

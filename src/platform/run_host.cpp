@@ -108,6 +108,8 @@ void start_logging(const AppContext& context) {
 }  // namespace
 
 int run(int argc, char** argv, std::vector<std::string> arguments, TestHooks hooks) {
+  // First: a quit signal during the start ends the program as a normal quit, not by the signal.
+  QuitSignals::catch_early();
   std::set_terminate([] {
     std::string reason = "terminate called";
     if (auto failure = std::current_exception()) {
@@ -183,6 +185,10 @@ int run(int argc, char** argv, std::vector<std::string> arguments, TestHooks hoo
     if (bridge) bridge->emit_event(name, payload);
   };
 
+  router.add_command("page_handed_in", RunsOn::MainThread, [&window](const CommandRequest&) -> Answer {
+    if (window) window->page_handed_in();
+    return nlohmann::json(nullptr);
+  });
   install_file_system_service(router);
   install_document_save(router, app.saves);
   const auto document_texts = std::make_shared<DocumentTextStore>();
@@ -234,27 +240,34 @@ int run(int argc, char** argv, std::vector<std::string> arguments, TestHooks hoo
       // files and the single-instance lock is released; then the new version starts and this
       // process ends, or, when it does not start, this one takes the lock again.
       .start_and_exit =
-          [&settings, &single_instance, &launcher, &quitting, &context, &app, &hand_over](
+          [&settings, &single_instance, &launcher, &quitting, &context, &app, &hand_over, &window](
               const InstallerLaunch& launch, const std::function<void()>& after_start) {
             std::promise<Status> started;
+            // The page hands in what the user typed (and its saves and prints end) first.
+            const auto restart = [&] {
+              if (quitting) return started.set_value(Status::failure("the program is quitting"));
+              wait_for_other_workers(std::chrono::milliseconds(exit_wait_ms));
+              settings->save_all();
+              single_instance.release();
+              Status result = launcher.start(launch);
+              if (!result) {
+                // This process goes on as the program's instance; should a launch have taken
+                // the lock meanwhile, it hands its arguments to that one and ends.
+                single_instance.start(context->identifier, app.arguments);
+                single_instance.listen(hand_over);
+                return started.set_value(std::move(result));
+              }
+              after_start();
+              log_info(target::app, "👋 APP - Exiting: the new version has started");
+              _exit(0);
+            };
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
                 [&] {
-                  if (quitting) return started.set_value(Status::failure("the program is quitting"));
-                  wait_for_other_workers(std::chrono::milliseconds(exit_wait_ms));
-                  settings->save_all();
-                  single_instance.release();
-                  Status result = launcher.start(launch);
-                  if (!result) {
-                    // This process goes on as the program's instance; should a launch have taken
-                    // the lock meanwhile, it hands its arguments to that one and ends.
-                    single_instance.start(context->identifier, app.arguments);
-                    single_instance.listen(hand_over);
-                    return started.set_value(std::move(result));
-                  }
-                  after_start();
-                  log_info(target::app, "👋 APP - Exiting: the new version has started");
-                  _exit(0);
+                  if (window && !quitting)
+                    window->hand_in_then(restart);
+                  else
+                    restart();
                 },
                 Qt::QueuedConnection);
             return started.get_future().get();
@@ -268,13 +281,17 @@ int run(int argc, char** argv, std::vector<std::string> arguments, TestHooks hoo
 
   // A quit signal closes the window as its close button does; before the window exists it quits.
   // An open file dialog is cancelled first: while it waits, the page cannot answer the close.
-  QuitSignals quit_signals([&window](int signal) {
+  // Set by a signal that came before the window was made: the window is then never made.
+  bool quit_before_window = false;
+  QuitSignals quit_signals([&window, &quit_before_window](int signal) {
     log_info(target::app, "🛑 APP - Signal " + std::to_string(signal) + " received, quitting");
     cancel_file_dialog();
-    if (window)
+    if (window) {
       window->close();
-    else
-      QCoreApplication::quit();
+      return;
+    }
+    quit_before_window = true;
+    QCoreApplication::quit();
   });
   std::unique_ptr<CloseGuard> close_guard;
   auto close_answer = std::move(hooks.close_answer);
@@ -282,10 +299,13 @@ int run(int argc, char** argv, std::vector<std::string> arguments, TestHooks hoo
   // The ready step: when the event loop runs, create the window hidden, then run the set-up step
   // in the same slot, before the page can send its first request.
   QTimer::singleShot(0, [&] {
+    quit_signals.deliver_pending();
+    if (quit_before_window) return;
     window = new MainWindow(*context, &profile);
     window->setAttribute(Qt::WA_DeleteOnClose);
     // The interface hands in the text being typed and lets its save end before the window goes.
     window->ask_page_before_closing([&app] { app.emit_event("close-requested", nullptr); });
+    window->ask_page_before_ending([&app] { app.emit_event("hand-in-requested", nullptr); });
     close_guard = std::make_unique<CloseGuard>(
         window, app.saves, close_answer ? close_answer : CloseGuard::Ask([&window](const std::string& question) {
           return ask_in_message_box(window, question);
