@@ -381,7 +381,7 @@ const alerts = (page) =>
 const saveLine = (page) =>
   page.evaluate(() => document.querySelector(".save-line")?.textContent.trim() ?? null);
 
-test("a failed save stays in the window until a save succeeds, and closing then asks first", async () => {
+test("a failed save stays in the window until a save succeeds, and closing the window then asks first", async () => {
   const home = makeHome();
   const lists = join(home, "lists");
   mkdirSync(lists);
@@ -406,7 +406,7 @@ test("a failed save stays in the window until a save succeeds, and closing then 
 
   // A close while the last save failed asks; kept open, the program runs on.
   const log = join(logDir(home), "Tavelin.log");
-  app.child.kill("SIGTERM");
+  await invoke(app.page, "plugin:window|destroy", {});
   await waitFor(() => readText(log).includes("🚪 APP - The window stays open"), { what: "the question" });
   assert.match(
     readText(log),
@@ -421,7 +421,7 @@ test("a failed save stays in the window until a save succeeds, and closing then 
   await waitFor(async () => (await alerts(app.page)).length === 0, { what: "the failure to go" });
   assert.match(await saveLine(app.page), /^Today, \d\d:\d\d$/);
 
-  // Failing again, the close is answered "close anyway".
+  // Failing again, a quit signal asks no one: the unsaved text goes to a recovery file.
   renameSync(lists, lists + "-away");
   await updateText(app.page, milk, "Milk 4");
   await waitFor(async () => (await alerts(app.page)).length === 1, { what: "the failure in the window" });
@@ -431,6 +431,8 @@ test("a failed save stays in the window until a save succeeds, and closing then 
   assert.ok(readText(log).includes("🚪 APP - Closing anyway"));
   renameSync(lists + "-away", lists);
   assert.equal(readDocument(path)[0].text, "Milk 3");
+  const kept = /Unsaved changes kept in (.*\.tvl)$/m.exec(readText(log))?.[1];
+  assert.equal(JSON.parse(readText(kept))[0].text, "Milk 4");
 });
 
 // The page takes paths as text; the text of a name that is not UTF-8 would name another file.

@@ -3,9 +3,12 @@
 // a normal exit, with code 0, and loses nothing without a word.
 import { test, after } from "node:test";
 import assert from "node:assert/strict";
+import { existsSync, mkdirSync, readdirSync, renameSync } from "node:fs";
+import { execFileSync } from "node:child_process";
 import { join } from "node:path";
 import {
   attachTestHarness,
+  ensureDisplay,
   launch,
   logDir,
   makeHome,
@@ -13,8 +16,9 @@ import {
   startProgram,
   testBuildPath,
   waitFor,
+  xWindowState,
 } from "./harness.mjs";
-import { itemId, openDocument, writeDocument } from "./document-window.mjs";
+import { itemId, openDocument, readDocument, writeDocument } from "./document-window.mjs";
 import { startScheduler } from "./cups-scheduler.mjs";
 
 const running = [];
@@ -113,3 +117,103 @@ test("SIGTERM 200 ms after Print on a 900-line ticket sends the whole job, or sa
     await scheduler.stop();
   }
 });
+
+/** Changes an item's text in one committed transaction, as leaving the edit would. */
+function updateText(page, id, text) {
+  return page.evaluate(
+    (id, text) => {
+      const { store, commandMap } = window.__TAVELIN_TEST__;
+      store.transactions.transaction(
+        () => store.pool.getItemById(id).updateText(text),
+        commandMap.ExitEditWithKeyboard,
+      );
+    },
+    id,
+    text,
+  );
+}
+
+const notices = (page) =>
+  page.evaluate(() => [...document.querySelectorAll(".toast")].map((toast) => toast.textContent));
+
+/** Closes the window as its close button does (the window manager asks it to). */
+async function closeWindow() {
+  const display = await ensureDisplay();
+  execFileSync("wmctrl", ["-i", "-c", xWindowState(display).id], {
+    env: { ...process.env, DISPLAY: display },
+  });
+}
+
+// Each way a quit comes while the last save failed: the signals ask no one, and the window's
+// close button asks, answered "close anyway" here.
+const failedSaveQuits = [
+  ["SIGTERM", (app) => app.child.kill("SIGTERM")],
+  ["SIGINT", (app) => app.child.kill("SIGINT")],
+  ["SIGHUP", (app) => app.child.kill("SIGHUP")],
+  ["the window's close, answered close anyway", closeWindow],
+  [
+    "SIGTERM while the window's question is up",
+    async (app) => {
+      await closeWindow();
+      const log = join(logDir(app.home), "Tavelin.log");
+      await waitFor(() => readText(log).includes("Closing with unsaved changes"), { what: "the question" });
+      app.child.kill("SIGTERM");
+    },
+    // No answer handed in: the window's own box asks.
+    {},
+  ],
+];
+
+for (const [quit, sendQuit, env = { TAVELIN_TEST_CLOSE_ANSWERS: "c" }] of failedSaveQuits) {
+  test(`${quit} after a failed save ends the program within 5 s and keeps the unsaved text, named at the next start`, async () => {
+    const home = makeHome();
+    const lists = join(home, "lists");
+    mkdirSync(lists);
+    const path = join(lists, "plan.tvl");
+    writeDocument(path, [
+      ["Milk", "root"],
+      ["Bread", "root"],
+    ]);
+    const app = await launch({ home, program: testBuildPath, env });
+    running.push(app);
+    await attachTestHarness(app.page);
+    await openDocument(app.page, path);
+    // The folder goes: the next save cannot be written.
+    renameSync(lists, lists + "-away");
+    await updateText(app.page, itemId("Milk"), "Milk and eggs");
+    await waitFor(
+      async () => (await notices(app.page)).some((text) => text.startsWith("The document is not saved")),
+      {
+        what: "the failed save in the window",
+      },
+    );
+    await app.browser.disconnect();
+    await sendQuit(app);
+    const ended = await Promise.race([
+      app.exited,
+      new Promise((resolve) => setTimeout(() => resolve("still running after 5 s"), 5000)),
+    ]);
+    assert.deepEqual(ended, { code: 0, signal: null }, app.output());
+
+    const log = readText(join(logDir(home), "Tavelin.log"));
+    const kept = /Unsaved changes kept in (.*\.tvl)$/m.exec(log)?.[1];
+    assert.ok(kept, "the log names the recovery file");
+    assert.equal(join(kept, ".."), join(home, ".local", "share", "com.tavelin", "recovery"));
+    assert.deepEqual(
+      readDocument(kept).map((record) => record.text),
+      ["Milk and eggs", "Bread"],
+    );
+
+    // The next start says where the changes are, once.
+    renameSync(lists + "-away", lists);
+    const next = await launch({ home, program: testBuildPath });
+    running.push(next);
+    await waitFor(async () => (await notices(next.page)).some((text) => text.includes(kept)), {
+      what: "the notice of the recovery file",
+    });
+    assert.ok((await notices(next.page)).some((text) => text.includes(path) && text.includes(kept)));
+    await next.stop();
+    assert.equal(existsSync(kept), true);
+    assert.equal(readdirSync(join(kept, "..")).filter((name) => name.endsWith(".tvl")).length, 1);
+  });
+}

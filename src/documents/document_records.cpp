@@ -110,8 +110,12 @@ void install_document_save(CommandRouter& router, SaveTracker& saves) {
         // Only a message that writes the file is a save the window's close waits for or warns about.
         const bool writes = changes.value().write;
         if (writes) saves.started(path.value());
-        Status saved = store->apply(path.value(), std::move(changes.value()),
-                                    [&path](const std::string& text) { return atomic_write(path.value(), text); });
+        Status saved = store->apply(path.value(), std::move(changes.value()), [&path, &saves](const std::string& text) {
+          Status written = atomic_write(path.value(), text);
+          // A close after this failure keeps the text in a recovery file rather than lose it.
+          if (!written) saves.keep_unsaved(path.value(), text);
+          return written;
+        });
         if (writes) saves.ended(path.value(), saved);
         if (!saved) return Answer::failure(saved.error());
         return nlohmann::json(nullptr);

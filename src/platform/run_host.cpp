@@ -25,6 +25,7 @@
 #include "documents/document_records.h"
 #include "documents/document_text.h"
 #include "documents/file_system.h"
+#include "documents/recovery_files.h"
 #include "logging/logging.h"
 #include "logging/panic.h"
 #include "platform/close_guard.h"
@@ -191,6 +192,7 @@ int run(int argc, char** argv, std::vector<std::string> arguments, TestHooks hoo
   });
   install_file_system_service(router);
   install_document_save(router, app.saves);
+  install_recovery_list(router, recovery_dir());
   const auto document_texts = std::make_shared<DocumentTextStore>();
   app.refuse_not_text_path = [document_texts](const std::string& path) { document_texts->refuse_not_text(path); };
   install_document_open(router, context->permissions, document_texts);
@@ -283,9 +285,12 @@ int run(int argc, char** argv, std::vector<std::string> arguments, TestHooks hoo
   // An open file dialog is cancelled first: while it waits, the page cannot answer the close.
   // Set by a signal that came before the window was made: the window is then never made.
   bool quit_before_window = false;
-  QuitSignals quit_signals([&window, &quit_before_window](int signal) {
+  std::unique_ptr<CloseGuard> close_guard;
+  QuitSignals quit_signals([&window, &quit_before_window, &close_guard](int signal) {
     log_info(target::app, "🛑 APP - Signal " + std::to_string(signal) + " received, quitting");
     cancel_file_dialog();
+    // No one is there to answer a question: the unsaved changes go to recovery files instead.
+    if (close_guard && close_guard->quit_without_asking()) return;
     if (window) {
       window->close();
       return;
@@ -293,7 +298,6 @@ int run(int argc, char** argv, std::vector<std::string> arguments, TestHooks hoo
     quit_before_window = true;
     QCoreApplication::quit();
   });
-  std::unique_ptr<CloseGuard> close_guard;
   auto close_answer = std::move(hooks.close_answer);
 
   // The ready step: when the event loop runs, create the window hidden, then run the set-up step
@@ -309,7 +313,10 @@ int run(int argc, char** argv, std::vector<std::string> arguments, TestHooks hoo
     close_guard = std::make_unique<CloseGuard>(
         window, app.saves, close_answer ? close_answer : CloseGuard::Ask([&window](const std::string& question) {
           return ask_in_message_box(window, question);
-        }));
+        }),
+        [&app] {
+          keep_in_recovery_files(app.saves.unsaved_texts(), recovery_dir(), std::chrono::system_clock::now());
+        });
     window->may_close = [&close_guard] { return close_guard->may_close(); };
     window_service = std::make_unique<QtWindowService>(window);
     app.main_window = window_service.get();

@@ -211,6 +211,8 @@ export class FakeHost {
         this.startupFile = null;
         return path;
       }
+      case "take_recovery_files":
+        return [];
       case "plugin:dialog|open":
       case "plugin:dialog|save":
         return this.dialogAnswers.shift() ?? null;

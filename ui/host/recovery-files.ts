@@ -1,0 +1,15 @@
+import { invoke } from "./bridge";
+
+/** A document's changes that an earlier run could not save, and the file that holds them. */
+export interface RecoveryFile {
+  readonly document: string;
+  readonly file: string;
+}
+
+/**
+ * The recovery files that earlier runs kept and no start has named yet; the host names each once,
+ * so a second call in the same run answers none.
+ */
+export function takeRecoveryFiles(): Promise<RecoveryFile[]> {
+  return invoke<RecoveryFile[]>("take_recovery_files");
+}
