@@ -34,6 +34,7 @@
 #include "platform/error_report_sender.h"
 #include "platform/gui_stall_monitor.h"
 #include "platform/installer_launcher.h"
+#include "platform/page_restart.h"
 #include "platform/qt_save_timer.h"
 #include "platform/quit_signals.h"
 #include "platform/single_instance_service.h"
@@ -172,7 +173,15 @@ int run(int argc, char** argv, std::vector<std::string> arguments, TestHooks hoo
   CommandRouter router(context->permissions, CommandRouter::thread_pool_runner(), CommandRouter::event_loop_post());
   install_program_commands(router, program_services(app));
   install_printing_commands(router, spooler);
-  if (hooks.request_observer) router.observe_requests(std::move(hooks.request_observer));
+  PageRestart page_restart([&app](const std::string& path) {
+    std::lock_guard lock(app.app_state.mutex);
+    app.app_state.startup_file = path;
+  });
+  router.observe_requests([&page_restart, observe = std::move(hooks.request_observer)](const CommandRequest& request) {
+    page_restart.note(request);
+    if (observe) observe(request);
+  });
+  install_page_restart_notice(router, page_restart);
   if (hooks.panic_command)
     router.add_command("test_panic", RunsOn::MainThread, [](const CommandRequest& request) -> Answer {
       auto message = read_text(request, "message");
@@ -328,7 +337,9 @@ int run(int argc, char** argv, std::vector<std::string> arguments, TestHooks hoo
     // The page asks for the start-up document's text as it is created; by then it is read.
     if (const auto startup = pending_startup_file(app.app_state)) document_texts->read_ahead(*startup);
     show_window_unless_asked(*window, *window_service);
-    window->page()->load(QUrl(QString(page_origin) + "/" + QString::fromStdString(context->window.url)));
+    const QUrl page_url(QString(page_origin) + "/" + QString::fromStdString(context->window.url));
+    page_restart.watch(window->page(), page_url);
+    window->page()->load(page_url);
   });
 
   const int code = qt_app.exec();

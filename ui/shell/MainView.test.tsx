@@ -58,6 +58,7 @@ describe("the interface's views at start", () => {
       "show_window",
       "get_startup_file",
       "take_recovery_files",
+      "take_page_restart_notice",
       "show_window",
     ]);
     expect(screen.getByText("No File Open")).toBeDefined();
@@ -255,15 +256,18 @@ describe("what an open tells in the window", () => {
 });
 
 describe("the recovery files of an earlier run", () => {
-  it("are named once each in a lasting notice, and a second mount names none", async () => {
+  it("are named once each in a lasting notice, as is a restart of the page, and a second mount names neither", async () => {
     const files = [
       { document: "/lists/plan.tvl", file: "/data/recovery/unsaved 2026-12-18 05-00-00.tvl" },
       { document: "/lists/home.tvl", file: "/data/recovery/unsaved 2026-12-18 05-00-00 (2).tvl" },
     ];
     let taken = false;
+    let told = false;
     installFakeHost({
       ...appAnswers,
       take_recovery_files: () => (taken ? [] : ((taken = true), files)),
+      take_page_restart_notice: () =>
+        told ? null : ((told = true), "The window's page crashed (exit code 11) and was loaded again."),
     });
     const view = () => (
       <StoreProvider>
@@ -280,9 +284,12 @@ describe("the recovery files of an earlier run", () => {
           `The changes to ${document} that could not be saved when the program ended are in ${file}`,
         ),
       ).toBeDefined();
+    expect(screen.getByText("The window's page crashed (exit code 11) and was loaded again.")).toBeDefined();
     unmount();
     render(view());
     await act(settle);
-    expect(screen.queryAllByText(/could not be saved when the program ended/)).toHaveLength(0);
+    expect(screen.queryAllByText(/could not be saved when the program ended|was loaded again/)).toHaveLength(
+      0,
+    );
   });
 });

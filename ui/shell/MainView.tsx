@@ -21,7 +21,7 @@ import { showWindow } from "../host/window";
 import { Updater } from "../updates/Updater";
 import { closeDocument } from "./close-document";
 import { useFileProblemToasts } from "./file-problem-toasts";
-import { useRecoveryNotice } from "./recovery-notice";
+import { useStartNotices } from "./start-notices";
 import { MainMenu } from "./MainMenu";
 import { SettingsDialog } from "./SettingsDialog";
 import { ShortcutsOverlay } from "./ShortcutsOverlay";
@@ -55,7 +55,7 @@ export const MainView = observer(function MainView() {
   useStartupFile();
   useCloseWhenSaved();
   useFileProblemToasts();
-  useRecoveryNotice();
+  useStartNotices();
 
   const dragging = store.ui.dragging?.status === "drag";
   // A document read into the empty view shows its rows as they come.

@@ -213,6 +213,8 @@ export class FakeHost {
       }
       case "take_recovery_files":
         return [];
+      case "take_page_restart_notice":
+        return null;
       case "plugin:dialog|open":
       case "plugin:dialog|save":
         return this.dialogAnswers.shift() ?? null;

@@ -14,6 +14,7 @@ export const appAnswers: Answers = {
   show_window: () => null,
   get_startup_file: () => null,
   take_recovery_files: () => [],
+  take_page_restart_notice: () => null,
   check_for_update: () => ({ version: "", date: null, body: null, available: false, installable: false }),
 };
 

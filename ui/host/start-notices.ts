@@ -13,3 +13,11 @@ export interface RecoveryFile {
 export function takeRecoveryFiles(): Promise<RecoveryFile[]> {
   return invoke<RecoveryFile[]>("take_recovery_files");
 }
+
+/**
+ * What happened to the page before this one, when its process ended and the host loaded the
+ * interface again; null otherwise. The host says it once.
+ */
+export function takePageRestartNotice(): Promise<string | null> {
+  return invoke<string | null>("take_page_restart_notice");
+}
