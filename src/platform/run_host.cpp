@@ -96,6 +96,22 @@ void wait_for_other_workers(std::chrono::milliseconds longest) {
     QThread::msleep(10);
 }
 
+// Asks the page to hand in what the user typed and to let its saves and prints end; returns once
+// it has, or once the window's wait for it is over. Called off the main thread.
+void let_page_hand_in(const QPointer<MainWindow>& window, const bool& quitting) {
+  std::promise<void> handed_in;
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(),
+      [&] {
+        if (window && !quitting)
+          window->hand_in_then([&handed_in] { handed_in.set_value(); });
+        else
+          handed_in.set_value();
+      },
+      Qt::QueuedConnection);
+  handed_in.get_future().wait();
+}
+
 QList<QSslCertificate> authorities_in(const std::optional<std::string>& file) {
   if (!file) return {};
   return QSslCertificate::fromPath(QString::fromStdString(*file));
@@ -253,32 +269,27 @@ int run(int argc, char** argv, std::vector<std::string> arguments, TestHooks hoo
       .start_and_exit =
           [&settings, &single_instance, &launcher, &quitting, &context, &app, &hand_over, &window](
               const InstallerLaunch& launch, const std::function<void()>& after_start) {
-            std::promise<Status> started;
             // The page hands in what the user typed (and its saves and prints end) first.
-            const auto restart = [&] {
-              if (quitting) return started.set_value(Status::failure("the program is quitting"));
-              wait_for_other_workers(std::chrono::milliseconds(exit_wait_ms));
-              settings->save_all();
-              single_instance.release();
-              Status result = launcher.start(launch);
-              if (!result) {
-                // This process goes on as the program's instance; should a launch have taken
-                // the lock meanwhile, it hands its arguments to that one and ends.
-                single_instance.start(context->identifier, app.arguments);
-                single_instance.listen(hand_over);
-                return started.set_value(std::move(result));
-              }
-              after_start();
-              log_info(target::app, "👋 APP - Exiting: the new version has started");
-              _exit(0);
-            };
+            let_page_hand_in(window, quitting);
+            std::promise<Status> started;
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
                 [&] {
-                  if (window && !quitting)
-                    window->hand_in_then(restart);
-                  else
-                    restart();
+                  if (quitting) return started.set_value(Status::failure("the program is quitting"));
+                  wait_for_other_workers(std::chrono::milliseconds(exit_wait_ms));
+                  settings->save_all();
+                  single_instance.release();
+                  Status result = launcher.start(launch);
+                  if (!result) {
+                    // This process goes on as the program's instance; should a launch have taken
+                    // the lock meanwhile, it hands its arguments to that one and ends.
+                    single_instance.start(context->identifier, app.arguments);
+                    single_instance.listen(hand_over);
+                    return started.set_value(std::move(result));
+                  }
+                  after_start();
+                  log_info(target::app, "👋 APP - Exiting: the new version has started");
+                  _exit(0);
                 },
                 Qt::QueuedConnection);
             return started.get_future().get();
