@@ -335,6 +335,58 @@ describe("the interface's errors and the consent switch", () => {
   });
 });
 
+describe("errors raised before the reporter starts", () => {
+  // The page's own function runs as the first rows show, from a timer of its own, so that its
+  // error is the page's: a script the test runs would reach the page only as "Script error.".
+  const earlyError = `window.__TAVELIN_TEST_HARNESS__ = (api) => {
+    const rows = new MutationObserver(() => {
+      if (!document.querySelector(".column-place .item")) return;
+      rows.disconnect();
+      window.__firstRowsAt = performance.now();
+      setTimeout(api.store.transactions.transaction, 0);
+    });
+    rows.observe(document, { childList: true, subtree: true });
+  };`;
+
+  for (const consent of [true, false]) {
+    test(`an error thrown as the first rows show gets the consent verdict once the reporter starts, ${consent ? "and arrives" : "and without consent sends nothing"}`, async () => {
+      const home = makeHome();
+      const projects = consent ? { host: "90", ui: "91" } : { host: "92", ui: "93" };
+      if (consent) storeConsent(home, { value: true });
+      const documentPath = join(home, "first rows.tvl");
+      writeDocument(documentPath, [["Home", "root"]]);
+      const script = join(home, "early-error.js");
+      writeFileSync(script, earlyError);
+      const app = await launch({
+        home,
+        args: [documentPath],
+        program: testBuildPath,
+        env: {
+          TAVELIN_TEST_HOST_ERROR_REPORT_DSN: stub.dsn(projects.host),
+          TAVELIN_TEST_UI_ERROR_REPORT_DSN: stub.dsn(projects.ui),
+          TAVELIN_TEST_PAGE_SCRIPT: script,
+        },
+      });
+      try {
+        const lines = consoleLines(app.page);
+        await reporterStarted(app.page);
+        // The error came before the reporter: it was kept for it.
+        assert.equal(await app.page.evaluate(() => typeof window.__firstRowsAt), "number");
+        assert.equal(await pageVerdict(lines, 0), consent);
+        if (consent) {
+          const event = await waitForUiEvent(projects.ui, "runTransaction");
+          assert.doesNotMatch(JSON.stringify(event), /first rows\.tvl/);
+        } else {
+          await assertPageSentNothingBefore(app, projects.ui, "runTransaction");
+        }
+      } finally {
+        await app.stop();
+        app.cleanup();
+      }
+    });
+  }
+});
+
 describe("what reports carry", () => {
   test("no item text, document name or folder name reaches the service from a click, typing, a page error or a panic", async () => {
     const home = makeHome();

@@ -155,23 +155,36 @@ test("window.open answers null at once in a frame of the page too", async () => 
       },
     ],
   ];
+  // A frame's window as a script reaches it: through its element, or through the page's list of
+  // frames, which no element's property stands in front of.
+  const reaches = [
+    ["its element", (frame) => frame.contentWindow],
+    ["frames[0]", () => frames[0]],
+    ["window[0]", () => window[0]],
+  ];
   for (const [name, makeFrame] of frames) {
-    const answer = await Promise.race([
-      app.page.evaluate(
-        (makeFrame) =>
-          new Promise((resolve) => {
-            const frame = new Function("return (" + makeFrame + ")()")();
-            const ask = () => resolve(String(frame.contentWindow.open("https://example.invalid/", "_blank")));
-            document.body.append(frame);
-            if (frame.srcdoc) frame.addEventListener("load", ask, { once: true });
-            else ask();
-          }),
-        String(makeFrame),
-      ),
-      // A frame left waiting never answers: give it five seconds.
-      new Promise((resolve) => setTimeout(() => resolve("no answer"), 5000)),
-    ]);
-    assert.equal(answer, "null", name);
+    for (const [reachName, reach] of reaches) {
+      const answer = await Promise.race([
+        app.page.evaluate(
+          (makeFrame, reach) =>
+            new Promise((resolve) => {
+              for (const old of document.querySelectorAll("iframe")) old.remove();
+              const frame = new Function("return (" + makeFrame + ")()")();
+              const frameWindow = new Function("return (" + reach + ")")();
+              const ask = () =>
+                resolve(String(frameWindow(frame).open("https://example.invalid/", "_blank")));
+              document.body.append(frame);
+              if (frame.srcdoc) frame.addEventListener("load", ask, { once: true });
+              else ask();
+            }),
+          String(makeFrame),
+          String(reach),
+        ),
+        // A frame left waiting never answers: give it five seconds.
+        new Promise((resolve) => setTimeout(() => resolve("no answer"), 5000)),
+      ]);
+      assert.equal(answer, "null", `${name}, reached through ${reachName}`);
+    }
   }
   assert.deepEqual(await invoke(app.page, "get_startup_file", {}), { ok: true, value: null });
 });
@@ -368,7 +381,7 @@ const alerts = (page) =>
 const saveLine = (page) =>
   page.evaluate(() => document.querySelector(".save-line")?.textContent.trim() ?? null);
 
-test("a failed save stays in the window until a save succeeds, and closing then asks first", async () => {
+test("a failed save stays in the window until a save succeeds, and closing the window then asks first", async () => {
   const home = makeHome();
   const lists = join(home, "lists");
   mkdirSync(lists);
@@ -393,7 +406,7 @@ test("a failed save stays in the window until a save succeeds, and closing then 
 
   // A close while the last save failed asks; kept open, the program runs on.
   const log = join(logDir(home), "Tavelin.log");
-  app.child.kill("SIGTERM");
+  await invoke(app.page, "plugin:window|destroy", {});
   await waitFor(() => readText(log).includes("🚪 APP - The window stays open"), { what: "the question" });
   assert.match(
     readText(log),
@@ -408,7 +421,7 @@ test("a failed save stays in the window until a save succeeds, and closing then 
   await waitFor(async () => (await alerts(app.page)).length === 0, { what: "the failure to go" });
   assert.match(await saveLine(app.page), /^Today, \d\d:\d\d$/);
 
-  // Failing again, the close is answered "close anyway".
+  // Failing again, a quit signal asks no one: the unsaved text goes to a recovery file.
   renameSync(lists, lists + "-away");
   await updateText(app.page, milk, "Milk 4");
   await waitFor(async () => (await alerts(app.page)).length === 1, { what: "the failure in the window" });
@@ -418,6 +431,8 @@ test("a failed save stays in the window until a save succeeds, and closing then 
   assert.ok(readText(log).includes("🚪 APP - Closing anyway"));
   renameSync(lists + "-away", lists);
   assert.equal(readDocument(path)[0].text, "Milk 3");
+  const kept = /Unsaved changes kept in (.*\.tvl)$/m.exec(readText(log))?.[1];
+  assert.equal(JSON.parse(readText(kept))[0].text, "Milk 4");
 });
 
 // The page takes paths as text; the text of a name that is not UTF-8 would name another file.
@@ -529,7 +544,9 @@ test("two programs saving one document never leave a part of it on disk", async 
   await Promise.all(edits);
   for (const app of apps) {
     await app.page.$eval(".changed-elsewhere-keep", (button) => button.click()).catch(() => undefined);
-    await waitFor(async () => (await app.page.$(".changed-elsewhere")) === null, { what: "the notice answered" });
+    await waitFor(async () => (await app.page.$(".changed-elsewhere")) === null, {
+      what: "the notice answered",
+    });
     assert.deepEqual(await alerts(app.page), []);
   }
   assert.ok(reads > 100, `only ${reads} reads`);

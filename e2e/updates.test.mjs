@@ -21,6 +21,7 @@ import {
 import { createServer } from "node:net";
 import { join } from "node:path";
 import {
+  attachTestHarness,
   ensureDisplay,
   invoke,
   launch,
@@ -33,6 +34,14 @@ import {
   waitFor,
 } from "./harness.mjs";
 import { releaseComment, sign, startUpdateServer } from "./update-server.mjs";
+import {
+  clickRow,
+  nextFrames,
+  openDocument,
+  readDocument,
+  windowState,
+  writeDocument,
+} from "./document-window.mjs";
 
 let server;
 let base;
@@ -620,6 +629,47 @@ test("Install & Restart replaces the installed program after the pending save an
     assert.deepEqual(readFileSync(program), readFileSync(newProgramPath));
     assert.equal(statSync(program).mode & 0o7777, 0o750);
     assert.deepEqual(readdirSync(folder), ["tavelin"]);
+  } finally {
+    await app.stop();
+    app.cleanup();
+  }
+});
+
+test("text left in the editor when Install & Restart replaces the program is in the file before the new version starts", async () => {
+  const home = makeHome();
+  const { program } = installedCopy(home);
+  const doc = join(home, "plan.tvl");
+  writeDocument(doc, [
+    ["Milk", "root"],
+    ["Bread", "root"],
+  ]);
+  const recorded = join(home, "recorded-arguments.json");
+  const found = join(home, "document-at-new-start.tvl");
+  copyFileSync(newProgramPath, join(files, "tavelin-new"));
+  server.setRoutes({
+    [manifestPath]: manifest(linuxEntry(`${base}/files/tavelin-new`, sign(join(files, "tavelin-new")))),
+    "/updates/files/tavelin-new": { file: "files/tavelin-new", pieces: 3 },
+  });
+  const app = await launchWith(
+    { TAVELIN_TEST_RECORDED_ARGUMENTS: recorded, TAVELIN_TEST_RECORDED_DOCUMENT: found },
+    { home, args: [doc], program },
+  );
+  try {
+    await attachTestHarness(app.page);
+    await openDocument(app.page, doc);
+    await clickRow(app.page, "Milk", { count: 2 });
+    await nextFrames(app.page);
+    await app.page.keyboard.type(" and eggs");
+    assert.equal((await windowState(app.page)).editing, "Milk");
+    assert.equal((await check(app)).ok, true);
+    // The installation's answer never comes: the program ends meanwhile.
+    void install(app).catch(() => {});
+    assert.deepEqual(await app.exited, { code: 0, signal: null }, app.output());
+    await waitFor(() => existsSync(recorded), { what: "the new version's start" });
+    assert.deepEqual(
+      readDocument(found).map((record) => record.text),
+      ["Milk and eggs", "Bread"],
+    );
   } finally {
     await app.stop();
     app.cleanup();

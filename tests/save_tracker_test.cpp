@@ -74,7 +74,23 @@ TEST(CloseQuestion, NamesEachFailedDocumentAndItsReason) {
   tracker.ended("/a.tvl", Status::failure("/a.tvl is read-only"));
   EXPECT_EQ(close_question(tracker.snapshot()),
             "The last save failed: /a.tvl: /a.tvl is read-only\n"
-            "Changes made since the last successful save will be lost. Close anyway?");
+            "Changes made since the last successful save will be kept in a recovery file in the program's data "
+            "folder. Close anyway?");
+}
+
+TEST(SaveTracker, KeepsTheUnsavedTextOfEachDocumentWhoseLatestSaveFailed) {
+  SaveTracker tracker;
+  const auto save = [&tracker](const std::string& path, const std::string& text, bool ok) {
+    tracker.started(path);
+    if (!ok) tracker.keep_unsaved(path, text);
+    tracker.ended(path, ok ? success() : Status::failure("read-only"));
+  };
+  save("/a.tvl", "[1]", false);
+  save("/b.tvl", "[2]", false);
+  save("/a.tvl", "[3]", false);
+  EXPECT_EQ(tracker.unsaved_texts(), (std::map<std::string, std::string>{{"/a.tvl", "[3]"}, {"/b.tvl", "[2]"}}));
+  save("/b.tvl", "[4]", true);
+  EXPECT_EQ(tracker.unsaved_texts(), (std::map<std::string, std::string>{{"/a.tvl", "[3]"}}));
 }
 
 }  // namespace

@@ -115,10 +115,14 @@ void install_document_save(CommandRouter& router, SaveTracker& saves, std::share
         const bool overwrite = changes.value().overwrite;
         if (writes) saves.started(path.value());
         Status saved = store->apply(path.value(), std::move(changes.value()), [&](const std::string& text) {
-          if (!overwrite)
-            if (auto unchanged = versions->check(path.value()); !unchanged) return unchanged;
-          Status written = atomic_write(path.value(), text);
-          if (written) versions->note(path.value(), file_version(path.value()));
+          Status written = overwrite ? success() : versions->check(path.value());
+          if (written) written = atomic_write(path.value(), text);
+          if (written)
+            versions->note(path.value(), file_version(path.value()));
+          else
+            // A close after this failure (another program's version there, or a write that failed)
+            // keeps the text in a recovery file rather than lose it.
+            saves.keep_unsaved(path.value(), text);
           return written;
         });
         if (writes) saves.ended(path.value(), saved);

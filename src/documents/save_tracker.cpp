@@ -11,10 +11,25 @@ void SaveTracker::ended(const std::string& path, const Status& result, Clock::ti
   std::lock_guard lock(mutex_);
   --running_;
   last_end_ = now;
-  if (result)
+  if (result) {
     failures_.erase(path);
-  else
+    unsaved_.erase(path);
+  } else {
     failures_[path] = result.error();
+  }
+}
+
+void SaveTracker::keep_unsaved(const std::string& path, std::string text) {
+  std::lock_guard lock(mutex_);
+  unsaved_.insert_or_assign(path, std::move(text));
+}
+
+std::map<std::string, std::string> SaveTracker::unsaved_texts() const {
+  std::lock_guard lock(mutex_);
+  std::map<std::string, std::string> texts;
+  for (const auto& [path, text] : unsaved_)
+    if (failures_.contains(path)) texts.emplace(path, text);
+  return texts;
 }
 
 SaveTracker::Snapshot SaveTracker::snapshot() const {
@@ -35,7 +50,9 @@ std::string close_question(const SaveTracker::Snapshot& saves) {
   std::string text;
   if (saves.running > 0) text = "A document is still being saved.\n";
   for (const auto& failure : saves.failures) text += "The last save failed: " + failure + "\n";
-  return text + "Changes made since the last successful save will be lost. Close anyway?";
+  return text +
+         "Changes made since the last successful save will be kept in a recovery file in the program's data "
+         "folder. Close anyway?";
 }
 
 }  // namespace tv

@@ -19,6 +19,10 @@ class SaveTracker {
 
   void started(const std::string& path);
   void ended(const std::string& path, const Status& result, Clock::time_point now = Clock::now());
+  // The text that a failed save of `path` could not write, kept until a save of the path succeeds.
+  void keep_unsaved(const std::string& path, std::string text);
+  // The kept texts of the documents whose latest save failed, by path.
+  std::map<std::string, std::string> unsaved_texts() const;
 
   struct Snapshot {
     int running = 0;
@@ -33,6 +37,7 @@ class SaveTracker {
   int running_ = 0;
   Clock::time_point last_end_{};
   std::map<std::string, std::string> failures_;
+  std::map<std::string, std::string> unsaved_;
 };
 
 // How long a close waits for saves to end, and how long no save must have run before it goes
@@ -55,7 +60,8 @@ enum class CloseStep {
 CloseStep next_close_step(const SaveTracker::Snapshot& saves, SaveTracker::Clock::time_point asked,
                           SaveTracker::Clock::time_point now, const CloseWaits& waits = {});
 
-// The question put to the user for `saves` when the next step is Ask.
+// The question put to the user for `saves` when the next step is Ask; a close that goes on keeps
+// the unsaved changes in recovery files.
 std::string close_question(const SaveTracker::Snapshot& saves);
 
 }  // namespace tv

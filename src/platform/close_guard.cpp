@@ -1,5 +1,6 @@
 #include "platform/close_guard.h"
 
+#include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -8,8 +9,8 @@
 
 namespace tv::platform {
 
-CloseGuard::CloseGuard(QWidget* window, const SaveTracker& saves, Ask ask)
-    : window_(window), saves_(saves), ask_(std::move(ask)) {
+CloseGuard::CloseGuard(QWidget* window, const SaveTracker& saves, Ask ask, KeepUnsaved keep_unsaved)
+    : window_(window), saves_(saves), ask_(std::move(ask)), keep_unsaved_(std::move(keep_unsaved)) {
   retry_.setSingleShot(true);
   retry_.setInterval(50);
   QObject::connect(&retry_, &QTimer::timeout, [this] {
@@ -33,11 +34,24 @@ bool CloseGuard::may_close() {
   asked_.reset();
   const std::string question = close_question(saves);
   log_warn(target::app, "⚠️ APP - Closing with unsaved changes: " + question);
-  asking_ = true;
-  const bool close = ask_(question);
-  asking_ = false;
+  bool close = quitting_;
+  if (!close) {
+    asking_ = true;
+    close = ask_(question);
+    asking_ = false;
+    // A quit signal that came while the question was open put it away: the quit goes on.
+    close = close || quitting_;
+  }
   log_info(target::app, close ? "🚪 APP - Closing anyway" : "🚪 APP - The window stays open");
+  if (close) keep_unsaved_();
   return close;
+}
+
+bool CloseGuard::quit_without_asking() {
+  quitting_ = true;
+  if (!asking_) return false;
+  if (QWidget* question = QApplication::activeModalWidget()) question->close();
+  return true;
 }
 
 bool ask_in_message_box(QWidget* window, const std::string& question) {

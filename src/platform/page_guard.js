@@ -33,7 +33,20 @@
       });
 
     // A frame a script makes starts with an empty document that this script does not run in:
-    // the frame's window is guarded as a script of the page first reaches it.
+    // its window is guarded as it is put in the document, before a script can reach it through
+    // the window's list of frames (`frames[0]`, `window[0]`), which no property of the page can
+    // stand in front of; and as a script of the page first reaches it through its element.
+    frame.addEventListener(
+      "DOMNodeInserted",
+      function () {
+        for (let index = 0; index < frame.length; index++) {
+          try {
+            guard(frame[index]);
+          } catch (error) {}
+        }
+      },
+      true,
+    );
     for (const name of ["HTMLIFrameElement", "HTMLFrameElement", "HTMLObjectElement"]) {
       const element = frame[name];
       if (typeof element !== "function") continue;

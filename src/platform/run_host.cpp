@@ -25,6 +25,7 @@
 #include "documents/document_records.h"
 #include "documents/document_text.h"
 #include "documents/file_system.h"
+#include "documents/recovery_files.h"
 #include "logging/logging.h"
 #include "logging/panic.h"
 #include "platform/close_guard.h"
@@ -33,6 +34,7 @@
 #include "platform/error_report_sender.h"
 #include "platform/gui_stall_monitor.h"
 #include "platform/installer_launcher.h"
+#include "platform/page_restart.h"
 #include "platform/qt_save_timer.h"
 #include "platform/quit_signals.h"
 #include "platform/single_instance_service.h"
@@ -98,6 +100,22 @@ void wait_for_other_workers(std::chrono::milliseconds longest) {
     QThread::msleep(10);
 }
 
+// Asks the page to hand in what the user typed and to let its saves and prints end; returns once
+// it has, or once the window's wait for it is over. Called off the main thread.
+void let_page_hand_in(const QPointer<MainWindow>& window, const bool& quitting) {
+  std::promise<void> handed_in;
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(),
+      [&] {
+        if (window && !quitting)
+          window->hand_in_then([&handed_in] { handed_in.set_value(); });
+        else
+          handed_in.set_value();
+      },
+      Qt::QueuedConnection);
+  handed_in.get_future().wait();
+}
+
 QList<QSslCertificate> authorities_in(const std::optional<std::string>& file) {
   if (!file) return {};
   return QSslCertificate::fromPath(QString::fromStdString(*file));
@@ -122,6 +140,8 @@ void start_logging(const AppContext& context) {
 }  // namespace
 
 int run(int argc, char** argv, std::vector<std::string> arguments, TestHooks hooks) {
+  // First: a quit signal during the start ends the program as a normal quit, not by the signal.
+  QuitSignals::catch_early();
   std::set_terminate([] {
     std::string reason = "terminate called";
     if (auto failure = std::current_exception()) {
@@ -183,7 +203,15 @@ int run(int argc, char** argv, std::vector<std::string> arguments, TestHooks hoo
   CommandRouter router(context->permissions, CommandRouter::thread_pool_runner(), CommandRouter::event_loop_post());
   install_program_commands(router, program_services(app));
   install_printing_commands(router, spooler);
-  if (hooks.request_observer) router.observe_requests(std::move(hooks.request_observer));
+  PageRestart page_restart([&app](const std::string& path) {
+    std::lock_guard lock(app.app_state.mutex);
+    app.app_state.startup_file = path;
+  });
+  router.observe_requests([&page_restart, observe = std::move(hooks.request_observer)](const CommandRequest& request) {
+    page_restart.note(request);
+    if (observe) observe(request);
+  });
+  install_page_restart_notice(router, page_restart);
   if (hooks.panic_command)
     router.add_command("test_panic", RunsOn::MainThread, [](const CommandRequest& request) -> Answer {
       auto message = read_text(request, "message");
@@ -197,9 +225,14 @@ int run(int argc, char** argv, std::vector<std::string> arguments, TestHooks hoo
     if (bridge) bridge->emit_event(name, payload);
   };
 
+  router.add_command("page_handed_in", RunsOn::MainThread, [&window](const CommandRequest&) -> Answer {
+    if (window) window->page_handed_in();
+    return nlohmann::json(nullptr);
+  });
   install_file_system_service(router);
   const auto document_versions = std::make_shared<DocumentVersions>();
   install_document_save(router, app.saves, document_versions);
+  install_recovery_list(router, recovery_dir());
   const auto document_texts = std::make_shared<DocumentTextStore>();
   app.refuse_not_text_path = [document_texts](const std::string& path) { document_texts->refuse_not_text(path); };
   install_document_open(router, context->permissions, document_texts, document_versions);
@@ -258,8 +291,10 @@ int run(int argc, char** argv, std::vector<std::string> arguments, TestHooks hoo
       // waits until it runs, and this process ends; should it not start or end before it runs,
       // this process takes the lock again and goes on as the program's instance.
       .start_and_exit =
-          [&settings, &single_instance, &launcher, &quitting, &context, &app, &hand_over](
+          [&settings, &single_instance, &launcher, &quitting, &context, &app, &hand_over, &window](
               const InstallerLaunch& launch, const std::function<void()>& after_start) {
+            // The page hands in what the user typed (and its saves and prints end) first.
+            let_page_hand_in(window, quitting);
             // Should a launch have taken the lock meanwhile, this one hands its arguments to it and ends.
             const auto take_lock_again = [&] {
               single_instance.start(context->identifier, app.arguments);
@@ -306,28 +341,40 @@ int run(int argc, char** argv, std::vector<std::string> arguments, TestHooks hoo
 
   // A quit signal closes the window as its close button does; before the window exists it quits.
   // An open file dialog is cancelled first: while it waits, the page cannot answer the close.
-  QuitSignals quit_signals([&window](int signal) {
+  // Set by a signal that came before the window was made: the window is then never made.
+  bool quit_before_window = false;
+  std::unique_ptr<CloseGuard> close_guard;
+  QuitSignals quit_signals([&window, &quit_before_window, &close_guard](int signal) {
     log_info(target::app, "🛑 APP - Signal " + std::to_string(signal) + " received, quitting");
     cancel_file_dialog();
-    if (window)
+    // No one is there to answer a question: the unsaved changes go to recovery files instead.
+    if (close_guard && close_guard->quit_without_asking()) return;
+    if (window) {
       window->close();
-    else
-      QCoreApplication::quit();
+      return;
+    }
+    quit_before_window = true;
+    QCoreApplication::quit();
   });
-  std::unique_ptr<CloseGuard> close_guard;
   auto close_answer = std::move(hooks.close_answer);
 
   // The ready step: when the event loop runs, create the window hidden, then run the set-up step
   // in the same slot, before the page can send its first request.
   QTimer::singleShot(0, [&] {
+    quit_signals.deliver_pending();
+    if (quit_before_window) return;
     window = new MainWindow(*context, &profile);
     window->setAttribute(Qt::WA_DeleteOnClose);
     // The interface hands in the text being typed and lets its save end before the window goes.
     window->ask_page_before_closing([&app] { app.emit_event("close-requested", nullptr); });
+    window->ask_page_before_ending([&app] { app.emit_event("hand-in-requested", nullptr); });
     close_guard = std::make_unique<CloseGuard>(
         window, app.saves, close_answer ? close_answer : CloseGuard::Ask([&window](const std::string& question) {
           return ask_in_message_box(window, question);
-        }));
+        }),
+        [&app] {
+          keep_in_recovery_files(app.saves.unsaved_texts(), recovery_dir(), std::chrono::system_clock::now());
+        });
     window->may_close = [&close_guard] { return close_guard->may_close(); };
     window_service = std::make_unique<QtWindowService>(window);
     app.main_window = window_service.get();
@@ -339,7 +386,9 @@ int run(int argc, char** argv, std::vector<std::string> arguments, TestHooks hoo
     // The page asks for the start-up document's text as it is created; by then it is read.
     if (const auto startup = pending_startup_file(app.app_state)) document_texts->read_ahead(*startup);
     show_window_unless_asked(*window, *window_service);
-    window->page()->load(QUrl(QString(page_origin) + "/" + QString::fromStdString(context->window.url)));
+    const QUrl page_url(QString(page_origin) + "/" + QString::fromStdString(context->window.url));
+    page_restart.watch(window->page(), page_url);
+    window->page()->load(page_url);
   });
 
   const int code = qt_app.exec();

@@ -14,6 +14,7 @@
 #include <QWindow>
 #include <cctype>
 #include <string_view>
+#include <utility>
 
 #include "logging/logging.h"
 #include "support/engine_flags.h"
@@ -146,6 +147,20 @@ QWebEnginePage* AppPage::createWindow(WebWindowType) {
   return nullptr;
 }
 
+void AppPage::javaScriptAlert(const QUrl&, const QString&) {
+  log_info(target::app, "Answered a script's alert of the page without showing it");
+}
+
+bool AppPage::javaScriptConfirm(const QUrl&, const QString&) {
+  log_info(target::app, "Answered a script's confirm of the page with no");
+  return false;
+}
+
+bool AppPage::javaScriptPrompt(const QUrl&, const QString&, const QString&, QString*) {
+  log_info(target::app, "Answered a script's prompt of the page with nothing");
+  return false;
+}
+
 MainWindow::MainWindow(const AppContext& context, QWebEngineProfile* profile)
     : view_(new QWebEngineView(this)), page_(new AppPage(profile, view_)) {
   setWindowTitle(QString::fromStdString(context.window.title));
@@ -167,10 +182,39 @@ MainWindow::MainWindow(const AppContext& context, QWebEngineProfile* profile)
     log_warn(target::app, "⚠️ APP - The page did not answer the close request in time; closing the window");
     close_without_asking();
   });
+  hand_in_timer_ = new QTimer(this);
+  hand_in_timer_->setSingleShot(true);
+  hand_in_timer_->setInterval(page_close_timeout);
+  connect(hand_in_timer_, &QTimer::timeout, this, [this] {
+    log_warn(target::app, "⚠️ APP - The page did not hand in its work in time; going on without it");
+    page_handed_in();
+  });
+}
+
+MainWindow::~MainWindow() {
+  page_handed_in();
 }
 
 void MainWindow::ask_page_before_closing(std::function<void()> ask_page) {
   ask_page_ = std::move(ask_page);
+}
+
+void MainWindow::ask_page_before_ending(std::function<void()> ask_page) {
+  ask_hand_in_ = std::move(ask_page);
+}
+
+void MainWindow::hand_in_then(std::function<void()> then) {
+  if (!ask_hand_in_) return then();
+  after_hand_in_.push_back(std::move(then));
+  // One request answers every wait that comes while it is out.
+  if (hand_in_timer_->isActive()) return;
+  hand_in_timer_->start();
+  ask_hand_in_();
+}
+
+void MainWindow::page_handed_in() {
+  hand_in_timer_->stop();
+  for (auto& then : std::exchange(after_hand_in_, {})) then();
 }
 
 void MainWindow::close_without_asking() {

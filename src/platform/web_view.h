@@ -3,6 +3,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include <QPointer>
 #include <QTimer>
@@ -69,6 +70,12 @@ class AppPage : public QWebEnginePage {
  protected:
   bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
   QWebEnginePage* createWindow(WebWindowType type) override;
+  // The interface asks nothing through script dialogs; one a script opens is answered at once
+  // (no, nothing typed), since a dialog's nested event loop would outlive a window that a quit
+  // takes down meanwhile.
+  void javaScriptAlert(const QUrl& origin, const QString& message) override;
+  bool javaScriptConfirm(const QUrl& origin, const QString& message) override;
+  bool javaScriptPrompt(const QUrl& origin, const QString& message, const QString& preset, QString* answer) override;
 };
 
 // The window "main": hidden until the interface asks to be shown.
@@ -89,6 +96,15 @@ class MainWindow : public QWidget {
   void close_without_asking();
   static constexpr std::chrono::milliseconds page_close_timeout{5000};
 
+  // Before the program ends without closing the window (a restart into a new version), the page
+  // is asked through `ask_page` to hand in what the user typed and let its saves and prints end;
+  // `then` runs once it has said so through `page_handed_in`, after `page_close_timeout`, or as
+  // the window goes, whichever comes first.
+  void ask_page_before_ending(std::function<void()> ask_page);
+  void hand_in_then(std::function<void()> then);
+  void page_handed_in();
+  ~MainWindow() override;
+
  protected:
   void closeEvent(QCloseEvent* event) override;
 
@@ -98,6 +114,9 @@ class MainWindow : public QWidget {
   std::function<void()> ask_page_;
   bool close_allowed_ = false;
   QTimer* page_close_timer_;
+  std::function<void()> ask_hand_in_;
+  std::vector<std::function<void()>> after_hand_in_;
+  QTimer* hand_in_timer_;
 };
 
 class QtWindowService : public WindowService {

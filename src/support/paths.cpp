@@ -27,4 +27,8 @@ std::filesystem::path log_dir() {
   return app_data_dir() / "logs";
 }
 
+std::filesystem::path recovery_dir() {
+  return app_data_dir() / "recovery";
+}
+
 }  // namespace tv

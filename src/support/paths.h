@@ -9,5 +9,7 @@ std::filesystem::path data_home();
 // The program's own folder in it, named by the identifier; settings live here.
 std::filesystem::path app_data_dir();
 std::filesystem::path log_dir();
+// Where the changes that could not be saved are kept when the program ends.
+std::filesystem::path recovery_dir();
 
 }  // namespace tv

@@ -2,6 +2,8 @@
 // the arguments it was started with, as a JSON array, to the file TAVELIN_TEST_RECORDED_ARGUMENTS
 // names, then runs on for 8 s without taking the program's lock, as a new version that started.
 // With TAVELIN_TEST_EXIT_AT_ONCE it ends at once with that exit code instead, as one that fails.
+// When TAVELIN_TEST_RECORDED_DOCUMENT names a file too, it first copies there the file its first
+// argument names, as it finds it at its start.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +17,11 @@ int main(int argc, char** argv) {
   if (const char* code = std::getenv("TAVELIN_TEST_EXIT_AT_ONCE"); code && *code) return std::atoi(code);
   const char* file = std::getenv("TAVELIN_TEST_RECORDED_ARGUMENTS");
   if (!file || !*file) return 2;
+  const char* document = std::getenv("TAVELIN_TEST_RECORDED_DOCUMENT");
+  if (document && *document && argc > 1) {
+    std::ifstream found(argv[1], std::ios::binary);
+    std::ofstream(document, std::ios::binary) << found.rdbuf();
+  }
   // Byte for byte: an argument that is not UTF-8 is kept as its bytes, one number each.
   nlohmann::json arguments = nlohmann::json::array();
   for (int index = 1; index < argc; ++index) {

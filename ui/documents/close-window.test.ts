@@ -4,7 +4,9 @@ import { commandMap } from "../core/commands/trigger-table";
 import { registerPendingTextCommit } from "../core/input/pending-text";
 import { addItems, createStore, documentPath, settle, testId } from "../core/testing/store";
 import { setHostTransport } from "../host/bridge";
-import { closeWhenSaved } from "./close-window";
+import { handlePrint } from "../printing/handle-print";
+import type { PrintItem } from "../printing/print-items";
+import { closeWhenSaved, handInBeforeEnd, PRINT_WAIT_MS } from "./close-window";
 import { FakeHost } from "./testing/fake-host";
 
 const item = testId("a");
@@ -68,5 +70,47 @@ describe("closing the window", () => {
       host.callsOf("save_document_changes").length,
       host.callsOf("plugin:window|destroy").length,
     ]).toEqual([1, 1]);
+  });
+});
+
+describe("ending the program during a print", { timeout: 10000 }, () => {
+  const printOnce = () =>
+    handlePrint(
+      [{} as PrintItem],
+      "Receipts",
+      () => {},
+      () => Promise.resolve(new Uint8Array([27, 64])),
+    );
+
+  it("closes the window only once the print asked for has reached the host", async () => {
+    const { host, store } = await editing("milk and bread");
+    host.hold("print");
+    const printed = printOnce();
+    const closed = closeWhenSaved(store);
+    await vi.waitFor(() => expect(host.pending("print")).toBe(1));
+    await settle();
+    expect(host.callsOf("plugin:window|destroy")).toHaveLength(0);
+    host.release("print");
+    await Promise.all([printed, closed]);
+    expect([savedText(host), host.callsOf("plugin:window|destroy").length]).toEqual(["milk and bread", 1]);
+  });
+
+  it("says that a print was dropped when it is not sent within the wait", async () => {
+    const { host, store } = await editing(null);
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
+    host.hold("print");
+    const printed = printOnce();
+    await vi.waitFor(() => expect(host.pending("print")).toBe(1));
+    vi.useFakeTimers();
+    try {
+      const handedIn = handInBeforeEnd(store);
+      await vi.advanceTimersByTimeAsync(PRINT_WAIT_MS);
+      await handedIn;
+    } finally {
+      vi.useRealTimers();
+    }
+    expect(warn).toHaveBeenCalledWith(expect.stringMatching(/print under way was dropped/));
+    host.release("print");
+    await printed;
   });
 });

@@ -22,3 +22,17 @@ export function onCloseRequested(handler: () => void): Promise<Unlisten> {
 export function destroyWindow(): Promise<void> {
   return invoke<void>("plugin:window|destroy");
 }
+
+/**
+ * Calls `handler` each time the host asks the page to hand in what the user gave it before the
+ * program ends without a close of the window (a restart into a new version). The host goes on
+ * once `handedIn` is called, or after a few seconds.
+ */
+export function onHandInRequested(handler: () => void): Promise<Unlisten> {
+  return listen("hand-in-requested", () => handler());
+}
+
+/** Tells the host that the page has handed in its work; rejects with the host's text. */
+export function handedIn(): Promise<void> {
+  return invoke<void>("page_handed_in");
+}

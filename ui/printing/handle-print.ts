@@ -1,6 +1,7 @@
 // A print job: the tickets' bytes, drawn and encoded by the ticket worker, sent to the printer.
 import { print } from "../host/printing";
 import { afterNextFrame } from "../core/model/slices";
+import { keepUntilDone } from "../core/model/work-under-way";
 import type { PrintItem } from "./print-items";
 import { ticketRenderer } from "./ticket-renderer";
 
@@ -28,12 +29,17 @@ export async function handlePrint(
 ): Promise<void> {
   if (printItems.length === 0) return;
   setPrinting(true);
-  try {
-    // Asked for at once, so that a dialog closed before the next frame leaves the print under
-    // way; "Printing..." is on screen before the job is handed over.
-    const [, bytes] = await Promise.all([afterNextFrame(), jobBytes()]);
-    await print(printer, bytes);
-  } finally {
-    setPrinting(false);
-  }
+  // A close of the window or a restart waits for the job to reach the host.
+  await keepUntilDone(
+    (async () => {
+      try {
+        // Asked for at once, so that a dialog closed before the next frame leaves the print under
+        // way; "Printing..." is on screen before the job is handed over.
+        const [, bytes] = await Promise.all([afterNextFrame(), jobBytes()]);
+        await print(printer, bytes);
+      } finally {
+        setPrinting(false);
+      }
+    })(),
+  );
 }

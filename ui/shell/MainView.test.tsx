@@ -41,7 +41,7 @@ const renderMainView = () =>
   );
 
 describe("the interface's views at start", () => {
-  it("mount children first: the version label asks, the updater checks, then the main view shows the window and asks for the start-up document, then the root shows the window", async () => {
+  it("mount children first: the version label asks, the updater checks, then the main view shows the window and asks for the start-up document and the recovery files, then the root shows the window", async () => {
     const calls = installFakeHost();
     render(
       <StoreProvider>
@@ -57,6 +57,8 @@ describe("the interface's views at start", () => {
       "check_for_update",
       "show_window",
       "get_startup_file",
+      "take_recovery_files",
+      "take_page_restart_notice",
       "show_window",
     ]);
     expect(screen.getByText("No File Open")).toBeDefined();
@@ -263,5 +265,44 @@ describe("what an open tells in the window", () => {
         text: toast.textContent,
       })),
     ).toEqual(toasts);
+  });
+});
+
+describe("the recovery files of an earlier run", () => {
+  it("are named once each in a lasting notice, as is a restart of the page, and a second mount names neither", async () => {
+    const files = [
+      { document: "/lists/plan.tvl", file: "/data/recovery/unsaved 2026-12-18 05-00-00.tvl" },
+      { document: "/lists/home.tvl", file: "/data/recovery/unsaved 2026-12-18 05-00-00 (2).tvl" },
+    ];
+    let taken = false;
+    let told = false;
+    installFakeHost({
+      ...appAnswers,
+      take_recovery_files: () => (taken ? [] : ((taken = true), files)),
+      take_page_restart_notice: () =>
+        told ? null : ((told = true), "The window's page crashed (exit code 11) and was loaded again."),
+    });
+    const view = () => (
+      <StoreProvider>
+        <HotkeysProvider>
+          <App />
+        </HotkeysProvider>
+      </StoreProvider>
+    );
+    const { unmount } = render(view());
+    await act(settle);
+    for (const { document, file } of files)
+      expect(
+        screen.getByText(
+          `The changes to ${document} that could not be saved when the program ended are in ${file}`,
+        ),
+      ).toBeDefined();
+    expect(screen.getByText("The window's page crashed (exit code 11) and was loaded again.")).toBeDefined();
+    unmount();
+    render(view());
+    await act(settle);
+    expect(screen.queryAllByText(/could not be saved when the program ended|was loaded again/)).toHaveLength(
+      0,
+    );
   });
 });

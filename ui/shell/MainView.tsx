@@ -23,6 +23,7 @@ import { showWindow } from "../host/window";
 import { Updater } from "../updates/Updater";
 import { closeDocument } from "./close-document";
 import { useFileProblemToasts } from "./file-problem-toasts";
+import { useStartNotices } from "./start-notices";
 import { MainMenu } from "./MainMenu";
 import { SettingsDialog } from "./SettingsDialog";
 import { ShortcutsOverlay } from "./ShortcutsOverlay";
@@ -57,6 +58,7 @@ export const MainView = observer(function MainView() {
   useStartupFile();
   useCloseWhenSaved();
   useFileProblemToasts();
+  useStartNotices();
 
   const dragging = store.ui.dragging?.status === "drag";
   // A document read into the empty view shows its rows as they come.

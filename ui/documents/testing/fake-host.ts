@@ -217,6 +217,10 @@ export class FakeHost {
         this.startupFile = null;
         return path;
       }
+      case "take_recovery_files":
+        return [];
+      case "take_page_restart_notice":
+        return null;
       case "plugin:dialog|open":
       case "plugin:dialog|save":
         return this.dialogAnswers.shift() ?? null;

@@ -13,6 +13,8 @@ export const appAnswers: Answers = {
   "plugin:store|set": () => null,
   show_window: () => null,
   get_startup_file: () => null,
+  take_recovery_files: () => [],
+  take_page_restart_notice: () => null,
   check_for_update: () => ({ version: "", date: null, body: null, available: false, installable: false }),
 };
 
