@@ -5,7 +5,7 @@ import type { ReactNode } from "react";
 import { ChangeTextCommand } from "../core/commands/editing";
 import { StoreProvider } from "../core/commands/store-context";
 import { commandMap } from "../core/commands/trigger-table";
-import { registerPendingTextCommit } from "../core/input/pendingText";
+import { registerPendingTextCommit } from "../core/input/pending-text";
 import { addItems, createStore, documentPath, settle, testId } from "../core/testing/store";
 import { setHostTransport } from "../host/bridge";
 import { useCloseWhenSaved } from "./close-window";
