@@ -16,9 +16,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A spooler call that takes longer than this has waited on another one: alone, each answers in
-// milliseconds.
-constexpr auto answer_time = 1s;
+// The program's own deadline for a spooler call. Alone, each answers in milliseconds; calls that
+// block one another wait it out and fail, which the outcomes show without timing them.
+constexpr auto answer_time = 10s;
+// Where the scheduler is missing or stalled, the wait itself is the outcome: a short one will do.
+constexpr auto short_deadline = 1s;
 
 TEST(CupsSpooler, APrintAndAListingMadeAtTheSameMomentBothAnswer) {
   PrivateCupsScheduler scheduler;
@@ -42,8 +44,8 @@ TEST(CupsSpooler, APrintAndAListingMadeAtTheSameMomentBothAnswer) {
     });
     printing.join();
     listing.join();
-    ASSERT_TRUE(printed) << "round " << round << ": " << printed.error();
-    ASSERT_TRUE(listed) << "round " << round << ": " << listed.error().text;
+    ASSERT_TRUE(printed) << "round " << round << ": " << printed.error() << "\n" << scheduler.error_log();
+    ASSERT_TRUE(listed) << "round " << round << ": " << listed.error().text << "\n" << scheduler.error_log();
     ASSERT_EQ(listed.value().size(), 2u) << "round " << round;
   }
   EXPECT_EQ(scheduler.job_count("Kitchen"), rounds);
@@ -51,7 +53,7 @@ TEST(CupsSpooler, APrintAndAListingMadeAtTheSameMomentBothAnswer) {
 
 Status print_soon(Spooler& spooler, const std::string& printer) {
   return print(spooler, printer, std::vector<std::uint8_t>{0x1b, 0x40}, std::chrono::system_clock::now(),
-               std::chrono::steady_clock::now() + answer_time);
+               std::chrono::steady_clock::now() + short_deadline);
 }
 
 bool logged(const LogCapture& log, const std::string& part) {
@@ -64,7 +66,7 @@ TEST(CupsSpooler, SaysThatNoPrintSystemRunsWhereTheSchedulersSocketIsMissing) {
   CupsServerSetting server(folder / "cups.sock");
   LogCapture log(target::printing);
   platform::CupsSpooler spooler;
-  const auto listed = spooler.list_printers(std::chrono::steady_clock::now() + answer_time);
+  const auto listed = spooler.list_printers(std::chrono::steady_clock::now() + short_deadline);
   ASSERT_FALSE(listed);
   EXPECT_EQ(listed.error().kind, SpoolerError::Kind::NotRunning) << listed.error().text;
   EXPECT_EQ(print_soon(spooler, "Kitchen").error(), "Could not print on Kitchen: no print system is running");

@@ -4,6 +4,8 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <fstream>
+#include <iterator>
 
 #include <chrono>
 #include <cstdio>
@@ -68,6 +70,11 @@ class PrivateCupsScheduler {
   PrivateCupsScheduler& operator=(const PrivateCupsScheduler&) = delete;
 
   std::string socket() const { return root_ / "cups.sock"; }
+  // The scheduler's own account of what went wrong, for a failing test's message.
+  std::string error_log() const {
+    std::ifstream log(root_.path() / "log/error_log");
+    return std::string(std::istreambuf_iterator<char>(log), {});
+  }
   std::filesystem::path captures() const { return root_.path() / "captures"; }
 
   // An enabled raw queue whose jobs land in the capture folder.

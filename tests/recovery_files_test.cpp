@@ -9,6 +9,7 @@
 #include "app/context.h"
 #include "bridge/command_router.h"
 #include "documents/document_records.h"
+#include "documents/document_versions.h"
 #include "test_files.h"
 
 namespace tv {
@@ -70,7 +71,7 @@ TEST(RecoveryFiles, TheTextOfASaveThatFailedIsWhatTheRecoveryFileHolds) {
   CommandRouter router(build_context()->permissions, CommandRouter::thread_pool_runner(),
                        CommandRouter::event_loop_post());
   SaveTracker saves;
-  install_document_save(router, saves);
+  install_document_save(router, saves, std::make_shared<DocumentVersions>());
   TempFolder home;
   const std::string document = (home.path() / "gone" / "plan.tvl").string();
   std::vector<std::string> failures;
