@@ -7,7 +7,7 @@ import {
   type IArrayDidChange,
   type IObservableArray,
 } from "mobx";
-import { copyRecord, Item, type ItemData, type ItemField } from "./item";
+import { copyRecord, Item, type ItemData, type ItemField, type ReadRecord } from "./item";
 import { ChildKinds, type ChildKindsOf } from "./child-kinds";
 import { KeyedAtoms } from "./keyed-atoms";
 import type { ModelStore } from "./model-store";
@@ -237,7 +237,7 @@ export class Pool {
   }
 
   /** Replaces the content by the records of a document text that `readDocumentText` read. */
-  loadRecords(records: readonly ItemData[]): void {
+  loadRecords(records: readonly ReadRecord[]): void {
     if (records.length === 0) this.store.transactions.whenIdle(() => this.clear());
     else this.load(records, false);
   }
@@ -246,13 +246,14 @@ export class Pool {
    * Appends records of a document text that is still being read (by `DocumentTextReader`), so
    * that its first records show while the rest comes. A load like `loadRecords`, never undone.
    */
-  loadMoreRecords(records: readonly ItemData[]): void {
+  loadMoreRecords(records: readonly ReadRecord[]): void {
     if (records.length > 0) this.load(records, true);
   }
 
-  private load(records: readonly ItemData[], append: boolean): void {
+  private load(records: readonly ReadRecord[], append: boolean): void {
     const { transactions } = this.store;
-    const loaded = records.map((record) => new Item(this.store, record));
+    // The records are the reader's, kept by nobody else: the items take them as they are.
+    const loaded = records.map((record) => new Item(this.store, record, true));
     transactions.whenIdle(() => {
       // Never undone: the stacks are emptied at once, so the change records no operations, which
       // would copy every record for nothing; the transaction is one of the file's for that reason.
