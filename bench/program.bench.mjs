@@ -69,18 +69,29 @@ function memoryOfTree(rootPid) {
       }
   }
   const kilobytes = { pss: 0, uss: 0, rss: 0 };
+  // Each process's USS too, by its command line's start, to tell where memory goes (in the JSON).
+  const byProcess = [];
   for (const pid of tree) {
     try {
       const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, "utf8");
       const field = (name) => Number(new RegExp(`^${name}:\\s+(\\d+)`, "m").exec(rollup)?.[1] ?? 0);
+      const uss = field("Private_Clean") + field("Private_Dirty");
       kilobytes.pss += field("Pss");
-      kilobytes.uss += field("Private_Clean") + field("Private_Dirty");
+      kilobytes.uss += uss;
       kilobytes.rss += field("Rss");
+      const command = readFileSync(`/proc/${pid}/cmdline`, "utf8").split("\0");
+      const type = command.find((part) => part.startsWith("--type="));
+      byProcess.push({ process: type ?? command[0], uss: uss / 1024 });
     } catch {
       // The process ended meanwhile.
     }
   }
-  return { pss: kilobytes.pss / 1024, uss: kilobytes.uss / 1024, rss: kilobytes.rss / 1024 };
+  return {
+    pss: kilobytes.pss / 1024,
+    uss: kilobytes.uss / 1024,
+    rss: kilobytes.rss / 1024,
+    byProcess,
+  };
 }
 
 // The program's source commit, for the output's label.

@@ -46,8 +46,13 @@ export class Pool {
   private readonly sortedChildren = new Map<string, SortedChildren>();
   /** The next pooled item's rank (`Item.poolRank`); ranks only grow, so they compare like indexes. */
   private nextRank = 0;
-  /** Items added or written, and ranks removed, since the save last took the changes. */
+  /**
+   * Items added or written, and ranks removed, since the save last took the changes; items added
+   * in bulk at the end (a load, a long paste) are noted by their first rank alone: every pooled
+   * item of that rank or more has changed. A set of a million items cost a load much of its time.
+   */
   private readonly changedItems = new Set<Item>();
+  private changedFrom = Infinity;
   private removedRanks: number[] = [];
   private readonly idSignals = new KeyedAtoms("Pool.byId");
   private readonly parentSignals = new KeyedAtoms("Pool.byParent");
@@ -278,9 +283,16 @@ export class Pool {
    */
   takeChanges(): PoolChanges {
     const changed: [number, Item][] = [];
-    for (const item of this.changedItems) changed.push([item.poolRank, item]);
+    const from = this.changedFrom;
+    for (const item of this.changedItems) if (item.poolRank < from) changed.push([item.poolRank, item]);
+    if (from !== Infinity)
+      for (let at = this.firstPlaceFrom(from); at < this.items.length; at++) {
+        const item = this.items[at];
+        changed.push([item.poolRank, item]);
+      }
     const changes = { changed, removed: this.removedRanks };
     this.changedItems.clear();
+    this.changedFrom = Infinity;
     this.removedRanks = [];
     return changes;
   }
@@ -288,6 +300,7 @@ export class Pool {
   /** Every item with its rank, in pool order; what changed until now counts as taken. */
   takeAll(): [number, Item][] {
     this.changedItems.clear();
+    this.changedFrom = Infinity;
     this.removedRanks = [];
     return this.items.map((item) => [item.poolRank, item]);
   }
@@ -337,16 +350,22 @@ export class Pool {
     );
   }
 
-  /** A pooled item's place in the list: ranks ascend in list order. */
-  private placeOf(item: Item): number {
+  /** The place of the first pooled item of this rank or more. */
+  private firstPlaceFrom(rank: number): number {
     let low = 0;
     let high = this.items.length;
     while (low < high) {
       const middle = (low + high) >>> 1;
-      if (this.items[middle].poolRank < item.poolRank) low = middle + 1;
+      if (this.items[middle].poolRank < rank) low = middle + 1;
       else high = middle;
     }
-    return this.items[low] === item ? low : this.items.indexOf(item);
+    return low;
+  }
+
+  /** A pooled item's place in the list: ranks ascend in list order. */
+  private placeOf(item: Item): number {
+    const at = this.firstPlaceFrom(item.poolRank);
+    return this.items[at] === item ? at : this.items.indexOf(item);
   }
 
   private requireItem(id: string): Item {
@@ -394,10 +413,10 @@ export class Pool {
       return;
     }
     const firstRank = this.nextRank;
+    this.changedFrom = Math.min(this.changedFrom, firstRank);
     const parents = new Set<string>();
     for (const item of items) {
       item.poolRank = this.nextRank++;
-      this.changedItems.add(item);
       this.putInIdIndex(item);
       parents.add(this.putInParentIndex(item));
     }
