@@ -122,12 +122,7 @@ export class DocumentTextReader {
     if (!this.whole && this.opened) {
       const text = this.runParts.join("");
       const end = lastNonBlank(text);
-      if (
-        end >= 0 &&
-        text.charCodeAt(end) === 0x5d &&
-        this.readRun("[" + text.slice(0, end) + "]") &&
-        !this.whole
-      ) {
+      if (end >= 0 && text.charCodeAt(end) === 0x5d && this.readRun([text.slice(0, end)]) && !this.whole) {
         this.links.check();
         return this.records;
       }
@@ -178,17 +173,13 @@ export class DocumentTextReader {
    * them: true when they are taken. A run that does not parse is false and changes nothing; one
    * that parses but holds what only the whole reading can vouch for sends the reading there.
    */
-  private readRun(run: string | readonly string[]): boolean {
+  private readRun(run: readonly string[]): boolean {
     let records: unknown[];
     try {
       // One text to parse, copied once as the engine flattens it.
       let text = "[";
-      if (typeof run === "string") text = run;
-      else {
-        for (const part of run) text += part;
-        text += "]";
-      }
-      records = JSON.parse(text) as unknown[];
+      for (const part of run) text += part;
+      records = JSON.parse(text + "]") as unknown[];
     } catch {
       return false;
     }
