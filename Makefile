@@ -23,9 +23,11 @@ node_modules/.package-lock.json: package-lock.json
 ui: node_modules/.package-lock.json
 	npm run --silent build
 
+CONFIGURE = cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVELIN_UI_DIST=$(CURDIR)/$(UI_DIST) \
+	-DTAVELIN_UI_TEST_DIST=$(CURDIR)/$(UI_TEST_DIST)
+
 host: ui
-	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVELIN_UI_DIST=$(CURDIR)/$(UI_DIST) \
-		-DTAVELIN_UI_TEST_DIST=$(CURDIR)/$(UI_TEST_DIST)
+	$(CONFIGURE)
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 build: deps
@@ -34,9 +36,14 @@ build: deps
 run: build
 	./build/tavelin $(ARGS)
 
-# The program, its desktop entry, the ".tvl" MIME type and the icon, under ~/.local (PREFIX=...).
-install: build
-	cmake --install $(BUILD_DIR) --prefix "$(or $(PREFIX),$(HOME)/.local)"
+# The program, its desktop entry, the ".tvl" MIME type and the icons, under ~/.local (PREFIX=...).
+# Builds only what it installs: the release interface and the program. The prefix is read by the
+# shell from the environment, so that any character may stand in it.
+install: deps node_modules/.package-lock.json
+	node scripts/build-ui.mjs --release-only
+	$(CONFIGURE)
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target tavelin
+	cmake --install $(BUILD_DIR) --prefix "$${PREFIX:-$$HOME/.local}"
 
 test: build
 	@$(MAKE) --no-print-directory format-check lint test-host test-host-sanitized test-ui test-e2e

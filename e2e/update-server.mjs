@@ -37,11 +37,25 @@ function serverCertificate(folder, name, altNames) {
   return `${join(folder, `${name}.pem`)}:${join(folder, `${name}.key`)}`;
 }
 
+/** The trusted comment a release is signed with. */
+export const releaseComment = (version = "0.1.40", target = "linux-x86_64") => `tavelin ${version} ${target}`;
+
 /** The base64 of the minisign signature file of `file`, made with the test key. */
-export function sign(file, legacy = false) {
+export function sign(file, { legacy = false, comment = releaseComment() } = {}) {
   execFileSync(
     "minisign",
-    ["-S", ...(legacy ? ["-l"] : []), "-s", testSecretKey, "-m", file, "-x", `${file}.minisig`, "-t", "e2e"],
+    [
+      "-S",
+      ...(legacy ? ["-l"] : []),
+      "-s",
+      testSecretKey,
+      "-m",
+      file,
+      "-x",
+      `${file}.minisig`,
+      "-t",
+      comment,
+    ],
     { stdio: ["ignore", "ignore", "pipe"] },
   );
   return readFileSync(`${file}.minisig`).toString("base64");

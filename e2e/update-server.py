@@ -4,10 +4,12 @@ Usage: update-server.py FOLDER CERT:KEY [CERT:KEY ...]
 
 Answers every request from FOLDER/routes.json, read afresh for each request:
 {"/path": {"status": 200, "headers": {...}, "file": "name" | "body": "text",
-           "pieces": 3, "stall_after": 10, "drip": 0.2, "hang": true, "endless": true}}
+           "pieces": 3, "stall_after": 10, "drip": 0.2, "hang": true, "endless": true,
+           "unsized": true}}
 "pieces" sends the body in that many writes with pauses between them; "stall_after" sends that
 many bytes of the body and then nothing more; "drip" sends one byte of it per that many seconds;
-"hang" answers nothing at all; "endless" sends the body without a length, then "x" for ever.
+"hang" answers nothing at all; "endless" sends the body without a length, then "x" for ever;
+"unsized" sends the body without a length and closes the connection after it.
 Each request's path is appended to
 FOLDER/requests.log. Writes the ports, one line per certificate, to FOLDER/ports when ready.
 """
@@ -45,7 +47,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             body = route["body"].encode()
         self.send_response(route.get("status", 200))
         headers = route.get("headers", {})
-        if "Content-Length" not in headers and not route.get("endless"):
+        unsized = route.get("endless") or route.get("unsized")
+        if "Content-Length" not in headers and not unsized:
             self.send_header("Content-Length", str(len(body)))
         for name, value in headers.items():
             self.send_header(name, value)
@@ -56,6 +59,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
             filler = b"x" * 65536
             while True:
                 self.wfile.write(filler)
+        if route.get("unsized"):
+            self.close_connection = True
+            self.wfile.write(body)
+            self.wfile.flush()
+            return
         if "drip" in route:
             for index in range(len(body)):
                 self.wfile.write(body[index : index + 1])

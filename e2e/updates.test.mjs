@@ -12,8 +12,10 @@ import {
   mkdirSync,
   readdirSync,
   readFileSync,
+  readlinkSync,
   rmSync,
   statSync,
+  symlinkSync,
   writeFileSync,
 } from "node:fs";
 import { createServer } from "node:net";
@@ -30,7 +32,7 @@ import {
   testBuildPath,
   waitFor,
 } from "./harness.mjs";
-import { sign, startUpdateServer } from "./update-server.mjs";
+import { releaseComment, sign, startUpdateServer } from "./update-server.mjs";
 
 let server;
 let base;
@@ -310,6 +312,24 @@ test("the download: its events in order, and each refusal answered while the pro
       installer.length,
     );
 
+    // A file signed for an older release or for another target is refused before it is asked for.
+    for (const [version, target] of [
+      ["0.1.30", "linux-x86_64"],
+      ["0.1.40", "windows-x86_64"],
+    ]) {
+      const asked = server.requests().length;
+      const comment = releaseComment(version, target);
+      const mixed = await attempt({ file: "files/good.exe" }, sign(join(files, "good.exe"), { comment }));
+      assert.deepEqual(mixed, {
+        answer: {
+          ok: false,
+          error: `Installation error: the download is signed for another release ("${comment}", not "${releaseComment()}")`,
+        },
+        events: [],
+      });
+      assert.deepEqual(server.requests().slice(asked), [manifestPath]);
+    }
+
     const oversized = await attempt({ headers: { "Content-Length": "600000000" } });
     assert.deepEqual(oversized, {
       answer: {
@@ -385,19 +405,83 @@ function residentBytes(pid) {
   return Number(/VmRSS:\s+(\d+) kB/.exec(readFileSync(`/proc/${pid}/status`, "utf8"))[1]) * 1024;
 }
 
-test("an endless manifest is cut off at its bound and takes no memory to speak of", async () => {
+test("an endless manifest or redirect is cut off at its bound and takes no memory to speak of", async () => {
   server.setRoutes({ [manifestPath]: { status: 204 } });
-  const app = await launchWith({});
+  const app = await launchWith({ TAVELIN_TEST_MANIFEST_TIME_LIMIT_MS: "3000" });
   try {
     assert.deepEqual(await check(app), { ok: true, value: noUpdate });
     const before = residentBytes(app.child.pid);
+    const grownBy = () => residentBytes(app.child.pid) - before;
     server.setRoutes({ [manifestPath]: { body: '{"version": "0.1.40", "notes": "', endless: true } });
     assert.deepEqual(await check(app), {
       ok: false,
       error: "Error checking for updates: the manifest is larger than 1048576 bytes",
     });
-    const grown = residentBytes(app.child.pid) - before;
-    assert.ok(grown < 50 * 1024 * 1024, `the host grew by ${grown} bytes`);
+    assert.ok(grownBy() < 50 * 1024 * 1024, `the host grew by ${grownBy()} bytes`);
+
+    // A redirect whose body never ends is followed at once, its body unread.
+    const endlessHop = (to) => ({ status: 302, headers: { Location: to }, body: "", endless: true });
+    server.setRoutes({
+      [manifestPath]: endlessHop(`${base}/final.json`),
+      "/updates/final.json": { status: 204 },
+    });
+    assert.deepEqual(await check(app), { ok: true, value: noUpdate });
+    assert.ok(grownBy() < 50 * 1024 * 1024, `the host grew by ${grownBy()} bytes`);
+    server.setRoutes({
+      [manifestPath]: manifest(linuxEntry(`${base}/files/hop`, goodSignature())),
+      "/updates/files/hop": endlessHop(`${base}/files/good.exe`),
+      "/updates/files/good.exe": { file: "files/good.exe" },
+    });
+    assert.equal((await check(app)).value?.available, true);
+    // The download itself is a Windows file: it is refused after it arrived whole.
+    assert.deepEqual(await install(app), {
+      ok: false,
+      error: "Installation error: invalid updater binary format",
+    });
+    assert.ok(grownBy() < 50 * 1024 * 1024, `the host grew by ${grownBy()} bytes`);
+
+    // A manifest that drips ends at its time limit.
+    server.setRoutes({ [manifestPath]: { body: '{"version": "0.1.40"}', drip: 0.5 } });
+    assert.deepEqual(await check(app), {
+      ok: false,
+      error: "Error checking for updates: the manifest did not end within 3 s",
+    });
+  } finally {
+    await app.stop();
+    app.cleanup();
+  }
+});
+
+test("the bounds of the check hold at the bound and fail one past it", async () => {
+  const app = await launchWith({});
+  // A manifest of exactly `size` bytes, sent without a length: an older release, padded.
+  const padded = (size) => {
+    const text = JSON.stringify({ version: "0.1.38", url: `${base}/files/good.exe`, signature: "s" });
+    return { body: text + " ".repeat(size - text.length), unsized: true };
+  };
+  // A chain of `hops` redirects that ends at the manifest.
+  const chain = (hops) => {
+    const routes = { "/updates/end.json": { status: 204 } };
+    for (let hop = 0; hop < hops; hop++) {
+      const from = hop === 0 ? manifestPath : `/updates/hop-${hop}`;
+      const to = hop + 1 === hops ? "/updates/end.json" : `/updates/hop-${hop + 1}`;
+      routes[from] = { status: 302, headers: { Location: `https://127.0.0.1:${server.port}${to}` } };
+    }
+    return routes;
+  };
+  const tooLarge = "Error checking for updates: the manifest is larger than 1048576 bytes";
+  const tooFar = "Error checking for updates: the server redirected the request more than 5 times";
+  const rows = [
+    ["a manifest of 1 MiB", { [manifestPath]: padded(1048576) }, { ok: true, value: noUpdate }],
+    ["a manifest one byte over", { [manifestPath]: padded(1048577) }, { ok: false, error: tooLarge }],
+    ["five redirects", chain(5), { ok: true, value: noUpdate }],
+    ["six redirects", chain(6), { ok: false, error: tooFar }],
+  ];
+  try {
+    for (const [name, routes, answer] of rows) {
+      server.setRoutes(routes);
+      assert.deepEqual(await check(app), answer, name);
+    }
   } finally {
     await app.stop();
     app.cleanup();
@@ -496,6 +580,11 @@ function installedCopy(home) {
 }
 
 const newProgramPath = join(repoRoot, "build", "test-build", "update_test_program");
+const needsLibraryPath = join(repoRoot, "build", "test-build", "update_test_needs_library");
+
+// The arguments the stand-in new version recorded, each from its bytes.
+const recordedArguments = (file) =>
+  JSON.parse(readFileSync(file, "utf8")).map((bytes) => Buffer.from(bytes).toString("utf8"));
 
 test("Install & Restart replaces the installed program after the pending save and starts it with the same arguments", async () => {
   const home = makeHome();
@@ -527,7 +616,7 @@ test("Install & Restart replaces the installed program after the pending save an
     assert.deepEqual(await app.exited, { code: 0, signal: null });
     assert.equal(readFileSync(doc, "utf8"), saved);
     await waitFor(() => existsSync(recorded), { what: "the new version's start" });
-    assert.deepEqual(JSON.parse(readFileSync(recorded, "utf8")), [doc]);
+    assert.deepEqual(recordedArguments(recorded), [doc]);
     assert.deepEqual(readFileSync(program), readFileSync(newProgramPath));
     assert.equal(statSync(program).mode & 0o7777, 0o750);
     assert.deepEqual(readdirSync(folder), ["tavelin"]);
@@ -562,6 +651,29 @@ test("an installed program that cannot replace itself, or a new one that cannot 
     chmodSync(folder, 0o755);
   }
 
+  // A folder made read-only after the offer: the download is not asked for, and the user is told.
+  const lateReadOnly = await launchWith({}, { home, program });
+  try {
+    await lateReadOnly.page.waitForSelector(".update-toast-action");
+    chmodSync(folder, 0o555);
+    const asked = server.requests().length;
+    await (await lateReadOnly.page.$(".update-toast-action")).click();
+    const told = `This copy cannot replace itself: its folder ${folder} is not writable.`;
+    await lateReadOnly.page.waitForFunction(
+      (text) =>
+        [...document.querySelectorAll(".toast-description")].some((node) => node.textContent === text),
+      { timeout: 60000 },
+      told,
+    );
+    assert.ok(
+      !server.requests().slice(asked).includes("/updates/files/broken"),
+      "the download was not asked for",
+    );
+  } finally {
+    await lateReadOnly.stop();
+    chmodSync(folder, 0o755);
+  }
+
   // A new version that does not start: the previous one is put back and the program runs on.
   const app = await launchWith({}, { home, program });
   try {
@@ -569,7 +681,7 @@ test("an installed program that cannot replace itself, or a new one that cannot 
     assert.deepEqual(await install(app), {
       ok: false,
       error:
-        "Installation error: the new version did not start (execv: Exec format error); the previous version is back in place",
+        "Installation error: the update could not start (posix_spawn: Exec format error); the previous version is back in place",
     });
     assert.equal(app.child.exitCode, null);
     assert.deepEqual(readFileSync(program), before);
@@ -589,17 +701,187 @@ test("an installed program that cannot replace itself, or a new one that cannot 
   }
 });
 
-test("the install rules put the program, its desktop entry, the .tvl type and the icon under the prefix", () => {
-  const prefix = join(makeHome(), "prefix with a blank");
+test("a program in a folder whose name is not UTF-8 updates itself and hands its bytes on unchanged", async () => {
+  const home = makeHome();
+  // "café" in Latin-1: the byte 0xE9 alone is not UTF-8.
+  const latin1 = (text) => Buffer.from(text, "latin1");
+  const folder = Buffer.concat([Buffer.from(`${home}/`), latin1("caf\xe9 installed")]);
+  const program = Buffer.concat([folder, Buffer.from("/tavelin")]);
+  mkdirSync(folder);
+  copyFileSync(testBuildPath, program);
+  chmodSync(program, 0o750);
+  const argument = latin1("caf\xe9.tvl");
+  const recorded = join(home, "recorded-arguments.json");
+  copyFileSync(newProgramPath, join(files, "tavelin-bytes"));
+  server.setRoutes({
+    [manifestPath]: manifest(linuxEntry(`${base}/files/tavelin-bytes`, sign(join(files, "tavelin-bytes")))),
+    "/updates/files/tavelin-bytes": { file: "files/tavelin-bytes" },
+  });
+  // Node names a program by text: the shell turns the escapes back into the bytes and becomes it.
+  const octal = (bytes) => [...bytes].map((byte) => `\\${byte.toString(8).padStart(3, "0")}`).join("");
+  const app = await launchWith(
+    { TAVELIN_TEST_RECORDED_ARGUMENTS: recorded },
+    {
+      home,
+      program: "/bin/sh",
+      args: ["-c", 'exec "$(printf %b "$0")" "$(printf %b "$1")"', octal(program), octal(argument)],
+    },
+  );
   try {
-    execFileSync("cmake", ["--install", join(repoRoot, "build", "host"), "--prefix", prefix], {
-      stdio: "ignore",
-    });
+    await app.page.waitForSelector(".update-toast-action");
+    await (await app.page.$(".update-toast-action")).click();
+    assert.deepEqual(await app.exited, { code: 0, signal: null });
+    await waitFor(() => existsSync(recorded), { what: "the new version's start" });
+    assert.deepEqual(JSON.parse(readFileSync(recorded, "utf8")), [[...argument]]);
+    assert.deepEqual(readFileSync(program), readFileSync(newProgramPath));
+    assert.deepEqual(readdirSync(folder), ["tavelin"]);
+  } finally {
+    await app.stop();
+    rmSync(home, { recursive: true, force: true });
+  }
+});
+
+test("a program started by a link to its versioned file gets the new version beside it and the link moved", async () => {
+  const home = makeHome();
+  const apps = join(home, "apps");
+  const link = join(home, "installed", "tavelin");
+  mkdirSync(apps);
+  mkdirSync(join(home, "installed"));
+  copyFileSync(testBuildPath, join(apps, "tavelin-0.1.39"));
+  chmodSync(join(apps, "tavelin-0.1.39"), 0o750);
+  symlinkSync("../apps/tavelin-0.1.39", link);
+  const recorded = join(home, "recorded-arguments.json");
+  copyFileSync(newProgramPath, join(files, "tavelin-linked"));
+  server.setRoutes({
+    [manifestPath]: manifest(linuxEntry(`${base}/files/tavelin-linked`, sign(join(files, "tavelin-linked")))),
+    "/updates/files/tavelin-linked": { file: "files/tavelin-linked" },
+  });
+  const app = await launchWith({ TAVELIN_TEST_RECORDED_ARGUMENTS: recorded }, { home, program: link });
+  try {
+    await app.page.waitForSelector(".update-toast-action");
+    await (await app.page.$(".update-toast-action")).click();
+    assert.deepEqual(await app.exited, { code: 0, signal: null });
+    await waitFor(() => existsSync(recorded), { what: "the new version's start" });
+    assert.equal(readlinkSync(link), "../apps/tavelin-0.1.40");
+    assert.deepEqual(readFileSync(join(apps, "tavelin-0.1.40")), readFileSync(newProgramPath));
+    assert.equal(statSync(join(apps, "tavelin-0.1.40")).mode & 0o7777, 0o750);
+    assert.deepEqual(readFileSync(join(apps, "tavelin-0.1.39")), readFileSync(testBuildPath));
+    assert.deepEqual(readdirSync(join(home, "installed")), ["tavelin"]);
+  } finally {
+    await app.stop();
+    rmSync(home, { recursive: true, force: true });
+  }
+});
+
+test("a start removes what an interrupted update left beside the program", async () => {
+  const home = makeHome();
+  const { folder, program } = installedCopy(home);
+  writeFileSync(join(folder, ".tavelin.new-Ab12Cd"), "half a program");
+  copyFileSync(program, join(folder, ".tavelin.previous-Ab12Cd"));
+  writeFileSync(join(folder, ".tavelin-notes"), "the user's own");
+  const app = await launchWith({}, { home, program });
+  try {
+    await waitFor(() => readdirSync(folder).length === 2, { what: "the leftovers' removal" });
+    assert.deepEqual(readdirSync(folder).sort(), [".tavelin-notes", "tavelin"]);
+    assert.deepEqual(readFileSync(program), readFileSync(testBuildPath));
+    const log = readFileSync(join(logDir(home), "Tavelin.log"), "utf8");
+    assert.match(log, /Left by an interrupted update: removed .*\.tavelin\.new-Ab12Cd/);
+    assert.match(log, /Left by an interrupted update: removed .*\.tavelin\.previous-Ab12Cd/);
+  } finally {
+    await app.stop();
+    app.cleanup();
+  }
+});
+
+test("a new version that ends before it runs gets the previous one back, which goes on as the instance", async () => {
+  const home = makeHome();
+  const { folder, program } = installedCopy(home);
+  const before = readFileSync(program);
+  const cases = [
+    {
+      name: "exits-1",
+      file: newProgramPath,
+      env: { TAVELIN_TEST_EXIT_AT_ONCE: "1" },
+      ended: "it ended with exit code 1",
+    },
+    { name: "needs-library", file: needsLibraryPath, env: {}, ended: "it ended with exit code 127" },
+  ];
+  try {
+    for (const { name, file, env, ended } of cases) {
+      copyFileSync(file, join(files, name));
+      server.setRoutes({
+        [manifestPath]: manifest(linuxEntry(`${base}/files/${name}`, sign(join(files, name)))),
+        [`/updates/files/${name}`]: { file: `files/${name}` },
+      });
+      const app = await launchWith(env, { home, program });
+      try {
+        await app.page.waitForSelector(".update-toast-action");
+        await (await app.page.$(".update-toast-action")).click();
+        const text = `The update could not start (${ended}); the previous version is back in place.`;
+        await app.page.waitForFunction(
+          (text) =>
+            [...document.querySelectorAll(".toast-description")].some((node) => node.textContent === text),
+          { timeout: 60000 },
+          text,
+        );
+        assert.equal(app.child.exitCode, null, name);
+        assert.deepEqual(readFileSync(program), before, name);
+        assert.deepEqual(readdirSync(folder), ["tavelin"], name);
+        // It is the program's instance again: a second launch hands its arguments over and ends.
+        const second = await startProgram({ home, program, args: [join(home, `${name}.tvl`)] });
+        const killer = setTimeout(() => second.child.kill("SIGKILL"), 15000);
+        assert.deepEqual(await second.exited, { code: 0, signal: null }, name);
+        clearTimeout(killer);
+        await waitFor(() => readFileSync(join(logDir(home), "Tavelin.log"), "utf8").includes(`${name}.tvl`), {
+          what: `the hand-over after ${name}`,
+        });
+      } finally {
+        await app.stop();
+      }
+    }
+  } finally {
+    rmSync(home, { recursive: true, force: true });
+  }
+});
+
+// The program an Exec line starts, read as a desktop reads it: the string escapes first, then the
+// first argument's quoting, then the doubled percent signs; null for a line it could not read.
+function programOfExec(value) {
+  const unescaped = value.replace(
+    /\\([\\snrt])/g,
+    (_, code) => ({ "\\": "\\", s: " ", n: "\n", r: "\r", t: "\t" })[code],
+  );
+  const quoted = /^"((?:[^"`$\\]|\\["`$\\])*)" %f$/.exec(unescaped);
+  if (!quoted) return null;
+  const argument = quoted[1].replace(/\\(["`$\\])/g, "$1");
+  // A lone percent sign would be a field code.
+  return argument.replace(/%%/g, "").includes("%") ? null : argument.replace(/%%/g, "%");
+}
+
+const installPrefix = (home) => join(home, 'prefix with a blank, %f, $HOME, "quotes" and `ticks`');
+
+function installInto(prefix) {
+  return execFileSync("cmake", ["--install", join(repoRoot, "build", "host"), "--prefix", prefix], {
+    encoding: "utf8",
+    stdio: ["ignore", "pipe", "pipe"],
+  });
+}
+
+const pngSize = (file) => {
+  const bytes = readFileSync(file);
+  return [bytes.readUInt32BE(16), bytes.readUInt32BE(20)];
+};
+
+test("the install rules put the program, its desktop entry, the .tvl type and the icons under any prefix", () => {
+  const home = makeHome();
+  const prefix = installPrefix(home);
+  try {
+    installInto(prefix);
     const program = join(prefix, "bin", "tavelin");
     assert.deepEqual(readFileSync(program), readFileSync(programPath));
     assert.equal(statSync(program).mode & 0o111, 0o111);
     const entry = readFileSync(join(prefix, "share", "applications", "com.tavelin.desktop"), "utf8");
-    assert.match(entry, new RegExp(`^Exec="${program.replace(/[.*+?^${}()|[\]\\]/g, "\\$&")}" %f$`, "m"));
+    assert.equal(programOfExec(/^Exec=(.*)$/m.exec(entry)?.[1] ?? ""), program);
     assert.match(entry, /^MimeType=application\/x-tavelin;$/m);
     assert.match(entry, /^Icon=com\.tavelin$/m);
     // The MIME database of the prefix, brought up to date by the install, knows the documents.
@@ -607,8 +889,47 @@ test("the install rules put the program, its desktop entry, the .tvl type and th
       readFileSync(join(prefix, "share", "mime", "globs2"), "utf8"),
       /:application\/x-tavelin:\*\.tvl$/m,
     );
-    assert.ok(existsSync(join(prefix, "share", "icons", "hicolor", "32x32", "apps", "com.tavelin.png")));
+    const icons = join(prefix, "share", "icons", "hicolor");
+    for (const size of [32, 48, 128, 256])
+      assert.deepEqual(pngSize(join(icons, `${size}x${size}`, "apps", "com.tavelin.png")), [size, size]);
+    assert.match(
+      readFileSync(join(icons, "scalable", "apps", "com.tavelin.svg"), "utf8"),
+      /^<svg [^>]*viewBox=/,
+    );
   } finally {
-    rmSync(join(prefix, ".."), { recursive: true, force: true });
+    rmSync(home, { recursive: true, force: true });
   }
 });
+
+const hasTool = (name) => {
+  try {
+    execFileSync("sh", ["-c", `command -v ${name}`], { stdio: "ignore" });
+    return true;
+  } catch {
+    return false;
+  }
+};
+const desktopTools = ["desktop-file-validate", "update-desktop-database", "gio"].filter(
+  (tool) => !hasTool(tool),
+);
+
+test(
+  "an installed entry is valid and the desktop's default for .tvl documents",
+  { skip: desktopTools.length > 0 && `missing: ${desktopTools.join(", ")} (scripts/install-deps.sh)` },
+  () => {
+    const home = makeHome();
+    const prefix = installPrefix(home);
+    try {
+      installInto(prefix);
+      const entry = join(prefix, "share", "applications", "com.tavelin.desktop");
+      assert.equal(execFileSync("desktop-file-validate", [entry], { encoding: "utf8" }), "");
+      const answer = execFileSync("gio", ["mime", "application/x-tavelin"], {
+        encoding: "utf8",
+        env: { ...process.env, XDG_DATA_HOME: join(prefix, "share") },
+      });
+      assert.match(answer, /^Default application for .application\/x-tavelin.: com\.tavelin\.desktop$/m);
+    } finally {
+      rmSync(home, { recursive: true, force: true });
+    }
+  },
+);

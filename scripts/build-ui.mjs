@@ -1,6 +1,7 @@
 // Builds the interface: the type check, the release interface (build/ui-dist) and the test
-// build's (build/ui-dist-test, `--mode test-build`), side by side. Each is mostly one thread,
-// so on a small machine the three together take little longer than the slowest.
+// build's (build/ui-dist-test, `--mode test-build`; left out with `--release-only`), side by side.
+// Each is mostly one thread, so on a small machine the three together take little longer than the
+// slowest.
 import { spawn } from "node:child_process";
 import { fileURLToPath } from "node:url";
 
@@ -9,11 +10,12 @@ const tool = (name) => fileURLToPath(new URL(`../node_modules/.bin/${name}`, imp
 const tsc = tool("tsc");
 const vite = tool("vite");
 
+const testBuild = [vite, "build", "--mode", "test-build", "--logLevel", "warn"];
+// `--release-only`, for an install: the test build's interface is left out.
 const steps = [
   [tsc, "--noEmit", "-p", "tsconfig.json"],
   [vite, "build", "--logLevel", "warn"],
-  [vite, "build", "--mode", "test-build", "--logLevel", "warn"],
-];
+].concat(process.argv.includes("--release-only") ? [] : [testBuild]);
 
 const codes = await Promise.all(
   steps.map(

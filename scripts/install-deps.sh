@@ -13,6 +13,7 @@ packages=(
   xvfb xauth openbox x11-utils wmctrl xdotool chromium
   cups cups-client cups-bsd
   openssl minisign python3
+  desktop-file-utils shared-mime-info
   fonts-dejavu-core fonts-liberation2 fonts-symbola
 )
 

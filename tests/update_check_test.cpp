@@ -247,11 +247,21 @@ TEST(Manifest, AVersionOfAtMostTwoHundredFiftySixCharactersIsOffered) {
   const auto with_version = [](const std::string& version) {
     return R"({"version": ")" + version + R"(", "url": "https://u/a", "signature": "s"})";
   };
-  const std::string longest = "0.1.40-" + std::string(max_version_length - 7, 'a');
-  auto update = offered(with_version(longest));
-  ASSERT_TRUE(update && update.value());
-  EXPECT_EQ(update.value()->version, longest);
-  EXPECT_EQ(offered(with_version(longest + "a")).error(), "the version is longer than 256 characters");
+  const struct {
+    std::size_t length;
+    std::string offered_or_error;
+  } rows[] = {
+      {max_version_length, "offered"},
+      {max_version_length + 1, "the version is longer than 256 characters"},
+  };
+  for (const auto& row : rows) {
+    const std::string version = "0.1.40-" + std::string(row.length - 7, 'a');
+    const auto update = offered(with_version(version));
+    const std::string outcome = !update                                                ? update.error()
+                                : update.value() && update.value()->version == version ? "offered"
+                                                                                       : "not offered";
+    EXPECT_EQ(outcome, row.offered_or_error) << row.length;
+  }
 }
 
 TEST(Manifest, NotesReachThePageCutToTheirBoundAtACharacter) {

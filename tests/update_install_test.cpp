@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <deque>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <thread>
@@ -14,7 +15,7 @@
 #include "build_config.h"
 #include "test_files.h"
 #include "updates/download.h"
-#include "updates/installer.h"
+#include "updates/new_version.h"
 #include "updates/self_update.h"
 #include "updates/signature.h"
 #include "updates/update_endpoint.h"
@@ -87,7 +88,7 @@ class Signature : public testing::TestWithParam<SignatureRow> {};
 
 TEST_P(Signature, IsCheckedAgainstThePublicKey) {
   const auto& row = GetParam();
-  const Status verified = verify_update_signature(row.data, row.signature, row.key);
+  const auto verified = verify_update_signature(row.data, row.signature, row.key);
   if (row.error.empty())
     EXPECT_TRUE(verified) << verified.error();
   else
@@ -146,170 +147,7 @@ TEST(ReleaseKey, IsNotTheTestKey) {
   EXPECT_NE(std::string(build::updater_public_key), test_key);
 }
 
-// A ZIP archive (or a .tar.gz) of the given entries; an entry named "link -> target" is a
-// symbolic link.
-std::string zip_of(const std::vector<std::pair<std::string, std::string>>& entries, bool tarball = false) {
-  std::string bytes(1 << 16, '\0');
-  std::size_t used = 0;
-  archive* writer = archive_write_new();
-  if (tarball) {
-    archive_write_set_format_pax_restricted(writer);
-    archive_write_add_filter_gzip(writer);
-  } else {
-    archive_write_set_format_zip(writer);
-  }
-  archive_write_open_memory(writer, bytes.data(), bytes.size(), &used);
-  for (const auto& [name, content] : entries) {
-    archive_entry* entry = archive_entry_new();
-    const auto arrow = name.find(" -> ");
-    archive_entry_set_pathname(entry, name.substr(0, arrow).c_str());
-    if (arrow != std::string::npos) {
-      archive_entry_set_filetype(entry, AE_IFLNK);
-      archive_entry_set_symlink(entry, name.substr(arrow + 4).c_str());
-    } else {
-      archive_entry_set_filetype(entry, AE_IFREG);
-      archive_entry_set_size(entry, static_cast<la_int64_t>(content.size()));
-    }
-    archive_entry_set_perm(entry, 0644);
-    archive_write_header(writer, entry);
-    archive_write_data(writer, content.data(), content.size());
-    archive_entry_free(entry);
-  }
-  archive_write_close(writer);
-  archive_write_free(writer);
-  bytes.resize(used);
-  return bytes;
-}
-
-TEST(ProgramInUpdate, IsTheElfFileItselfOrTheOneInATarball) {
-  const std::string elf =
-      "\x7f"
-      "ELF program";
-  const auto tarball = [](const std::vector<std::pair<std::string, std::string>>& entries) {
-    return zip_of(entries, true);
-  };
-  const struct {
-    std::string bytes;
-    std::string program_or_error;
-  } rows[] = {
-      {elf, elf},
-      {tarball({{"tavelin-0.1.40/README", "read me"}, {"tavelin-0.1.40/tavelin", elf}}), elf},
-      {tarball({{"README", "read me"}}), "binary for the current target not found in the archive"},
-      {tarball({{"a", elf}, {"b", elf}}), "the archive holds more than one program"},
-      {tarball({{"link -> /usr/bin/tavelin", ""}}), "binary for the current target not found in the archive"},
-      {"MZ a Windows installer", "invalid updater binary format"},
-      {"\x1f\x8b not gzip at all", "Unrecognized archive format"},
-  };
-  for (const auto& row : rows) {
-    const auto program = program_in_update(row.bytes);
-    EXPECT_EQ(program ? program.value() : program.error(), row.program_or_error) << row.bytes.substr(0, 8);
-  }
-}
-
-const std::vector<std::string> my_lists = {"C:\\Users\\me\\My lists\\home.tvl"};
-
-struct KindRow {
-  const char* name;
-  std::string bytes;
-  // The program and arguments with "<folder>" for the private folder, or the error.
-  std::string program;
-  Lines arguments;
-  std::string error;
-};
-
-class InstallerKindRows : public testing::TestWithParam<KindRow> {};
-
-TEST_P(InstallerKindRows, DecideWhatIsStartedFromAPrivateFolder) {
-  const auto& row = GetParam();
-  TempFolder root;
-  auto launch = prepare_installer(row.bytes, {"Tavelin", "0.1.40"}, root.path(), my_lists, std::nullopt);
-  if (!row.error.empty()) {
-    ASSERT_FALSE(launch);
-    EXPECT_EQ(launch.error(), row.error);
-    return;
-  }
-  ASSERT_TRUE(launch) << launch.error();
-  std::vector<fs::path> folders(fs::directory_iterator(root.path()), fs::directory_iterator());
-  ASSERT_EQ(folders.size(), 1u);
-  EXPECT_TRUE(std::regex_match(folders[0].filename().string(), std::regex("Tavelin-0\\.1\\.40-updater-.{6}")));
-  struct stat info {};
-  ASSERT_EQ(::stat(folders[0].c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0700u);
-  const auto local = [&](std::string text) {
-    return std::regex_replace(text, std::regex("<folder>"), folders[0].string());
-  };
-  EXPECT_EQ(launch.value().program, local(row.program));
-  Lines expected;
-  for (const auto& argument : row.arguments) expected.push_back(local(argument));
-  EXPECT_EQ(launch.value().arguments, expected);
-  EXPECT_EQ(read_file(fs::path(launch.value().program == "msiexec.exe" ? launch.value().arguments[1]
-                                                                       : launch.value().program))
-                .substr(0, 2),
-            row.bytes.starts_with("PK") ? std::string("MZ") : row.bytes.substr(0, 2));
-}
-
-const std::string ole = std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + "package";
-const Lines nsis_arguments = {"/P", "/R", "/UPDATE", "/ARGS", my_lists[0]};
-const Lines msi_arguments(const std::string& package) {
-  return {"/i", package, "/passive", "/promptrestart", "AUTOLAUNCHAPP=True",
-          // The worked example: three quotes, the argument with its blanks, three quotes.
-          "LAUNCHAPPARGS=\"\"\"C:\\Users\\me\\My lists\\home.tvl\"\"\""};
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Rows, InstallerKindRows,
-    testing::Values(KindRow{"ZipHoldingAnExe", zip_of({{"notes.txt", "x"}, {"a.exe", "MZ setup"}}), "<folder>/a.exe",
-                            nsis_arguments, ""},
-                    KindRow{"ZipHoldingAnUpperCaseExe",
-                            zip_of({{"Setup.EXE", "MZ setup"}}),
-                            "",
-                            {},
-                            "binary for the current target not found in the archive"},
-                    KindRow{"Mz", "MZ\x90\x00 nsis", "<folder>/Tavelin-0.1.40-installer.exe", nsis_arguments, ""},
-                    KindRow{"Ole", ole, "msiexec.exe", msi_arguments("<folder>/Tavelin-0.1.40-installer.msi"), ""},
-                    KindRow{"Hello", "hello", "", {}, "invalid updater binary format"}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-TEST(InstallerKind, KnowsEveryZipMarkAndTheShortestPrefixes) {
-  using namespace std::string_literals;
-  for (const auto& bytes : {"PK\x03\x04"s, "PK\x05\x06"s, "PK\x07\x08"s, "PK00PK\x03\x04"s})
-    EXPECT_EQ(detect_installer_kind(bytes).value(), InstallerKind::Zip);
-  EXPECT_EQ(detect_installer_kind("MZ").value(), InstallerKind::Nsis);
-  for (const auto& bytes : {"PK\x03"s, "M"s, ole.substr(0, 7), ""s}) EXPECT_FALSE(detect_installer_kind(bytes));
-}
-
-TEST(ZipExtraction, RefusesEntriesThatLeaveTheFolderOrAreLinks) {
-  for (const auto& entries : std::vector<std::vector<std::pair<std::string, std::string>>>{
-           {{"../a.exe", "MZ"}}, {{"/tmp/a.exe", "MZ"}}, {{"x/../../a.exe", "MZ"}}, {{"a.exe -> /bin/sh", ""}}}) {
-    TempFolder folder;
-    const Status extracted = extract_zip(zip_of(entries), folder.path());
-    EXPECT_FALSE(extracted) << entries[0].first;
-    EXPECT_FALSE(fs::exists(folder.path() / "a.exe"));
-  }
-}
-
-struct EscapeRow {
-  const char* argument;
-  const char* escaped;
-};
-
-class LaunchArgument : public testing::TestWithParam<EscapeRow> {};
-
-TEST_P(LaunchArgument, IsEscapedForTheMsiProperty) {
-  EXPECT_EQ(escape_launch_argument(GetParam().argument), GetParam().escaped);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Rows, LaunchArgument,
-    testing::Values(EscapeRow{"", R"("""")"}, EscapeRow{R"(C:\docs\home.tvl)", R"(C:\docs\home.tvl)"},
-                    EscapeRow{"--file=a b", R"(--file=""a b"")"}, EscapeRow{R"(say "hi")", R"(""say """"hi"""""")"},
-                    EscapeRow{R"(C:\Users\me\My lists\home.tvl)", R"(""C:\Users\me\My lists\home.tvl"")"}));
-
-TEST(LaunchArguments, WithoutProgramArgumentsEndInAnEmptyPropertyOrArgs) {
-  EXPECT_EQ(msi_launch("C:\\t\\p.msi", {}, "C:\\Windows").program, "C:\\Windows\\System32\\msiexec.exe");
-  EXPECT_EQ(msi_launch("C:\\t\\p.msi", {}, std::nullopt).arguments.back(), "LAUNCHAPPARGS=\"\"");
-  EXPECT_EQ(nsis_launch("/t/i.exe", {}).arguments, (Lines{"/P", "/R", "/UPDATE", "/ARGS"}));
-}
+const std::vector<std::string> my_lists = {"/home/me/My lists/home.tvl"};
 
 // A network that serves one scripted download and counts the requests.
 class ScriptedNetwork : public UpdateNetwork {
@@ -317,6 +155,8 @@ class ScriptedNetwork : public UpdateNetwork {
   int status = 200;
   std::optional<std::string> content_length;
   std::vector<std::string> chunks;
+  // The last chunk is sent this many times.
+  std::size_t last_chunk_repeats = 1;
   // Ends the body with this transport error instead of finishing it.
   std::optional<std::string> failure;
   int requests = 0;
@@ -328,8 +168,9 @@ class ScriptedNetwork : public UpdateNetwork {
   Status download(const std::string&, const DownloadCallbacks& callbacks) override {
     ++requests;
     if (Status accepted = callbacks.on_response(status, content_length); !accepted) return accepted;
-    for (const auto& chunk : chunks)
-      if (Status taken = callbacks.on_chunk(chunk); !taken) return taken;
+    for (std::size_t index = 0; index < chunks.size(); ++index)
+      for (std::size_t sent = 0; sent < (index + 1 == chunks.size() ? last_chunk_repeats : 1); ++sent)
+        if (Status taken = callbacks.on_chunk(chunks[index]); !taken) return taken;
     if (failure) return Status::failure(*failure);
     return success();
   }
@@ -432,13 +273,89 @@ TEST_F(Install, AGoodUpdateReplacesTheProgramWithItsModeAndStartsItWithTheArgume
 TEST_F(Install, ANewVersionThatDoesNotStartLeavesThePreviousOneInPlace) {
   pend("update-program.minisig");
   network.chunks = {new_program};
-  refusal = "execve: Exec format error";
+  refusal = "it ended with exit code 127";
   EXPECT_EQ(run().error(),
-            "Installation error: the new version did not start (execve: Exec format error); the previous version is "
+            "Installation error: the update could not start (it ended with exit code 127); the previous version is "
             "back in place");
   EXPECT_EQ(read_file(installed / "tavelin"), "the running program");
   EXPECT_EQ(fs::status(installed / "tavelin").permissions(), fs::perms(0750));
   EXPECT_EQ(installed_files(), Lines{"tavelin"});
+}
+
+TEST_F(Install, ArgumentsThatAreNotUtf8ReachTheNewVersionByteForByte) {
+  app.arguments = {"/usr/bin/tavelin", "caf\xe9.tvl", "\xff\xfe", ""};
+  pend("update-program.minisig");
+  network.chunks = {new_program};
+  ASSERT_TRUE(run());
+  ASSERT_EQ(launches.size(), 1u);
+  EXPECT_EQ(launches[0].arguments, (Lines{"caf\xe9.tvl", "\xff\xfe", ""}));
+}
+
+// A minisign key made for one test, which signs in the prehashed form.
+struct MadeKey {
+  unsigned char public_key[crypto_sign_PUBLICKEYBYTES];
+  unsigned char secret_key[crypto_sign_SECRETKEYBYTES];
+  const std::string id = "\x01\x02\x03\x04\x05\x06\x07\x08";
+  MadeKey() { crypto_sign_keypair(public_key, secret_key); }
+
+  std::string public_key_text() const {
+    const std::string record = "Ed" + id + std::string(reinterpret_cast<const char*>(public_key), sizeof public_key);
+    return base64("untrusted comment: made\n" + base64(record) + "\n");
+  }
+  std::string signature_of_hash(const unsigned char* hash, std::size_t size, const std::string& comment) const {
+    unsigned char signature[crypto_sign_BYTES];
+    crypto_sign_detached(signature, nullptr, hash, size, secret_key);
+    const std::string bytes(reinterpret_cast<const char*>(signature), sizeof signature);
+    const std::string covered = bytes + comment;
+    unsigned char global[crypto_sign_BYTES];
+    crypto_sign_detached(global, nullptr, reinterpret_cast<const unsigned char*>(covered.data()), covered.size(),
+                         secret_key);
+    return base64("untrusted comment: made\n" + base64("ED" + id + bytes) + "\ntrusted comment: " + comment + "\n" +
+                  base64(std::string(reinterpret_cast<const char*>(global), sizeof global)) + "\n");
+  }
+};
+
+// The peak of this process's resident memory since the last reset, and the reset, which answers
+// the resident memory at that moment; in bytes.
+std::uint64_t status_bytes(const std::string& field) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with(field)) return std::stoull(line.substr(field.size())) * 1024;
+  return 0;
+}
+
+TEST_F(Install, ADownloadAtTheSizeLimitIsWrittenAsItArrivesNotHeld) {
+  const std::string head =
+      "\x7f"
+      "ELF";
+  const std::string zeros(64 * 1024, '\0');
+  const std::size_t repeats = (max_download_size - head.size()) / zeros.size();
+  crypto_generichash_state state;
+  crypto_generichash_init(&state, nullptr, 0, crypto_generichash_BYTES_MAX);
+  crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(head.data()), head.size());
+  for (std::size_t sent = 0; sent < repeats; ++sent)
+    crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(zeros.data()), zeros.size());
+  unsigned char hash[crypto_generichash_BYTES_MAX];
+  crypto_generichash_final(&state, hash, sizeof hash);
+  const MadeKey key;
+  updater.public_key = key.public_key_text();
+  app.pending_update.update =
+      AvailableUpdate{.version = "0.1.40",
+                      .date = std::nullopt,
+                      .body = std::nullopt,
+                      .target = "linux-x86_64",
+                      .download = {"https://updates.example/t",
+                                   key.signature_of_hash(hash, sizeof hash, "tavelin 0.1.40 linux-x86_64")}};
+  network.chunks = {head, zeros};
+  network.last_chunk_repeats = repeats;
+  events.reserve(repeats + 3);
+  std::ofstream("/proc/self/clear_refs") << "5";
+  const std::uint64_t start = status_bytes("VmRSS:");
+  const Answer answer = run();
+  const std::uint64_t grown = status_bytes("VmHWM:") - start;
+  ASSERT_TRUE(answer) << answer.error();
+  EXPECT_EQ(fs::file_size(installed / "tavelin"), head.size() + repeats * zeros.size());
+  EXPECT_LT(grown, 50u << 20);
 }
 
 TEST_F(Install, AReadOnlyFolderIsOfferedWithoutAButtonAndNeverWritten) {
@@ -447,6 +364,8 @@ TEST_F(Install, AReadOnlyFolderIsOfferedWithoutAButtonAndNeverWritten) {
   network.chunks = {new_program};
   EXPECT_EQ(run().error(), "Installation error: this copy cannot replace itself: its folder " + installed.string() +
                                " is not writable");
+  // Known before the download: nothing was asked for.
+  EXPECT_EQ(network.requests, 0);
   EXPECT_TRUE(launches.empty());
   EXPECT_EQ(read_file(installed / "tavelin"), "the running program");
   fs::permissions(installed, fs::perms(0755));
@@ -482,6 +401,8 @@ struct FailureRow {
   std::string error;
   // The events after the call, as "S", "P" and "F".
   std::string events;
+  // The download's requests: none when the signature or the address is refused.
+  int requests = 1;
 };
 
 class InstallFailure : public Install, public testing::WithParamInterface<FailureRow> {};
@@ -500,6 +421,8 @@ TEST_P(InstallFailure, AnswersAnInstallationErrorAndKeepsRunning) {
   for (const auto& event : events)
     kinds += event == finished ? 'F' : (event.find("\"Started\"") != std::string::npos ? 'S' : 'P');
   EXPECT_EQ(kinds, row.events);
+  EXPECT_EQ(network.requests, row.requests);
+  EXPECT_EQ(installed_files(), Lines{"tavelin"});
   EXPECT_TRUE(launches.empty());
   EXPECT_FALSE(app.pending_update.update);
 }
@@ -512,8 +435,16 @@ INSTANTIATE_TEST_SUITE_P(
         FailureRow{"NotFound", [](Updater&, ScriptedNetwork& n) { n.status = 404; }, "update-payload.ED.minisig",
                    "https://u/t.exe", "`Download request failed with status: 404 Not Found`", ""},
         FailureRow{"PlainHttpDownload", as_is, "update-payload.ED.minisig", "http://u/t.exe",
-                   "The download address must use a secure protocol like `https`.", ""},
-        FailureRow{"BadSignature", as_is, "update-payload.other-key.minisig", "https://u/t.exe", different_key, "SPF"},
+                   "The download address must use a secure protocol like `https`.", "", 0},
+        FailureRow{"BadSignature", as_is, "update-payload.other-key.minisig", "https://u/t.exe", different_key, "", 0},
+        FailureRow{
+            "SignedForAnOlderVersion", as_is, "update-payload.old-version.minisig", "https://u/t.exe",
+            R"(the download is signed for another release ("tavelin 0.1.30 linux-x86_64", not "tavelin 0.1.40 linux-x86_64"))",
+            "", 0},
+        FailureRow{
+            "SignedForAnotherTarget", as_is, "update-payload.other-target.minisig", "https://u/t.exe",
+            R"(the download is signed for another release ("tavelin 0.1.40 windows-x86_64", not "tavelin 0.1.40 linux-x86_64"))",
+            "", 0},
         FailureRow{"EmptyBody", [](Updater&, ScriptedNetwork& n) { n.chunks = {}; }, "update-payload.ED.minisig",
                    "https://u/t.exe", failed, "F"},
         FailureRow{"TooLargeByItsLength",

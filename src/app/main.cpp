@@ -35,7 +35,7 @@ std::optional<std::string> environment(const char* name) {
 // The updater of the test build trusts the test key (its secret key sits beside it in the tests),
 // reaches the tests' own HTTPS server (TAVELIN_TEST_UPDATE_BASE, TAVELIN_TEST_UPDATE_CA), may give up
 // a stalled download sooner (TAVELIN_TEST_DOWNLOAD_STALL_MS) or a slow one
-// (TAVELIN_TEST_DOWNLOAD_TIME_LIMIT_MS) and, when
+// (TAVELIN_TEST_DOWNLOAD_TIME_LIMIT_MS), a slow manifest (TAVELIN_TEST_MANIFEST_TIME_LIMIT_MS) and, when
 // TAVELIN_TEST_INSTALLER_LAUNCHES names a file, writes each installer launch to it as one JSON line
 // {program, arguments} in place of starting it.
 void add_update_hooks(tv::platform::TestHooks& hooks) {
@@ -46,6 +46,8 @@ void add_update_hooks(tv::platform::TestHooks& hooks) {
     hooks.download_stall_timeout = std::chrono::milliseconds(std::stoi(*stall));
   if (const auto limit = environment("TAVELIN_TEST_DOWNLOAD_TIME_LIMIT_MS"))
     hooks.download_time_limit = std::chrono::milliseconds(std::stoi(*limit));
+  if (const auto limit = environment("TAVELIN_TEST_MANIFEST_TIME_LIMIT_MS"))
+    hooks.manifest_time_limit = std::chrono::milliseconds(std::stoi(*limit));
   const auto launches = environment("TAVELIN_TEST_INSTALLER_LAUNCHES");
   if (!launches) return;
   hooks.launch_installer = [file = *launches](const tv::InstallerLaunch& launch) -> tv::Status {

@@ -1,17 +1,17 @@
 #include "platform/installer_launcher.h"
 
-#include <QProcess>
-
 namespace tv::platform {
 
 Status ProcessInstallerLauncher::start(const InstallerLaunch& launch) {
-  QProcess process;
-  process.setProgram(QString::fromStdString(launch.program));
-  QStringList arguments;
-  for (const auto& argument : launch.arguments) arguments << QString::fromStdString(argument);
-  process.setArguments(arguments);
-  if (!process.startDetached()) return Status::failure(process.errorString().toStdString());
+  auto started = spawn_program(launch);
+  if (!started) return Status::failure(started.error());
+  started_ = started.value();
   return success();
+}
+
+Status ProcessInstallerLauncher::wait_until_running() {
+  if (started_ < 0) return Status::failure("no program was started");
+  return tv::wait_until_running(started_, lock_file_, new_version_grace);
 }
 
 }  // namespace tv::platform

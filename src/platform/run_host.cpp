@@ -42,7 +42,10 @@
 #include "platform/window_fallback.h"
 #include "printing/printing_commands.h"
 #include "settings/settings_store_service.h"
+#include "single_instance/single_instance.h"
 #include "support/paths.h"
+#include "updates/new_version.h"
+#include "updates/self_update.h"
 
 namespace tv::platform {
 
@@ -82,6 +85,7 @@ class HookedInstallerLauncher : public InstallerLauncher {
  public:
   explicit HookedInstallerLauncher(std::function<Status(const InstallerLaunch&)> hook) : hook_(std::move(hook)) {}
   Status start(const InstallerLaunch& launch) override { return hook_(launch); }
+  Status wait_until_running() override { return success(); }
 
  private:
   std::function<Status(const InstallerLaunch&)> hook_;
@@ -97,6 +101,16 @@ void wait_for_other_workers(std::chrono::milliseconds longest) {
 QList<QSslCertificate> authorities_in(const std::optional<std::string>& file) {
   if (!file) return {};
   return QSslCertificate::fromPath(QString::fromStdString(*file));
+}
+
+// The program file an update replaces, byte for byte (QString would change a name that is not
+// UTF-8); empty when the system does not say.
+std::filesystem::path program_the_user_starts(const std::vector<std::string>& arguments) {
+  const auto own_file = own_program_file();
+  if (!own_file) return {};
+  const char* search_path = std::getenv("PATH");
+  return program_as_started(arguments.empty() ? std::string() : arguments[0], search_path ? search_path : "",
+                            own_file.value());
 }
 
 void start_logging(const AppContext& context) {
@@ -184,10 +198,11 @@ int run(int argc, char** argv, std::vector<std::string> arguments, TestHooks hoo
   };
 
   install_file_system_service(router);
-  install_document_save(router, app.saves);
+  const auto document_versions = std::make_shared<DocumentVersions>();
+  install_document_save(router, app.saves, document_versions);
   const auto document_texts = std::make_shared<DocumentTextStore>();
   app.refuse_not_text_path = [document_texts](const std::string& path) { document_texts->refuse_not_text(path); };
-  install_document_open(router, context->permissions, document_texts);
+  install_document_open(router, context->permissions, document_texts, document_versions);
   install_settings_store_service(router, *settings);
   // A change made just before the window closes still reaches the file.
   QObject::connect(&qt_app, &QCoreApplication::aboutToQuit, [&settings] { settings->save_all(); });
@@ -216,26 +231,40 @@ int run(int argc, char** argv, std::vector<std::string> arguments, TestHooks hoo
   QtUpdateNetwork update_network(context->product_name + "-updater/" + context->version,
                                  authorities_in(hooks.update_authority_file),
                                  {.stall_timeout = hooks.download_stall_timeout.value_or(download_stall_timeout),
-                                  .download_time_limit = hooks.download_time_limit.value_or(download_time_limit)});
-  ProcessInstallerLauncher process_launcher;
+                                  .download_time_limit = hooks.download_time_limit.value_or(download_time_limit),
+                                  .manifest_time_limit = hooks.manifest_time_limit.value_or(manifest_time_limit)});
+  const auto runtime = runtime_folder();
+  ProcessInstallerLauncher process_launcher(runtime ? instance_lock_file(runtime.value(), context->identifier)
+                                                    : std::filesystem::path());
   HookedInstallerLauncher hooked_launcher(hooks.launch_installer);
   InstallerLauncher& launcher =
       hooks.launch_installer ? static_cast<InstallerLauncher&>(hooked_launcher) : process_launcher;
   // Set once the event loop has ended: an update no longer starts its new version then.
   bool quitting = false;
+  const std::filesystem::path program_file = program_the_user_starts(app.arguments);
+  // Only the one instance: another may be in the middle of an update.
+  if (single_instance.first() && !program_file.empty())
+    for (const auto& line : tidy_update_leftovers(plan_replacement(program_file, context->version, context->version)))
+      log_info(target::app, "🧹 APP - Left by an interrupted update: " + line);
   const Updater updater{
       .host = update_host(app),
       .base_address = hooks.update_base_address.value_or(build::update_base_address),
       .public_key = hooks.updater_public_key.value_or(context->updater_public_key),
       .current_version = context->version,
-      .program = QCoreApplication::applicationFilePath().toStdString(),
+      .program = program_file,
       .network = update_network,
       // On the main thread: the running and queued saves end (bounded), the settings reach their
-      // files and the single-instance lock is released; then the new version starts and this
-      // process ends, or, when it does not start, this one takes the lock again.
+      // files and the single-instance lock is released; then the new version starts. This worker
+      // waits until it runs, and this process ends; should it not start or end before it runs,
+      // this process takes the lock again and goes on as the program's instance.
       .start_and_exit =
           [&settings, &single_instance, &launcher, &quitting, &context, &app, &hand_over](
               const InstallerLaunch& launch, const std::function<void()>& after_start) {
+            // Should a launch have taken the lock meanwhile, this one hands its arguments to it and ends.
+            const auto take_lock_again = [&] {
+              single_instance.start(context->identifier, app.arguments);
+              single_instance.listen(hand_over);
+            };
             std::promise<Status> started;
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
@@ -245,19 +274,28 @@ int run(int argc, char** argv, std::vector<std::string> arguments, TestHooks hoo
                   settings->save_all();
                   single_instance.release();
                   Status result = launcher.start(launch);
-                  if (!result) {
-                    // This process goes on as the program's instance; should a launch have taken
-                    // the lock meanwhile, it hands its arguments to that one and ends.
-                    single_instance.start(context->identifier, app.arguments);
-                    single_instance.listen(hand_over);
-                    return started.set_value(std::move(result));
-                  }
-                  after_start();
-                  log_info(target::app, "👋 APP - Exiting: the new version has started");
-                  _exit(0);
+                  if (!result) take_lock_again();
+                  started.set_value(std::move(result));
                 },
                 Qt::QueuedConnection);
-            return started.get_future().get();
+            if (Status result = started.get_future().get(); !result) return result;
+            // Off the main thread: the window stays drawn while the new version starts.
+            const Status running = launcher.wait_until_running();
+            std::promise<void> handled;
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [&] {
+                  if (running) {
+                    after_start();
+                    log_info(target::app, "👋 APP - Exiting: the new version has started");
+                    _exit(0);
+                  }
+                  take_lock_again();
+                  handled.set_value();
+                },
+                Qt::QueuedConnection);
+            handled.get_future().get();
+            return running;
           },
   };
   install_update_commands(router, updater);

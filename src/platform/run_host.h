@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "bridge/command_args.h"
-#include "updates/installer.h"
+#include "updates/new_version.h"
 
 namespace tv::platform {
 
@@ -32,6 +32,7 @@ struct TestHooks {
   std::optional<std::string> update_authority_file;
   std::optional<std::chrono::milliseconds> download_stall_timeout;
   std::optional<std::chrono::milliseconds> download_time_limit;
+  std::optional<std::chrono::milliseconds> manifest_time_limit;
   // When set, receives the installer's program and arguments in place of a real start.
   std::function<Status(const InstallerLaunch&)> launch_installer;
   // When set, answers the question before closing with unsaved changes: true closes anyway.

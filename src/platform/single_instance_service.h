@@ -29,6 +29,9 @@ class SingleInstanceService {
   // an instance that was killed. Each hand-over is passed to `on_second_instance` on the main thread.
   void listen(SecondInstance on_second_instance);
 
+  // Whether this launch is the program's only instance.
+  bool first() const { return instance_.outcome() == SingleInstance::Outcome::First; }
+
   // Closes the socket and lets go of the lock: at exit, and before a relaunch, so that the new
   // process is the first instance.
   void release();

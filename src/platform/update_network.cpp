@@ -104,6 +104,8 @@ Status QtUpdateNetwork::transfer(const char* what, QNetworkRequest request, cons
       if (!status || *status < 200) return;
       if (((*status >= 301 && *status <= 303) || *status == 307 || *status == 308) && reply->hasRawHeader("Location")) {
         redirect = reply->url().resolved(QUrl::fromEncoded(reply->rawHeader("Location")));
+        // Its body is never read: Qt would keep all of it, however long it goes on.
+        reply->abort();
         return;
       }
       responded = true;
@@ -176,7 +178,7 @@ Expected<UpdateNetwork::Reply> QtUpdateNetwork::fetch_manifest(const std::string
   };
   const Status fetched =
       transfer("the manifest", make_request(url, "application/json", user_agent_, authorities_, limits_.stall_timeout),
-               callbacks, std::nullopt);
+               callbacks, limits_.manifest_time_limit);
   if (!fetched) return Expected<Reply>::failure(fetched.error());
   return reply;
 }

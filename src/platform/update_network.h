@@ -7,6 +7,7 @@
 #include <set>
 
 #include "updates/download.h"
+#include "updates/manifest.h"
 #include "updates/updater.h"
 
 class QNetworkReply;
@@ -25,6 +26,8 @@ class QtUpdateNetwork : public UpdateNetwork {
     std::chrono::milliseconds stall_timeout = download_stall_timeout;
     // A download that has not ended after this long is given up, however steadily it drips.
     std::chrono::milliseconds download_time_limit = download_time_limit;
+    // Likewise for the manifest.
+    std::chrono::milliseconds manifest_time_limit = manifest_time_limit;
   };
   QtUpdateNetwork(std::string user_agent, QList<QSslCertificate> authorities, Limits limits);
 

@@ -83,6 +83,10 @@ std::string_view HandOverReader::data() const {
   return std::string_view(buffer_).substr(handover_header_size, size_);
 }
 
+std::filesystem::path instance_lock_file(const std::filesystem::path& folder, std::string_view identifier) {
+  return folder / (std::string(identifier) + "-sim");
+}
+
 Expected<std::filesystem::path> runtime_folder() {
   if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && runtime[0] == '/')
     return std::filesystem::path(runtime);
@@ -230,7 +234,7 @@ SingleInstance SingleInstance::check(const Expected<std::filesystem::path>& fold
     instance.problem_ = folder.error();
     return instance;
   }
-  auto lock = InstanceLock::acquire(folder.value() / (std::string(identifier) + "-sim"));
+  auto lock = InstanceLock::acquire(instance_lock_file(folder.value(), identifier));
   if (!lock) {
     instance.problem_ = lock.error();
     return instance;

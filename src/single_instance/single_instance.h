@@ -60,6 +60,9 @@ class HandOverReader {
 // /tmp/tavelin-<user name>.
 Expected<std::filesystem::path> runtime_folder();
 
+// The lock file that every launch of the program `identifier` holds, in the runtime folder.
+std::filesystem::path instance_lock_file(const std::filesystem::path& folder, std::string_view identifier);
+
 // Creates the folder with mode 0700, or accepts it when it exists as a folder (not a link) of
 // this user that no one else may enter.
 Expected<std::filesystem::path> private_folder(const std::filesystem::path& folder);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -13,6 +14,8 @@ namespace tv {
 
 // A manifest larger than this fails the check: it is read into memory whole.
 inline constexpr std::size_t max_manifest_size = 1024 * 1024;
+// A manifest that has not arrived after this long fails the check, however steadily it drips.
+inline constexpr std::chrono::seconds manifest_time_limit{60};
 // A longer version text fails the check; it is logged and shown in the update toast.
 inline constexpr std::size_t max_version_length = 256;
 // The release notes handed to the page are cut to this many bytes (at a character's start).

@@ -1,11 +1,12 @@
 #include "updates/updater.h"
 
 #include <sodium.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "logging/logging.h"
 #include "support/json_depth.h"
 #include "support/url.h"
-#include "updates/download.h"
 #include "updates/self_update.h"
 #include "updates/signature.h"
 #include "updates/update_endpoint.h"
@@ -71,11 +72,13 @@ Expected<std::optional<AvailableUpdate>> check_manifest(const Updater& updater, 
   return find_update(manifest.value(), current.value(), target.value_or(default_update_target));
 }
 
-// Streams the update's installer into memory, emitting the download events.
-Expected<std::string> download_installer(const Updater& updater, const AvailableUpdate& update) {
+// Streams the update's file into `file` as it arrives (and into the signature's hash, in the
+// prehashed form), emitting the download events.
+Status download_update(const Updater& updater, const AvailableUpdate& update, NewProgramFile& file,
+                       UpdateSignature::Prehash& hash) {
   const auto url = parse_absolute_url(update.download.url);
-  if (!url || url->scheme != "https") return Expected<std::string>::failure(insecure_download_text);
-  std::string buffer;
+  if (!url || url->scheme != "https") return Status::failure(insecure_download_text);
+  std::uint64_t received = 0;
   std::optional<std::uint64_t> total;
   bool started = false;
   const auto emit = [&updater](const nlohmann::ordered_json& event) {
@@ -103,18 +106,31 @@ Expected<std::string> download_installer(const Updater& updater, const Available
         if (progress_logged(chunk.size()))
           log_debug(updater_log_target, "📊 UPDATER - Progress: +" + std::to_string(chunk.size()) + " bytes");
         emit(download_progress_event(chunk.size()));
-        if (buffer.size() + chunk.size() > updater.download_limit)
+        if (received + chunk.size() > updater.download_limit)
           return Status::failure("the download is larger than the limit of " + std::to_string(updater.download_limit) +
                                  " bytes");
-        buffer.append(chunk);
-        return success();
+        received += chunk.size();
+        hash.add(chunk);
+        return file.write(chunk);
       },
   };
-  if (Status downloaded = updater.network.download(update.download.url, callbacks); !downloaded)
-    return Expected<std::string>::failure(downloaded.error());
+  if (Status downloaded = updater.network.download(update.download.url, callbacks); !downloaded) return downloaded;
   log_info(updater_log_target, "✅ UPDATER - Download finished");
   emit(download_finished_event());
-  return buffer;
+  return success();
+}
+
+// The legacy form signs the bytes themselves: they are mapped from the file, not copied.
+Status verify_download(const UpdateSignature& signature, UpdateSignature::Prehash& hash, const NewProgramFile& file) {
+  if (signature.prehashed()) return signature.verify_prehashed(hash);
+  const off_t size = ::lseek(file.fd(), 0, SEEK_END);
+  if (size <= 0) return signature.verify({});
+  void* bytes = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ, MAP_PRIVATE, file.fd(), 0);
+  if (bytes == MAP_FAILED) return Status::failure("the download cannot be read back");
+  const Status verified =
+      signature.verify(std::string_view(static_cast<const char*>(bytes), static_cast<std::size_t>(size)));
+  ::munmap(bytes, static_cast<std::size_t>(size));
+  return verified;
 }
 
 std::vector<std::string> program_arguments(const UpdateHost& host) {
@@ -123,31 +139,52 @@ std::vector<std::string> program_arguments(const UpdateHost& host) {
   return {arguments.begin() + 1, arguments.end()};
 }
 
+// The download must be signed for the release offered: the manifest is not signed, and could
+// otherwise offer an older release, or another target's, as this one.
+Status check_release_comment(const std::string& comment, const AvailableUpdate& update) {
+  const std::string expected = release_comment(update.version, update.target);
+  if (comment == expected) return success();
+  return Status::failure("the download is signed for another release (\"" + comment + "\", not \"" + expected + "\")");
+}
+
+Status check_replaceable(const ReplacementPlan& plan) {
+  if (const auto reason = why_program_is_not_replaceable(plan))
+    return Status::failure("this copy cannot replace itself: " + *reason);
+  return success();
+}
+
 // Download, signature check and the replacement of the program, which then starts with the
 // program's arguments; answers the error of the first step that fails, with the previous program
 // back in place.
 Status install(const Updater& updater, const AvailableUpdate& update) {
-  auto bytes = download_installer(updater, update);
-  if (!bytes) return Status::failure(bytes.error());
-  if (Status verified = verify_update_signature(bytes.value(), update.download.signature, updater.public_key);
-      !verified)
-    return verified;
-  auto program = program_in_update(bytes.value());
+  const ReplacementPlan plan = plan_replacement(updater.program, updater.current_version, update.version);
+  // Before the download too: the copy may have become unreplaceable since the offer.
+  if (Status replaceable = check_replaceable(plan); !replaceable) return replaceable;
+  // The signature and its comment come with the manifest: a download for another release is
+  // refused before a byte of it is asked for.
+  auto signature = UpdateSignature::read(update.download.signature, updater.public_key);
+  if (!signature) return Status::failure(signature.error());
+  if (Status signed_for = check_release_comment(signature.value().trusted_comment(), update); !signed_for)
+    return signed_for;
+  auto download = NewProgramFile::create(plan);
+  if (!download) return Status::failure(download.error());
+  UpdateSignature::Prehash hash;
+  if (Status downloaded = download_update(updater, update, download.value(), hash); !downloaded) return downloaded;
+  if (Status verified = verify_download(signature.value(), hash, download.value()); !verified) return verified;
+  auto program = program_in_update(std::move(download.value()), plan);
   if (!program) return Status::failure(program.error());
-  if (const auto reason = why_program_is_not_replaceable(updater.program))
-    return Status::failure("this copy cannot replace itself: " + *reason);
-  auto replaced = replace_program(updater.program, program.value());
+  if (Status replaceable = check_replaceable(plan); !replaceable) return replaceable;
+  auto replaced = replace_program(plan, std::move(program.value()));
   if (!replaced) return Status::failure(replaced.error());
   log_debug(updater_service_log_target, "running on_before_exit hook");
   const ProgramReplacement& replacement = replaced.value();
-  const Status started = updater.start_and_exit({updater.program.string(), program_arguments(updater.host)},
+  const Status started = updater.start_and_exit({plan.program.string(), program_arguments(updater.host)},
                                                 [&replacement] { remove_previous_program(replacement); });
   // Started: the process is ending.
   if (started) return success();
   if (Status restored = restore_previous_program(replacement); !restored)
-    return Status::failure("the new version did not start (" + started.error() + ") and " + restored.error());
-  return Status::failure("the new version did not start (" + started.error() +
-                         "); the previous version is back in place");
+    return Status::failure("the update could not start (" + started.error() + ") and " + restored.error());
+  return Status::failure("the update could not start (" + started.error() + "); the previous version is back in place");
 }
 
 }  // namespace
@@ -179,7 +216,8 @@ Answer check_for_update(const Updater& updater, const std::optional<std::string>
     updater.host.pending_update.update = update;
     log_debug(updater_log_target, "💾 UPDATER - Update stored in memory");
   }
-  const auto reason = why_program_is_not_replaceable(updater.program);
+  const auto reason =
+      why_program_is_not_replaceable(plan_replacement(updater.program, updater.current_version, update.version));
   if (reason) log_info(updater_log_target, "ℹ️ UPDATER - Offered without an install button: " + *reason);
   return update_check_result(update, !reason);
 }

@@ -14,8 +14,8 @@
 #include "bridge/command_router.h"
 #include "bridge/event_sender.h"
 #include "updates/download.h"
-#include "updates/installer.h"
 #include "updates/manifest.h"
+#include "updates/new_version.h"
 
 namespace tv {
 
@@ -62,11 +62,15 @@ class UpdateNetwork {
   virtual Status download(const std::string& url, const DownloadCallbacks& callbacks) = 0;
 };
 
-// Starts an installer, or the new program; fails with the reason when it does not start.
+// Starts the new program, then tells whether it runs.
 class InstallerLauncher {
  public:
   virtual ~InstallerLauncher() = default;
+  // Fails with the reason when the program cannot be executed.
   virtual Status start(const InstallerLaunch& launch) = 0;
+  // After a start: waits until the program runs (`wait_until_running`), or fails with how it ended
+  // before that.
+  virtual Status wait_until_running() = 0;
 };
 
 // The update commands running on workers. The program closes it as its event loop ends and waits
@@ -96,14 +100,15 @@ struct Updater {
   std::string base_address;
   std::string public_key;
   std::string current_version;
-  // The running program's file, which an update replaces.
+  // The program as the user starts it (`program_as_started`), which an update replaces.
   std::filesystem::path program;
   UpdateNetwork& network;
   // The largest installer accepted, by its Content-Length and by the bytes received.
   std::uint64_t download_limit = max_download_size;
   // Finishes what must not be cut off (the saves, the settings) and lets go of the single-instance
-  // lock, then starts `launch`; once it started, runs `after_start` and ends the process with exit
-  // code 0. Answers only the failure to start.
+  // lock, then starts `launch`; once it runs, runs `after_start` and ends the process with exit
+  // code 0. Answers only the failure to start or to run, after which this process holds the lock
+  // again.
   std::function<Status(const InstallerLaunch& launch, const std::function<void()>& after_start)> start_and_exit;
   // Shared with each registered command, which may still be queued when the program quits.
   std::shared_ptr<UpdateTasks> tasks = std::make_shared<UpdateTasks>();

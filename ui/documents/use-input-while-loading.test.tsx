@@ -3,6 +3,9 @@ import { act, cleanup } from "@testing-library/react";
 import { runInAction } from "mobx";
 import { renderWithStore } from "../core/testing/render";
 import { createStore } from "../core/testing/store";
+import { HotkeysProvider } from "../core/input/HotkeysProvider";
+import { useKeyboardBindings } from "../core/input/keyboard-bindings";
+import { buildTree, childNames, idOf } from "../core/testing/tree";
 import { useInputHeldWhileLoading } from "./use-input-while-loading";
 
 const path = "/home/me/lists/long.tvl";
@@ -128,5 +131,82 @@ describe("input given while a document's first rows show", () => {
     open();
     give(...key(" "), ...press(".item-checkbox"));
     expect(seen).toEqual(["mousedown", ...names([...key(" "), ...press(".item-checkbox")])]);
+  });
+
+  describe("keys held that edit", () => {
+    function Bound() {
+      useKeyboardBindings();
+      return <Holder />;
+    }
+
+    /** Rows A, B, C of a document whose rest is still read, B selected, the core's keys bound. */
+    function editing() {
+      vi.useFakeTimers();
+      const store = createStore({ open: false });
+      buildTree(store, { A: {}, B: {}, C: {} });
+      runInAction(() => {
+        store.file.loadingFile = path;
+        store.ui.selection.replace([idOf("B")]);
+      });
+      renderWithStore(
+        store,
+        <HotkeysProvider>
+          <Bound />
+        </HotkeysProvider>,
+      );
+      onTestFinished(() => {
+        vi.useRealTimers();
+        cleanup();
+      });
+      const give = (...inputs: readonly Input[]) => {
+        for (const [type, , init = {}] of inputs)
+          document.body.dispatchEvent(new KeyboardEvent(type, { bubbles: true, cancelable: true, ...init }));
+      };
+      const open = () => {
+        act(() =>
+          runInAction(() => {
+            store.file.loadingFile = null;
+            store.file.currentFile = path;
+          }),
+        );
+        act(() => vi.runAllTimers());
+      };
+      return { store, give, open };
+    }
+
+    const typing = (text: string) => [...text].flatMap((letter) => key(letter));
+    it.each<[string, Input[], string[], string]>([
+      [
+        "Insert, letters, Escape",
+        [...key("Insert"), ...typing("abc"), ...key("Escape")],
+        ["A", "B", "abc", "C"],
+        "selection",
+      ],
+      [
+        "Insert and letters, the editing going on",
+        [...key("Insert"), ...typing("ab")],
+        ["A", "B", "ab", "C"],
+        "edition",
+      ],
+      [
+        "Enter, letters, a slip taken back, Escape",
+        [...key("Enter"), ...typing(" typo"), ...key("Backspace"), ...typing("ed"), ...key("Escape")],
+        ["A", "B typed", "C"],
+        "selection",
+      ],
+      [
+        "Insert, letters, Enter in the editor, letters, Escape",
+        [...key("Insert"), ...typing("one"), ...key("Enter"), ...typing("two"), ...key("Escape")],
+        ["A", "B", "one", "two", "C"],
+        "selection",
+      ],
+    ])("leave the letters in the item edited: %s", (_, inputs, rows, context) => {
+      const { store, give, open } = editing();
+      give(...inputs);
+      expect(childNames(store, "root")).toEqual(["A", "B", "C"]);
+      open();
+      expect(childNames(store, "root")).toEqual(rows);
+      expect(store.ui.context).toBe(context);
+    });
   });
 });

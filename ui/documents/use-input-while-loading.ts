@@ -1,17 +1,31 @@
 import { reaction } from "mobx";
 import { useEffect } from "react";
-import { triggerRows, type KeyboardTrigger, type Trigger } from "../core/commands/trigger-table";
+import type { Command } from "../core/commands/command";
+import type { CoreStore } from "../core/commands/core-store";
+import { CreateItemCommand } from "../core/commands/creation";
+import {
+  ChangeEditCaretDownCommand,
+  ChangeEditCaretUpCommand,
+  ChangeTextCommand,
+  ExitEditCommand,
+} from "../core/commands/editing";
+import { commandMap, triggerRows, type KeyboardTrigger, type Trigger } from "../core/commands/trigger-table";
 import { useStore } from "../core/commands/store-context";
-import { marks, markedElement } from "../core/input/elementMarks";
+import { resolveKeyPress } from "../core/input/key-resolver";
+import { editorKeyCandidates } from "../core/input/keyboard-bindings";
+import { marks, markedElement } from "../core/input/element-marks";
 import { matchHotkey, parseHotkey, type ParsedHotkey } from "../core/input/hotkeys";
-import { platformKeys } from "../core/input/platformKeys";
+import { platformKeys } from "../core/input/platform-keys";
 
 // While a document's first rows show and the rest of its text is still read, input that only
 // selects applies at once: a press of the primary button on a row, and the selection keys (the
 // arrows, Home, End, select all). Anything else given then would change a document that is not
 // all there, or land on rows that are not there yet: it is held back and given again, in order,
 // once the document is open; a document refused at the end takes its held input with it. Once
-// one input is held, every later one is held too, so that nothing overtakes it.
+// one input is held, every later one is held too, so that nothing overtakes it. What a held key
+// does inside an editing (a letter typed, the editor's own keys) is given as the text or the
+// command it stands for: a key event made by the page inserts no text, and the editor of a row
+// created a moment before is not drawn yet.
 
 const keyEvents = ["keydown", "keyup"] as const;
 const mouseEvents = ["mousedown", "mouseup", "click", "dblclick", "contextmenu"] as const;
@@ -95,12 +109,89 @@ function replay({ event, target }: HeldInput): void {
   );
 }
 
+/** The text a key press types in an editor: one character, with no command modifier held. */
+function typedText(event: KeyboardEvent): string | null {
+  if (event.ctrlKey || event.altKey || event.metaKey || [...event.key].length !== 1) return null;
+  return event.key;
+}
+
+/** The command an editor key stands for in the editing of `itemId`, whose caret is at its text's end. */
+function editorCommand(event: KeyboardEvent, store: CoreStore, itemId: string): Command | null {
+  const resolution = resolveKeyPress(
+    event,
+    { context: store.ui.context, inEditableContent: true },
+    editorKeyCandidates(store.host.platform),
+  );
+  if (resolution.kind === "nothing" || (event.key === "Enter" && event.shiftKey)) return null;
+  const caretPosition = store.pool.getItemById(itemId)?.text.length ?? 0;
+  switch (resolution.found[0].row.name) {
+    case "CreateItemFromEditWithKeyboard":
+      return new CreateItemCommand(commandMap.CreateItemFromEditWithKeyboard, { afterItemId: itemId });
+    case "ExitEditWithKeyboard":
+      return new ExitEditCommand(commandMap.ExitEditWithKeyboard);
+    case "ChangeEditCaretUpWithKeyboard":
+      return new ChangeEditCaretUpCommand(commandMap.ChangeEditCaretUpWithKeyboard, {
+        itemId,
+        caretPosition,
+      });
+    case "ChangeEditCaretDownWithKeyboard":
+      return new ChangeEditCaretDownCommand(commandMap.ChangeEditCaretDownWithKeyboard, {
+        itemId,
+        caretPosition,
+      });
+  }
+}
+
+/**
+ * Gives the held input again, in order. Keys pressed while an item is edited are taken as what
+ * they would do there: letters gather into the item's text, handed in before anything else runs,
+ * and the editor's keys run their commands; every other input is dispatched again.
+ */
+function giveAgain(given: readonly HeldInput[], store: CoreStore): void {
+  let typed = "";
+  const handIn = () => {
+    const itemId = store.ui.editingItemId;
+    if (typed === "" || itemId === null || store.ui.context !== "edition") return;
+    const text = (store.pool.getItemById(itemId)?.text ?? "") + typed;
+    typed = "";
+    store.commands.executeCommand(
+      new ChangeTextCommand(commandMap.ChangeTextWithKeyboard, { itemId, value: text }),
+    );
+  };
+  for (const input of given) {
+    const { event } = input;
+    const itemId = store.ui.context === "edition" ? store.ui.editingItemId : null;
+    if (itemId !== null && event instanceof KeyboardEvent) {
+      if (event.type === "keyup" || modifierKeys.has(event.key)) continue;
+      const text = typedText(event);
+      if (text !== null) {
+        typed += text;
+        continue;
+      }
+      if (event.key === "Backspace" && typed !== "") {
+        typed = [...typed].slice(0, -1).join("");
+        continue;
+      }
+      handIn();
+      const command = editorCommand(event, store, itemId);
+      if (command !== null) {
+        store.commands.executeCommand(command);
+        continue;
+      }
+    }
+    handIn();
+    replay(input);
+  }
+  handIn();
+}
+
 /**
  * While a document's first rows show: lets the input that only selects through, holds the rest
  * and gives it again once the document is open, for as long as the calling view lives.
  */
 export function useInputHeldWhileLoading(): void {
-  const { file, host } = useStore();
+  const store = useStore();
+  const { file, host } = store;
   useEffect(() => {
     const selectionKeys = selectionHotkeys(host.platform);
     let held: HeldInput[] = [];
@@ -125,12 +216,12 @@ export function useInputHeldWhileLoading(): void {
         held = [];
         // Opened: the rows take input now. Refused: the rows are gone, and so is their input.
         if (file.currentFile === null || given.length === 0) return;
-        setTimeout(() => given.forEach(replay), 0);
+        setTimeout(() => giveAgain(given, store), 0);
       },
     );
     return () => {
       stopWatching();
       for (const type of types) window.removeEventListener(type, hold, true);
     };
-  }, [file, host]);
+  }, [store, file, host]);
 }

@@ -1,4 +1,5 @@
 import { reaction } from "mobx";
+import { changedElsewhere } from "../documents/save-current-file";
 import { useEffect } from "react";
 import { useRootStore, type RootStore } from "./root-store";
 import { type Toaster, type ToastOptions, useToaster } from "./toasts";
@@ -6,7 +7,8 @@ import { type Toaster, type ToastOptions, useToaster } from "./toasts";
 /** The lasting toast for the open document's failed save, or none. */
 function saveProblem(store: RootStore): ToastOptions | null {
   const { currentFile, saveError } = store.file;
-  if (currentFile === null || saveError === null) return null;
+  // Another program's change has a notice of its own, which offers the choice.
+  if (currentFile === null || saveError === null || changedElsewhere(store)) return null;
   return {
     title: "The document is not saved",
     description: "Could not save " + currentFile + ": " + saveError,
@@ -48,7 +50,21 @@ function replacedBytesNotice(store: RootStore): ToastOptions | null {
 function pasteProblem(store: RootStore): ToastOptions | null {
   const refusal = store.ui.pasteRefusal;
   if (refusal === null) return null;
-  return { title: "The clipboard text was not pasted", description: refusal.reason, kind: "warning" };
+  const title = refusal.partly
+    ? "Some of the clipboard text was not pasted"
+    : "The clipboard text was not pasted";
+  return { title, description: refusal.reason, kind: "warning" };
+}
+
+/** The toast for the latest command that no longer applied when its turn came, or none. */
+function notAppliedProblem(store: RootStore): ToastOptions | null {
+  const command = store.ui.notAppliedCommand;
+  if (command === null) return null;
+  return {
+    title: "An action was not carried out",
+    description: command.description + " It no longer applied once the work before it was done.",
+    kind: "warning",
+  };
 }
 
 // Keeps at most one toast for what `read` answers: each new answer replaces the toast, and none
@@ -71,8 +87,8 @@ function toastSlot(toaster: Toaster, read: () => ToastOptions | null): () => voi
 
 /**
  * Tells the user in the window when a save or an open of a document fails, until the next result,
- * when the open document's file held bytes that had to be replaced, and when a paste is
- * refused.
+ * when the open document's file held bytes that had to be replaced, when a paste is
+ * refused, and when an action given while other work ran no longer applied at its turn.
  */
 export function useFileProblemToasts(): void {
   const store = useRootStore();
@@ -83,6 +99,7 @@ export function useFileProblemToasts(): void {
       toastSlot(toaster, () => openProblem(store)),
       toastSlot(toaster, () => replacedBytesNotice(store)),
       toastSlot(toaster, () => pasteProblem(store)),
+      toastSlot(toaster, () => notAppliedProblem(store)),
     ];
     return () => slots.forEach((dispose) => dispose());
   }, [store, toaster]);

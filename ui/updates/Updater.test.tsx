@@ -84,10 +84,12 @@ afterEach(() => {
 async function mountUpdater() {
   const { Updater } = await import("./Updater");
   const { ToastProvider, ToastViewport, useToaster } = await import("../shell/toasts");
+  let toasts: ReturnType<typeof useToaster> | undefined;
   function Mounted() {
+    toasts = useToaster();
     return (
       <ToastViewport>
-        <Updater toasts={useToaster()} />
+        <Updater toasts={toasts} />
       </ToastViewport>
     );
   }
@@ -102,7 +104,8 @@ async function mountUpdater() {
     rendered.rerender(<></>);
     rendered.rerender(view);
   };
-  return { ...rendered, remount };
+  const shownToasts = () => (toasts?.shown ?? []).map(({ title, description }) => ({ title, description }));
+  return { ...rendered, remount, shownToasts };
 }
 
 const button = () => screen.getByRole("button", { name: /Install|Downloading|Installing|Restarting/ });
@@ -196,9 +199,9 @@ describe("the update check", () => {
 describe("the installation", () => {
   async function offered() {
     const host = await installHost();
-    await mountUpdater();
+    const { shownToasts } = await mountUpdater();
     await host.answer("check_for_update", update);
-    return host;
+    return { ...host, shownToasts };
   }
 
   it("follows the phases and restarts 1000 ms after the answer", async () => {
@@ -259,6 +262,10 @@ describe("the installation", () => {
     expect(host.listeners.size).toBe(0);
     expect(logs).toContain("Failed to install update: Installation error: The signature verification failed");
     expect(logs).toContain("Update installation failed - user will need to retry");
+    expect(host.shownToasts()[0]).toEqual({
+      title: "Update Failed",
+      description: "The signature verification failed.",
+    });
     expect([button().textContent, (button() as HTMLButtonElement).disabled]).toEqual([
       "Install & Restart",
       false,
@@ -279,5 +286,25 @@ describe("the installation", () => {
     await host.answer("download_and_install_update", null);
     await act(async () => vi.advanceTimersByTime(1000));
     expect(host.calls().at(-1)).toBe("plugin:process|restart");
+  });
+});
+
+describe("the text of a failed installation", () => {
+  it.each([
+    [
+      "Installation error: the update could not start (it ended with exit code 1); the previous version is back in place",
+      "The update could not start (it ended with exit code 1); the previous version is back in place.",
+    ],
+    [
+      new Error("Installation error: this copy cannot replace itself: its folder /opt/t is not writable"),
+      "This copy cannot replace itself: its folder /opt/t is not writable.",
+    ],
+    [
+      "No pending update. Please check for updates first.",
+      "No pending update. Please check for updates first.",
+    ],
+  ])("%s reads %s", async (error, text) => {
+    const { installFailureText } = await import("./Updater");
+    expect(installFailureText(error)).toBe(text);
   });
 });

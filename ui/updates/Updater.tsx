@@ -56,7 +56,13 @@ function followDownload(flow: Flow, payload: UpdateDownloadEvent) {
   }
 }
 
-async function install(flow: Flow, target: string) {
+/** The host's reason for a failed installation, as the user reads it in a toast. */
+export function installFailureText(error: unknown): string {
+  const text = (error instanceof Error ? error.message : String(error)).replace(/^Installation error: /, "");
+  return text.charAt(0).toUpperCase() + text.slice(1) + (/[.!?]$/.test(text) ? "" : ".");
+}
+
+async function install(flow: Flow, toasts: UpdateToasts, target: string) {
   console.log("🔄 Starting update download and installation...");
   flow.setInstalling(true);
   flow.setPhase("downloading");
@@ -82,6 +88,7 @@ async function install(flow: Flow, target: string) {
     flow.checkFirst = true;
     flow.setInstalling(false);
     flow.setPhase("downloading");
+    toasts.add({ title: "Update Failed", description: installFailureText(error), kind: "info", duration: 0 });
     console.warn("Update installation failed - user will need to retry");
   }
 }
@@ -123,7 +130,7 @@ async function check(toasts: UpdateToasts, flow: Flow) {
         actionText: "Install & Restart",
         action: () => {
           console.log("Starting real update process for version " + result.version);
-          void install(flow, target);
+          void install(flow, toasts, target);
         },
       }),
     });

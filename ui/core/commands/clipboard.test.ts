@@ -305,6 +305,37 @@ describe("PasteCommand", () => {
     expect(host.saves.at(-1)).toBe(store.pool.poolToJSON());
   });
 
+  it("brings back the selection and path with the last slice of a long paste's undo and redo, before a waiting command runs", async () => {
+    const store = fixture();
+    const lines = Array.from({ length: 600 }, (_, at) => "- [ ] line " + at);
+    clipboardHost({ read: async () => lines.join("\n") });
+    arrange(store, { selection: ["C"] });
+    await run(store, paste());
+    const steps = [
+      // The undo brings back those of before the paste; the redo those of before the undo.
+      { take: () => store.transactions.undo(), after: { selection: ["B1"], path: ["B"] }, expected: 6 },
+      {
+        take: () => store.transactions.redo(),
+        after: { selection: ["A"], path: ["B", "B1"] },
+        expected: 606,
+      },
+    ];
+    const restored = [
+      { selection: ["C"], path: [] },
+      { selection: ["B1"], path: ["B"] },
+    ];
+    for (const [at, { take, after, expected }] of steps.entries()) {
+      arrange(store, after);
+      take();
+      const seenByNext: unknown[] = [];
+      store.transactions.whenIdle(() => seenByNext.push(selectionAndPath(store)));
+      for (let turn = 0; turn < 8; turn++) await settle();
+      expect(store.pool.items).toHaveLength(expected);
+      expect(seenByNext).toEqual([restored[at]]);
+      expect(selectionAndPath(store)).toEqual(restored[at]);
+    }
+  });
+
   it("pastes back what a cut took, as the same tree", async () => {
     const store = fixture();
     let clipboard = "";
@@ -404,6 +435,35 @@ describe("PasteCommand", () => {
         : { reason: "One of its lines holds 100,001 characters; a pasted line holds at most 100,000." },
     );
   });
+
+  it.each([
+    [
+      "plain lines",
+      "Milk\nEggs\nBread",
+      0,
+      { reason: '3 lines are not check-list lines ("- [ ] text") and were left out.', partly: false },
+    ],
+    [
+      "one plain line among check-list lines",
+      "- [ ] Milk\nEggs\n- [x] Bread",
+      2,
+      { reason: '1 line is not a check-list line ("- [ ] text") and was left out.', partly: true },
+    ],
+    ["check-list lines and blank ones", "- [ ] Milk\n\n- [ ] Eggs\n", 2, null],
+  ])(
+    "says what a paste of %s left out; the file stays as it was when nothing is taken",
+    async (_, text, taken, notice) => {
+      const store = fixture();
+      const host = clipboardHost({ read: async () => text });
+      consoleErrors();
+      arrange(store, { selection: ["C"] });
+      await run(store, paste());
+      expect(store.pool.items.length).toBe(6 + taken);
+      expect(store.transactions.undoStack).toHaveLength(taken > 0 ? 1 : 0);
+      expect(host.saves).toHaveLength(taken > 0 ? 1 : 0);
+      expect(store.ui.pasteRefusal).toEqual(notice);
+    },
+  );
 
   it("logs a failed read and inserts nothing", async () => {
     const store = fixture();

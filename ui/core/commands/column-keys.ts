@@ -1,5 +1,6 @@
 import type { Item } from "../model/item";
-import { generateKeys, generateKeysWithin, keysAreInOrder } from "../model/position-keys";
+import type { Pool } from "../model/pool";
+import { generateKeys, generateKeysAfter, generateKeysWithin, keysAreInOrder } from "../model/position-keys";
 import type { Column, ColumnItem } from "../state/columns";
 
 // Keys for rows that a command places in a column. Each returns `count` ascending keys;
@@ -86,6 +87,14 @@ export function keysAtColumnStart(column: Column, count: number): string[] {
 /** Keys for rows at the bottom of the column. */
 export function keysAtColumnEnd(column: Column, count: number): string[] {
   return keysAt(placeAtColumnEnd(column), count);
+}
+
+/** Keys for rows after the last child of a parent, shown in a column or not. */
+export function keysAtChildrenEnd(pool: Pool, parentId: string, count: number): string[] {
+  const children = pool.getItemsByParentId(parentId);
+  mendKeys(children);
+  const last = children[children.length - 1];
+  return last === undefined ? generateKeys(count) : generateKeysAfter(last.position, count);
 }
 
 /** Keys for the children of a new item, which has no other children to clash with. */

@@ -39,7 +39,28 @@ export abstract class Command<P extends CommandParams = CommandParams> {
 
   abstract canExecute(store: CoreStore): boolean;
 
+  /**
+   * Fixes what the command works on from the state at the moment it is given, once it applies:
+   * a command that needs a transaction may run later, after others changed that state.
+   */
+  capture(_store: CoreStore): void {}
+
+  /**
+   * Whether a command that waited for an open transaction still applies at its turn. One that
+   * fixed its data when given answers whether that data is still there (its item not gone); by
+   * default it is tested again.
+   */
+  appliesAtTurn(store: CoreStore): boolean {
+    return this.canExecute(store);
+  }
+
   abstract execute(store: CoreStore): void;
+
+  /**
+   * Runs right after the command's transaction committed, in the same turn, before any command
+   * waiting behind it: what follows the change but belongs to no undo step (editing a new item).
+   */
+  afterCommit(_store: CoreStore): void {}
 }
 
 /** A command whose `execute` waits (for the host, the clipboard, a dialog). */

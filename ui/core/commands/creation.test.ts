@@ -4,6 +4,7 @@ import {
   buildTree,
   childNames,
   idOf,
+  idsOf,
   namesOf,
   selectionAndPath,
   type Arrangement,
@@ -118,11 +119,11 @@ describe("creating an item", () => {
     expect(item.position).toBe(created.position);
     expect(named(childNames(store, created.parent))).toEqual(created.rows);
     expect(store.transactions.undoStack.map((record) => record.trigger)).toEqual([command.trigger]);
-    // Nothing is selected or edited until the timer, after the commit.
-    expect(selectionAndPath(store)).toEqual({ selection: start.selection ?? [], path: start.path ?? [] });
-    expect(events).toEqual([]);
-
-    vi.runAllTimers();
+    // Selected and edited after the commit, in the creation's own turn: in no undo step.
+    expect(store.transactions.undoStack[0]).toMatchObject({
+      selection: idsOf(start.selection ?? []),
+      path: idsOf(start.path ?? []),
+    });
     stop();
     const newName = (ids: readonly string[]) => namesOf(ids).map((name) => (name === item.id ? "new" : name));
     expect({ selection: newName(store.ui.selection), path: newName(store.ui.path) }).toEqual({
@@ -203,13 +204,13 @@ describe("creating an item", () => {
     expect([store.pool.items.length, store.transactions.undoStack.length]).toEqual([6, 2]);
   });
 
-  it("does not start editing an item undone before the timer fired", () => {
+  it("ends the editing of the new item when an undo takes it back, and edits nothing gone", () => {
     const store = createStore();
     buildTree(store, tree);
     arrange(store, { selection: ["A"], path: ["A"] });
     store.commands.executeCommand(insert());
+    expect(store.ui.context).toBe("edition");
     store.commands.executeCommand(new UndoCommand(commandMap.UndoWithKeyboard));
-    vi.runAllTimers();
     expect(selectionAndPath(store)).toEqual({ selection: ["A"], path: ["A"] });
     expect(store.ui.editingItemId).toBeNull();
   });

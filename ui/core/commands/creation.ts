@@ -1,7 +1,9 @@
 import { runInAction } from "mobx";
-import { createId } from "../model/ids";
+import { createId, ROOT_ID } from "../model/ids";
+import { liesUnderRoot } from "../state/ancestors";
+import type { ColumnItem } from "../state/columns";
 import { anchorOf, contextIsOneOf, selectAndOpen } from "./anchor";
-import { keysAfterLastOf, keysAtColumnEnd } from "./column-keys";
+import { keysAfterLastOf, keysAtChildrenEnd } from "./column-keys";
 import { Command } from "./command";
 import type { CoreStore } from "./core-store";
 import { uiEvents } from "./ui-events";
@@ -16,8 +18,14 @@ export interface CreateItemParams {
   readonly afterItemId?: string;
 }
 
-/** Creates a new last child of an open parent, then edits it. */
+/**
+ * Creates a new last child of an open parent, then edits it. The parent is taken when the
+ * command is given: one that waits for an open transaction creates under it all the same.
+ */
 export class CreateChildCommand extends Command<CreateChildParams> {
+  private parentId: string | undefined;
+  private createdId: string | undefined;
+
   canExecute(store: CoreStore): boolean {
     // Without a parent (Ctrl+Enter with nothing selected) there is nowhere to create: the key
     // does nothing, like the other selection keys.
@@ -27,12 +35,28 @@ export class CreateChildCommand extends Command<CreateChildParams> {
     );
   }
 
-  execute(store: CoreStore): void {
+  // Only a parent open when the command is given; its column may leave the path before its
+  // turn, and the new child's editing opens it again.
+  override capture(store: CoreStore): void {
     const parentId = this.parentOf(store);
-    const column = parentId === undefined ? undefined : store.columns.getColumnById(parentId);
-    if (parentId === undefined || column === undefined) return;
-    const [position] = keysAtColumnEnd(column, 1);
-    addNewItem(store, parentId, position);
+    if (parentId !== undefined && store.columns.getColumnById(parentId) !== undefined)
+      this.parentId = parentId;
+  }
+
+  override appliesAtTurn(store: CoreStore): boolean {
+    const { parentId } = this;
+    return parentId === ROOT_ID || (parentId !== undefined && liesUnderRoot(store.pool, parentId));
+  }
+
+  execute(store: CoreStore): void {
+    const { parentId } = this;
+    if (parentId === undefined || !this.appliesAtTurn(store)) return;
+    const [position] = keysAtChildrenEnd(store.pool, parentId, 1);
+    this.createdId = addNewItem(store, parentId, position);
+  }
+
+  override afterCommit(store: CoreStore): void {
+    startEditingNewItem(store, this.createdId);
   }
 
   private parentOf(store: CoreStore): string | undefined {
@@ -40,31 +64,54 @@ export class CreateChildCommand extends Command<CreateChildParams> {
   }
 }
 
-/** Creates a sibling right below a shown item, then edits it. */
+/** Creates a sibling right below a shown item, then edits it; the item is taken when given. */
 export class CreateItemCommand extends Command<CreateItemParams> {
+  private referenceId: string | undefined;
+  private createdId: string | undefined;
+
   canExecute(store: CoreStore): boolean {
     return contextIsOneOf(store, ["edition", "selection", "contextmenu"]);
   }
 
+  override capture(store: CoreStore): void {
+    this.referenceId = this.params?.afterItemId || anchorOf(store);
+  }
+
+  override appliesAtTurn(store: CoreStore): boolean {
+    return this.referenceRow(store) !== undefined;
+  }
+
   execute(store: CoreStore): void {
-    const referenceId = this.params?.afterItemId || anchorOf(store);
-    const row = referenceId === undefined ? undefined : store.columns.getColumnItemByItemId(referenceId);
+    const row = this.referenceRow(store);
     if (row === undefined) return;
     const [position] = keysAfterLastOf(row.column, [row.item.id], 1);
-    addNewItem(store, row.column.columnId, position);
+    this.createdId = addNewItem(store, row.column.columnId, position);
+  }
+
+  override afterCommit(store: CoreStore): void {
+    startEditingNewItem(store, this.createdId);
+  }
+
+  private referenceRow(store: CoreStore): ColumnItem | undefined {
+    const { referenceId } = this;
+    return referenceId === undefined ? undefined : store.columns.getColumnItemByItemId(referenceId);
   }
 }
 
-function addNewItem(store: CoreStore, parentId: string, position: string): void {
+/** The new item's id, for its editing after the commit. */
+function addNewItem(store: CoreStore, parentId: string, position: string): string {
   const id = createId();
   store.pool.addItem({ id, parent_id: parentId, position, text: "" });
-  // After the commit, so that selecting and editing the new item belong to no undo step.
-  setTimeout(() => startEditingNewItem(store, id), 0);
+  return id;
 }
 
-function startEditingNewItem(store: CoreStore, itemId: string): void {
-  // Undone or removed before the timer fired: nothing to edit.
-  if (store.pool.getItemById(itemId) === undefined) return;
+/**
+ * Selects and edits the new item. After the commit, so that this belongs to no undo step, and in
+ * the creation's own turn: a command waiting behind it (a Delete given right after) finds the
+ * editing begun, and what is typed next lands in the new item.
+ */
+function startEditingNewItem(store: CoreStore, itemId: string | undefined): void {
+  if (itemId === undefined) return;
   runInAction(() => {
     selectAndOpen(store, itemId);
     store.ui.setEditingItemId(itemId);

@@ -1,7 +1,6 @@
 import type { Item, ItemData } from "../model/item";
-import { generateKeys, generateKeysAfter } from "../model/position-keys";
 import { contextIsOneOf, selectedItemsByPosition } from "./anchor";
-import { keysAbove, keysBelow, mendKeys } from "./column-keys";
+import { keysAbove, keysAtChildrenEnd, keysBelow } from "./column-keys";
 import { AsyncCommand, Command } from "./command";
 import { planCopy } from "./duplication";
 import type { CoreStore } from "./core-store";
@@ -17,47 +16,69 @@ export interface DropPlacement {
   readonly keys: readonly string[];
 }
 
-/**
- * The new parent and keys of the selected items for a drop on the hovered row; none where no
- * drop may land. Every key is made here, before anything moves: a dragged neighbour counts
- * with the key it has now.
- */
-export function dropPlacement(store: CoreStore): DropPlacement | undefined {
+/** What a drop lands on, as hovered at the release: the row, the place beside it or in it, the dragged items. */
+export interface DropTarget {
+  readonly hoveredId: string;
+  readonly kind: "before" | "after" | "in";
+  readonly items: readonly Item[];
+}
+
+/** The drop target of the release now; none where no drop may land. */
+export function dropTargetAtRelease(store: CoreStore): DropTarget | undefined {
   const { ui } = store;
   const hoveredId = ui.hoveredItemId;
-  if (hoveredId === null || !ui.isValidDrop()) return undefined;
+  const kind = ui.hoveredKind;
+  if (hoveredId === null || kind === null || !ui.isValidDrop()) return undefined;
+  return { hoveredId, kind, items: selectedItemsByPosition(store) };
+}
+
+/**
+ * The new parent and keys of the dragged items for a drop on the target; none where its row or
+ * an item is gone. Every key is made here, before anything moves: a dragged neighbour counts
+ * with the key it has now.
+ */
+export function dropPlacement(
+  store: CoreStore,
+  { hoveredId, kind, items }: DropTarget,
+): DropPlacement | undefined {
   const row = store.columns.getColumnItemByItemId(hoveredId);
-  if (row === undefined) return undefined;
-  const items = selectedItemsByPosition(store);
+  if (row === undefined || items.some((item) => store.pool.getItemById(item.id) !== item)) return undefined;
   const count = items.length;
   const hovered = row.item;
-  switch (ui.hoveredKind) {
-    case "in": {
-      const children = store.pool.getItemsByParentId(hovered.id);
-      mendKeys(children);
-      const last = children[children.length - 1];
-      const keys = last === undefined ? generateKeys(count) : generateKeysAfter(last.position, count);
-      return { parentId: hovered.id, items, keys };
-    }
+  switch (kind) {
+    case "in":
+      return { parentId: hovered.id, items, keys: keysAtChildrenEnd(store.pool, hovered.id, count) };
     case "before":
       return { parentId: hovered.parent_id, items, keys: keysAbove(row, count) };
     case "after":
       return { parentId: hovered.parent_id, items, keys: keysBelow(row, count) };
-    default:
-      return undefined;
   }
 }
 
-/** Drops the selection on the hovered row, as the subclass places it; nothing where no drop may land. */
+/**
+ * Drops the dragged items where the release hovered, as the subclass places them; nothing where
+ * no drop may land. The target is taken at the release: a drop that waits for an open
+ * transaction lands there, not where the pointer is at its turn.
+ */
 abstract class DropSelectionCommand extends Command {
+  private target: DropTarget | undefined;
+
   canExecute(store: CoreStore): boolean {
     return store.ui.context === "drag";
+  }
+
+  override capture(store: CoreStore): void {
+    this.target = dropTargetAtRelease(store);
+  }
+
+  override appliesAtTurn(store: CoreStore): boolean {
+    return this.target === undefined || dropPlacement(store, this.target) !== undefined;
   }
 
   protected abstract drop(store: CoreStore, placement: DropPlacement): void;
 
   execute(store: CoreStore): void {
-    const placement = dropPlacement(store);
+    const placement = this.target && dropPlacement(store, this.target);
     if (placement !== undefined) this.drop(store, placement);
   }
 }
@@ -88,12 +109,22 @@ export class MoveSelectionWithDragCommand extends DropSelectionCommand {
  * keep the keys of the items they copy. Selection and path stay.
  */
 export class DuplicateSelectionWithDragCommand extends AsyncCommand {
+  private target: DropTarget | undefined;
+
   canExecute(store: CoreStore): boolean {
     return store.ui.context === "drag";
   }
 
+  override capture(store: CoreStore): void {
+    this.target = dropTargetAtRelease(store);
+  }
+
+  override appliesAtTurn(store: CoreStore): boolean {
+    return this.target === undefined || dropPlacement(store, this.target) !== undefined;
+  }
+
   async execute(store: CoreStore): Promise<void> {
-    const placement = dropPlacement(store);
+    const placement = this.target && dropPlacement(store, this.target);
     if (placement === undefined) return;
     const { parentId, items, keys } = placement;
     // The whole copy is planned at the drop, before the first item is added.

@@ -81,9 +81,15 @@ export class ExitEditCommand extends Command {
   }
 }
 
+/** Stores the text handed in for an item; the item and text are fixed in its parameters. */
 export class ChangeTextCommand extends Command<ChangeTextParams> {
   canExecute(store: CoreStore): boolean {
     return isEditing(store);
+  }
+
+  // The editing that handed the text in may be over by its turn: the text still belongs to its item.
+  override appliesAtTurn(store: CoreStore): boolean {
+    return store.pool.getItemById(this.params!.itemId) !== undefined;
   }
 
   execute(store: CoreStore): void {

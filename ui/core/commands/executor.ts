@@ -18,25 +18,31 @@ export class CommandExecutor {
    * Runs one command when it applies: while a document is being read, only one that applies
    * then (`whileReading`). A synchronous failure reaches the caller; an
    * asynchronous one is logged. A command that needs a transaction while another is open
-   * waits its turn and is tested again when it comes.
+   * waits its turn with what it fixed when given; one that no longer applies then is dropped,
+   * and the user told.
    */
   executeCommand(command: Command): void {
     const { store } = this;
     // A document not all read yet takes no change: what would change it waits for the open.
     if (store.file.loadingFile !== null && !command.whileReading) return;
     if (!command.canExecute(store)) return;
+    command.capture(store);
     if (!command.inTransaction) {
       this.executeDirectly(command);
       return;
     }
     store.transactions.whenIdle((waited) => {
-      if (waited && !command.canExecute(store)) return;
+      if (waited && !command.appliesAtTurn(store)) {
+        store.ui.reportCommandNotApplied(command.trigger.description);
+        return;
+      }
       if (isAsyncCommand(command)) {
         store.transactions
           .transactionAsync(() => command.execute(store), command.trigger)
+          .then(() => command.afterCommit(store))
           .catch((error: unknown) => console.error(asyncTransactionFailure, error));
-      } else {
-        store.transactions.transaction(() => command.execute(store), command.trigger);
+      } else if (store.transactions.transaction(() => command.execute(store), command.trigger)) {
+        command.afterCommit(store);
       }
     });
   }

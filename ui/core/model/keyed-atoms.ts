@@ -49,6 +49,14 @@ export function checkWriteAllowed(atom: IAtom | undefined, name: string): void {
  */
 export class KeyedAtoms {
   private readonly atoms = new Map<string, IAtom>();
+  /**
+   * Signals read by a derivation that MobX does not yet count as observed (a computed value
+   * read inside an action with no reaction behind it). They stay, since that computed keeps
+   * them and a reaction may take it over; one no derivation holds once the action is over
+   * would never be told it is unobserved, so it is let go of then.
+   */
+  private readonly unconfirmed = new Set<string>();
+  private sweepScheduled = false;
 
   constructor(private readonly name: string) {}
 
@@ -66,8 +74,10 @@ export class KeyedAtoms {
       this.atoms.set(key, fresh);
       atom = fresh;
     }
+    if (atom.reportObserved() || !created) return;
     // Read outside any derivation (only to be warned about): nobody will be told, keep nothing.
-    if (!atom.reportObserved() && created) this.atoms.delete(key);
+    if (mobxState.trackingDerivation === null) this.atoms.delete(key);
+    else this.keepUnconfirmed(key);
   }
 
   reportChanged(key: string): void {
@@ -77,5 +87,27 @@ export class KeyedAtoms {
   /** Tells each observed key for which `changed` holds: one pass over the few keys observed. */
   reportChangedWhere(changed: (key: string) => boolean): void {
     for (const [key, atom] of [...this.atoms]) if (changed(key)) atom.reportChanged();
+  }
+
+  private keepUnconfirmed(key: string): void {
+    this.unconfirmed.add(key);
+    if (this.sweepScheduled) return;
+    this.sweepScheduled = true;
+    // A microtask runs after the action that read the signal, and its batch, are over.
+    queueMicrotask(() => this.sweepUnconfirmed());
+  }
+
+  private sweepUnconfirmed(): void {
+    this.sweepScheduled = false;
+    for (const key of this.unconfirmed) {
+      const atom = this.atoms.get(key);
+      // Observed now: MobX tells it when that ends.
+      if (atom?.isBeingObserved) this.unconfirmed.delete(key);
+      else if (atom === undefined || atom.observers_ === null || atom.observers_.size === 0) {
+        this.unconfirmed.delete(key);
+        this.atoms.delete(key);
+      }
+    }
+    // Still held by a computed value nobody observes: looked at again after the next read.
   }
 }

@@ -9,8 +9,15 @@ import type { TransactionManager, TransactionTrigger } from "./transactions";
 export interface ModelStore {
   readonly pool: Pool;
   readonly transactions: TransactionManager;
-  /** The interaction state's selection and open path, saved and restored by transactions. */
-  readonly ui: { readonly selection: IObservableArray<string>; readonly path: IObservableArray<string> };
+  /**
+   * The interaction state's selection and open path, saved and restored by transactions, and the
+   * end of an editing whose item an undo or redo took out of the tree.
+   */
+  readonly ui: {
+    readonly selection: IObservableArray<string>;
+    readonly path: IObservableArray<string>;
+    endEditingOutsideRoot(): void;
+  };
   /** The trigger table; the model's own transactions run under these rows. */
   readonly triggers: { readonly applyInverse: TransactionTrigger; readonly replacePool: TransactionTrigger };
   /** Called after every committed transaction: starts the automatic save, without waiting for it. */

@@ -294,9 +294,9 @@ export class TransactionManager {
       if (type === "update") this.invert(run[0]);
       else if (type === "add") pool.removeItemsById(run.map((operation) => operation.itemId));
       else
-        pool.addItems(
+        pool.restoreItems(
           run.flatMap((operation) =>
-            operation.type === "remove" && operation.itemData !== undefined ? [operation.itemData] : [],
+            operation.type === "remove" && operation.itemData !== undefined ? [operation] : [],
           ),
         );
       end = start;
@@ -333,7 +333,7 @@ export class TransactionManager {
     } else if (operation.type === "add") {
       pool.removeItemById(operation.itemId);
     } else if (operation.itemData !== undefined) {
-      pool.addItem(operation.itemData);
+      pool.restoreItems([operation]);
     }
   }
 
@@ -362,6 +362,7 @@ export class TransactionManager {
   private restoreSelectionAndPath(record: Transaction): void {
     this.store.ui.selection.replace(record.selection.slice());
     this.store.ui.path.replace(record.path.slice());
+    this.store.ui.endEditingOutsideRoot();
   }
 
   private close(): void {

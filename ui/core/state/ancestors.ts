@@ -1,4 +1,5 @@
 import type { Item } from "../model/item";
+import { ROOT_ID } from "../model/ids";
 import type { Pool } from "../model/pool";
 
 /**
@@ -21,4 +22,11 @@ export function isSelfOrBelow(pool: Pool, itemId: string, ids: ReadonlySet<strin
   if (ids.has(itemId)) return true;
   for (const item of selfAndAncestors(pool, itemId)) if (ids.has(item.parent_id)) return true;
   return false;
+}
+
+/** Whether the item's chain of parents ends at "root": it is neither in the trash nor cut off. */
+export function liesUnderRoot(pool: Pool, itemId: string): boolean {
+  let last: Item | undefined;
+  for (const item of selfAndAncestors(pool, itemId)) last = item;
+  return last !== undefined && last.parent_id === ROOT_ID;
 }

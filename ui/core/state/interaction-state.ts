@@ -1,6 +1,6 @@
 import { action, computed, makeObservable, observable, observableRef, type IObservableArray } from "mobx";
 import type { StateStore } from "./state-store";
-import { isSelfOrBelow, selfAndAncestors } from "./ancestors";
+import { isSelfOrBelow, liesUnderRoot, selfAndAncestors } from "./ancestors";
 
 /** What the user is doing; every command tests it before it runs. First matching rule wins. */
 export type InteractionContext = "dialog" | "contextmenu" | "drag" | "edition" | "selection" | "none";
@@ -95,8 +95,13 @@ export class UiState {
   printDialog: PrintDialogState = { isOpen: false };
   settingsDialog: SettingsDialogState = { isOpen: false };
   showHelp = false;
-  /** Why the latest paste was refused, for the user; a new refusal is a new object. */
-  pasteRefusal: { readonly reason: string } | null = null;
+  /**
+   * Why the latest paste was refused, or took only part of its text (`partly`), for the user; a
+   * new refusal is a new object.
+   */
+  pasteRefusal: { readonly reason: string; readonly partly?: boolean } | null = null;
+  /** The latest command that waited its turn and no longer applied then, for the user; a new one is a new object. */
+  notAppliedCommand: { readonly description: string } | null = null;
 
   constructor(store: StateStore) {
     this.store = store;
@@ -115,6 +120,7 @@ export class UiState {
       settingsDialog: observableRef,
       showHelp: observableRef,
       pasteRefusal: observableRef,
+      notAppliedCommand: observableRef,
       context: computed,
       maxDisplayedColumns: computed,
       setContainerSize: action,
@@ -128,6 +134,8 @@ export class UiState {
       setCommandMenu: action,
       setPrintDialog: action,
       setSettingsDialog: action,
+      reportCommandNotApplied: action,
+      endEditingOutsideRoot: action,
       updateShowHelp: action,
       addItemToSelection: action,
       addItemsToSelection: action,
@@ -205,6 +213,16 @@ export class UiState {
 
   setSettingsDialog(state: SettingsDialogState): void {
     this.settingsDialog = state;
+  }
+
+  /** Ends the editing of an item that is gone or lies in the trash: nothing is to be typed there. */
+  endEditingOutsideRoot(): void {
+    if (this.editingItemId && !liesUnderRoot(this.store.pool, this.editingItemId)) this.editingItemId = null;
+  }
+
+  /** Tells the user that a command given while other work ran found nothing to act on at its turn. */
+  reportCommandNotApplied(description: string): void {
+    this.notAppliedCommand = { description };
   }
 
   updateShowHelp(show: boolean): void {

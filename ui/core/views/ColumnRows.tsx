@@ -191,25 +191,50 @@ export const ColumnRows = observer(function ColumnRows({
   // drawn for the first time reads its height, which nothing has reported yet.
   const placeNow = useRef({ viewport, heights, anchorAt });
   placeNow.current = { viewport, heights, anchorAt };
-  // A column that comes back into view starts from its top, as a new one does.
+  // The one place that decides the viewport's scroll. A column that comes back into view starts
+  // from its top, as a new one does, and the anchor it comes with (an undo's restored selection)
+  // is then brought into view from there; one already in view follows its anchor when it changes.
+  const wasHidden = useRef(hidden);
   useLayoutEffect(() => {
+    const cameIntoView = wasHidden.current && !hidden;
+    wasHidden.current = hidden;
+    if (hidden) return;
+    const decide = (element: HTMLDivElement) => {
+      const { viewport: known, heights: rowHeights, anchorAt: at } = placeNow.current;
+      const from = cameIntoView ? 0 : known.scrollTop;
+      let to = from;
+      if (at !== undefined) {
+        const height = known.height || element.clientHeight;
+        let top = at === 0 ? LIST_TOP_PADDING : 0;
+        for (let above = 0; above < at; above++) top += rowHeights[above];
+        const ends =
+          (at === 0 ? LIST_TOP_PADDING : 0) + (at === rowHeights.length - 1 ? LIST_BOTTOM_PADDING : 0);
+        const bottom = top + rowHeights[at] - ends;
+        if (top < from) to = top;
+        else if (bottom > from + height) to = Math.min(bottom - height, top);
+      }
+      // A hidden element may have lost its offset: one coming back is written unless both are its top.
+      if (to === known.scrollTop && !(cameIntoView && to !== 0)) return;
+      element.scrollTop = to;
+      // The scroll's own report follows; one coming back draws the rows of its new place at once.
+      if (!cameIntoView) return;
+      placeNow.current.viewport = { ...known, scrollTop: to };
+      setViewport((current) => (current.scrollTop === to ? current : { ...current, scrollTop: to }));
+    };
     const element = viewportRef.current;
-    if (hidden || element === null || placeNow.current.viewport.scrollTop === 0) return;
-    element.scrollTop = 0;
-    placeNow.current.viewport = { ...placeNow.current.viewport, scrollTop: 0 };
-    setViewport((current) => ({ ...current, scrollTop: 0 }));
-  }, [hidden, viewportRef]);
-  useLayoutEffect(() => {
-    const element = viewportRef.current;
-    const { viewport: known, heights: rowHeights, anchorAt: at } = placeNow.current;
-    if (hidden || at === undefined || element === null) return;
-    const height = known.height || element.clientHeight;
-    let top = at === 0 ? LIST_TOP_PADDING : 0;
-    for (let above = 0; above < at; above++) top += rowHeights[above];
-    const ends = (at === 0 ? LIST_TOP_PADDING : 0) + (at === rowHeights.length - 1 ? LIST_BOTTOM_PADDING : 0);
-    const bottom = top + rowHeights[at] - ends;
-    if (top < known.scrollTop) element.scrollTop = top;
-    else if (bottom > known.scrollTop + height) element.scrollTop = Math.min(bottom - height, top);
+    if (element !== null) {
+      decide(element);
+      return;
+    }
+    // A column made in this commit: its viewport, around these rows, gets its reference only
+    // after the rows' layout effects. Still before the frame is painted.
+    let cancelled = false;
+    queueMicrotask(() => {
+      if (!cancelled && viewportRef.current !== null) decide(viewportRef.current);
+    });
+    return () => {
+      cancelled = true;
+    };
   }, [anchorHere, hidden, viewportRef]);
 
   // One flat list keyed by item, so that a row keeps its element when the gaps around it change

@@ -9,7 +9,7 @@ import { createStore } from "../testing/store";
 import { arrange, buildTree, idOf, namesOf, pressedRow, type Arrangement } from "../testing/tree";
 import { ColumnsContainer } from "./ColumnsContainer";
 import { StoreProvider } from "../commands/store-context";
-import { useContainerSize } from "./useContainerSize";
+import { useContainerSize } from "./use-container-size";
 
 // A, B (B1, B2 (B2a (B2a1))), C (empty text children are added by tests)
 const tree = { A: {}, B: { B1: {}, B2: { B2a: { B2a1: {} } } }, C: {} };
@@ -425,7 +425,55 @@ describe("a long column", () => {
     ).toBe("editing");
   });
 
-  it("keeps a hidden column's row heights and window, and shows it again from its top", async () => {
+  // Rows of the estimated 35 px below the list's 12 px, in a viewport of 700 px.
+  it.each([
+    ["from its top", "F", 0, "F0"],
+    // An undo that brings back a selection in it, as the path to it opens again.
+    ["with its anchor in view", "F150", 12 + 151 * 35 - 700, "F119"],
+  ])(
+    "keeps a hidden column's row heights and window, and shows it again %s",
+    async (_, anchor, scrollTop, first) => {
+      const store = createStore();
+      const keys = generateKeys(200);
+      store.transactions.transaction(() => {
+        const [folder, other] = generateKeys(2);
+        store.pool.addItem({ id: idOf("F"), parent_id: "root", position: folder, text: "F" });
+        store.pool.addItem({ id: idOf("A"), parent_id: "root", position: other, text: "A" });
+        keys.forEach((position, at) =>
+          store.pool.addItem({ id: idOf(`F${at}`), parent_id: idOf("F"), position, text: `F${at}` }),
+        );
+      }, store.triggers.CreateItemWithKeyboard);
+      runInAction(() => store.ui.setContainerSize(1400, 800));
+      arrange(store, { selection: ["F"], path: ["F"] });
+      const { container } = renderWithStore(store, <ColumnsContainer />);
+      const viewport = container.querySelectorAll<HTMLElement>(".overscroll-contain")[1];
+      const folderRows = () =>
+        namesOf(
+          [...container.querySelectorAll<HTMLElement>(`.column[data-id="${idOf("F")}"] .item-container`)].map(
+            (row) => row.dataset.id!,
+          ),
+        );
+      scroll(viewport, 2000);
+      await paintFrame();
+      await paintFrame();
+      const drawn = folderRows();
+      expect(drawn).not.toContain("F0");
+      act(() => arrange(store, { selection: ["A"], path: ["A"] }));
+      // Hidden, the column and its rows have no box: their reports of nothing change nothing.
+      Object.defineProperty(viewport, "clientHeight", { configurable: true, get: () => 0 });
+      act(() => FakeResizeObserver.report(viewport, 0, 0));
+      for (const row of container.querySelectorAll(".column-kept .item-container"))
+        act(() => FakeResizeObserver.report(row, 0, 0));
+      expect(folderRows()).toEqual(drawn);
+      Object.defineProperty(viewport, "clientHeight", { configurable: true, get: () => 700 });
+      act(() => arrange(store, { selection: [anchor], path: ["F"] }));
+      expect(viewport.scrollTop).toBe(scrollTop);
+      expect(folderRows()[0]).toBe(first);
+      expect(folderRows()).toContain(anchor === "F" ? "F0" : anchor);
+    },
+  );
+
+  it("scrolls a column that comes onto the screen anew to the anchor it comes with", async () => {
     const store = createStore();
     const keys = generateKeys(200);
     store.transactions.transaction(() => {
@@ -437,31 +485,19 @@ describe("a long column", () => {
       );
     }, store.triggers.CreateItemWithKeyboard);
     runInAction(() => store.ui.setContainerSize(1400, 800));
-    arrange(store, { selection: ["F"], path: ["F"] });
+    arrange(store, { selection: ["A"], path: ["A"] });
     const { container } = renderWithStore(store, <ColumnsContainer />);
-    const viewport = container.querySelectorAll<HTMLElement>(".overscroll-contain")[1];
-    const folderRows = () =>
-      namesOf(
-        [...container.querySelectorAll<HTMLElement>(`.column[data-id="${idOf("F")}"] .item-container`)].map(
-          (row) => row.dataset.id!,
-        ),
-      );
-    scroll(viewport, 2000);
-    await paintFrame();
-    await paintFrame();
-    const drawn = folderRows();
-    expect(drawn).not.toContain("F0");
-    act(() => arrange(store, { selection: ["A"], path: ["A"] }));
-    // Hidden, the column and its rows have no box: their reports of nothing change nothing.
-    Object.defineProperty(viewport, "clientHeight", { configurable: true, get: () => 0 });
-    act(() => FakeResizeObserver.report(viewport, 0, 0));
-    for (const row of container.querySelectorAll(".column-kept .item-container"))
-      act(() => FakeResizeObserver.report(row, 0, 0));
-    expect(folderRows()).toEqual(drawn);
-    Object.defineProperty(viewport, "clientHeight", { configurable: true, get: () => 700 });
-    act(() => arrange(store, { selection: ["F"], path: ["F"] }));
-    expect(viewport.scrollTop).toBe(0);
-    expect(folderRows()[0]).toBe("F0");
+    // Set on the new viewport, which the test cannot reach before it is made.
+    const written = vi.spyOn(Element.prototype, "scrollTop", "set");
+    // An undo that brings back a selection in a column no longer kept.
+    act(() => arrange(store, { selection: ["F150"], path: ["F"] }));
+    // Before the next frame: in the commit's own task.
+    await Promise.resolve();
+    const viewport = container.querySelector(`.column[data-id="${idOf("F")}"] .overscroll-contain`);
+    // Its height not yet reported, the row's top goes to the viewport's top.
+    expect(written.mock.contexts.filter((element) => element === viewport).length).toBe(1);
+    expect(written.mock.calls.at(-1)).toEqual([12 + 150 * 35]);
+    written.mockRestore();
   });
 
   it("reads no layout as a column appears: its sizes come when the engine reports them", async () => {
