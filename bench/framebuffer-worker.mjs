@@ -13,7 +13,9 @@ const header = Buffer.alloc(100);
 readSync(fd, header, 0, 100, 0);
 const field = (at) => header.readUInt32BE(at * 4);
 const offset = field(0) + field(19) * 12;
-const size = field(12) * field(5);
+const bytesPerLine = field(12);
+const bytesPerPixel = field(11) / 8;
+const size = bytesPerLine * field(5);
 let baseline = Buffer.alloc(size);
 let current = Buffer.alloc(size);
 
@@ -45,10 +47,53 @@ async function change(timeout) {
   }
 }
 
-parentPort.on("message", async ({ id, type, ms, timeout }) => {
+// Whether the pixels of a screen rectangle differ between the two buffers.
+function differsIn(a, b, { x, y, width, height }) {
+  const from = x * bytesPerPixel;
+  const to = (x + width) * bytesPerPixel;
+  for (let line = y; line < y + height; line++) {
+    const start = line * bytesPerLine;
+    if (a.compare(b, start + from, start + to, start + from, start + to) !== 0) return true;
+  }
+  return false;
+}
+
+/**
+ * From the first change of the region after the baseline: the time of the last change of the
+ * region before it stays still for `ms`; null when it does not change within `timeout`.
+ */
+async function settle(wanted, ms, timeout) {
+  const end = now() + timeout;
+  // Within the screen: a window may reach past its edges.
+  const x = Math.max(0, Math.floor(wanted.x));
+  const y = Math.max(0, Math.floor(wanted.y));
+  const region = {
+    x,
+    y,
+    width: Math.max(0, Math.min(field(4), Math.ceil(wanted.x + wanted.width)) - x),
+    height: Math.max(0, Math.min(field(5), Math.ceil(wanted.y + wanted.height)) - y),
+  };
+  const seen = Buffer.alloc(size);
+  baseline.copy(seen);
+  let last = null;
+  for (;;) {
+    read(current);
+    const at = now();
+    if (differsIn(current, seen, region)) {
+      last = at;
+      current.copy(seen);
+    }
+    if (last !== null && at - last >= ms) return last;
+    if (at > end) return last;
+    await sleep(1);
+  }
+}
+
+parentPort.on("message", async ({ id, type, ms, timeout, region }) => {
   let value = null;
   if (type === "still") await still(ms, timeout);
   else if (type === "baseline") read(baseline);
   else if (type === "change") value = await change(timeout);
+  else if (type === "settle") value = await settle(region, ms, timeout);
   parentPort.postMessage({ id, value });
 });

@@ -46,7 +46,8 @@ let screen;
 let framebuffer;
 let xInput;
 
-// Proportional set size of the process and all its descendants, in MB.
+// The memory of the process and all its descendants, in MB: proportional (PSS), unique to them
+// (USS: their private pages) and resident (RSS, which counts shared pages once per process).
 function memoryOfTree(rootPid) {
   const parents = new Map();
   for (const name of readdirSync("/proc")) {
@@ -67,16 +68,30 @@ function memoryOfTree(rootPid) {
         grown = true;
       }
   }
-  let kilobytes = 0;
+  const kilobytes = { pss: 0, uss: 0, rss: 0 };
+  // Each process's USS too, by its command line's start, to tell where memory goes (in the JSON).
+  const byProcess = [];
   for (const pid of tree) {
     try {
       const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, "utf8");
-      kilobytes += Number(/^Pss:\s+(\d+)/m.exec(rollup)?.[1] ?? 0);
+      const field = (name) => Number(new RegExp(`^${name}:\\s+(\\d+)`, "m").exec(rollup)?.[1] ?? 0);
+      const uss = field("Private_Clean") + field("Private_Dirty");
+      kilobytes.pss += field("Pss");
+      kilobytes.uss += uss;
+      kilobytes.rss += field("Rss");
+      const command = readFileSync(`/proc/${pid}/cmdline`, "utf8").split("\0");
+      const type = command.find((part) => part.startsWith("--type="));
+      byProcess.push({ process: type ?? command[0], uss: uss / 1024 });
     } catch {
       // The process ended meanwhile.
     }
   }
-  return kilobytes / 1024;
+  return {
+    pss: kilobytes.pss / 1024,
+    uss: kilobytes.uss / 1024,
+    rss: kilobytes.rss / 1024,
+    byProcess,
+  };
 }
 
 // The program's source commit, for the output's label.
@@ -133,13 +148,18 @@ function startSeen(clickGiven) {
 function rowToClick() {
   const probe = window.__BENCH__;
   if (probe === undefined || probe.rowsPainted === null || probe.pointer === null) return null;
-  const row = document.querySelectorAll('.column[data-id="root"] .item')[1];
-  const text = row?.querySelector(".item-text");
+  const bare = document.querySelector(".bench-row") !== null;
+  const row = document.querySelectorAll(bare ? ".bench-row" : '.column[data-id="root"] .item')[1];
+  const text = bare ? row : row?.querySelector(".item-text");
   if (text === undefined || text === null) return null;
   const box = text.getBoundingClientRect();
   const id = row.dataset.id;
   probe.clicked = id;
-  probe.whenShown(`.item-container[data-state="selected"][data-id="${id}"]`);
+  probe.whenShown(
+    bare
+      ? `.bench-row[data-state="selected"][data-id="${id}"]`
+      : `.item-container[data-state="selected"][data-id="${id}"]`,
+  );
   const { clientX, clientY, screenX, screenY } = probe.pointer;
   return {
     id,
@@ -152,9 +172,9 @@ function rowToClick() {
 // painted: the frame that shows the row selected tells when the document took its first input.
 // The pointer moves over the window while the page starts, so that the page knows where it lies
 // on the screen by then and the click follows the rows with one question and one command.
-async function clickFirstRows(app) {
+async function clickFirstRows(app, pagePrefix) {
   const watch = (expression) =>
-    watchPage(app.devToolsPort, "tavelin://localhost/", expression, { timeout: openTimeout, interval: 2 });
+    watchPage(app.devToolsPort, pagePrefix, expression, { timeout: openTimeout, interval: 2 });
   let located = false;
   const moving = (async () => {
     for (let step = 0; !located; step++) {
@@ -192,7 +212,7 @@ async function start(program, args, pagePrefix, env = {}, { clickRows = false } 
   };
   try {
     await waitForDevTools(app, openTimeout);
-    const clicked = clickRows ? clickFirstRows(app) : null;
+    const clicked = clickRows ? clickFirstRows(app, pagePrefix) : null;
     // Its failure is awaited below; the watch may fail first.
     clicked?.catch(() => {});
     const seen = await watchPage(app.devToolsPort, pagePrefix, `(${startSeen})(${clickRows})`, {
@@ -281,26 +301,66 @@ function armInputWatch(type, code, painted, timeout) {
   });
 }
 
+// The page's origin on the screen, found once per window from where a move of the X pointer to a
+// point of the screen lands in the page.
+const screenOrigins = new Map();
+async function pageOnScreen(app) {
+  let origin = screenOrigins.get(app.window);
+  if (origin === undefined) {
+    // Moved away first: a move to where the pointer already is gives no event.
+    await xInput.send("mousemove 401 401");
+    await app.page.evaluate(() => {
+      window.__benchScreenMove = new Promise((resolve) =>
+        window.addEventListener("mousemove", (event) => resolve([event.clientX, event.clientY]), {
+          once: true,
+          capture: true,
+        }),
+      );
+    });
+    await xInput.send("mousemove 400 400");
+    const [clientX, clientY] = await app.page.evaluate(() => window.__benchScreenMove);
+    origin = [400 - clientX, 400 - clientY];
+    screenOrigins.set(app.window, origin);
+  }
+  return origin;
+}
+
+// The columns' box on the screen, where every commit shows its result (the header around them
+// shows the save's time, which changes once the save ends).
+async function columnsOnScreen(app) {
+  const [x, y] = await pageOnScreen(app);
+  const box = await app.page.evaluate(() => {
+    const { x, y, width, height } = document.querySelector(".columns-container").getBoundingClientRect();
+    return { x, y, width, height };
+  });
+  return { ...box, x: box.x + x, y: box.y + y };
+}
+
 // Gives an input through the X server (an xdotool command) and measures it in the page (input to
-// frame, see armInputWatch) and at the X server (input to the framebuffer's first change), and
+// frame, see armInputWatch) and at the X server (input to the framebuffer's first change, and
+// with `settled`, to the last change of the columns before they stay still for 150 ms), and
 // input to file written, and the longest task in between, on the page and on the host's GUI
 // thread. `event` and `code` name the input's event in the page.
 async function measureInput(
   app,
   documentPath,
   input,
-  { event = "keydown", code = null, painted = null, written = true },
+  { event = "keydown", code = null, painted = null, written = true, settled = false },
 ) {
   const { page } = app;
+  const region = settled ? await columnsOnScreen(app) : null;
   await page.evaluate(armInputWatch, event, code, painted, saveTimeout);
   const before = written ? fileStamp(documentPath) : null;
   let sentAt = null;
   const sent = deferred();
-  const pixels = framebuffer.inputToPixels(async () => {
-    sentAt = await xInput.send(input);
-    sent.resolve();
-    return sentAt;
-  });
+  const pixels = framebuffer.inputToResult(
+    async () => {
+      sentAt = await xInput.send(input);
+      sent.resolve();
+      return sentAt;
+    },
+    { region },
+  );
   let fileWritten = null;
   if (written) {
     await sent.promise;
@@ -316,7 +376,7 @@ async function measureInput(
     }
   }
   const { frame, pressed } = await page.evaluate(() => window.__benchFrame);
-  const toPixels = await pixels;
+  const { first: toPixels, settled: toResult } = await pixels;
   await sleep(300);
   const longestTask = await page.evaluate(
     (pressed) =>
@@ -329,6 +389,7 @@ async function measureInput(
   return {
     frame,
     pixels: toPixels,
+    result: toResult,
     fileWritten,
     longestTask,
     guiLongestTask: longestGuiStall(app.stallLog, sentAt),
@@ -427,13 +488,29 @@ async function programRun(documentPath) {
     await page.keyboard.press("Enter");
     await sleep(300);
     Object.assign(result, await measureTyping(app, documentPath));
-    result.escape = await measureInput(app, documentPath, "key --delay 0 Escape", { code: "Escape" });
-    result.insert = await measureInput(app, documentPath, "key --delay 0 Insert", { code: "Insert" });
+    result.escape = await measureInput(app, documentPath, "key --delay 0 Escape", {
+      code: "Escape",
+      settled: true,
+    });
+    result.insert = await measureInput(app, documentPath, "key --delay 0 Insert", {
+      code: "Insert",
+      settled: true,
+    });
     await page.keyboard.press("Escape");
     await sleep(500);
-    result.delete = await measureInput(app, documentPath, "key --delay 0 Delete", { code: "Delete" });
-    result.undo = await measureInput(app, documentPath, "key --delay 0 ctrl+z", { code: "KeyZ" });
-    result.redo = await measureInput(app, documentPath, "key --delay 0 ctrl+y", { code: "KeyY" });
+    result.delete = await measureInput(app, documentPath, "key --delay 0 Delete", {
+      code: "Delete",
+      settled: true,
+    });
+    result.undo = await measureInput(app, documentPath, "key --delay 0 ctrl+z", {
+      code: "KeyZ",
+      settled: true,
+    });
+    result.redo = await measureInput(app, documentPath, "key --delay 0 ctrl+y", {
+      code: "KeyY",
+      settled: true,
+    });
+    result.memoryAfterCommits = memoryOfTree(app.child.pid);
 
     // A row from the middle of the big folder's first screen is cut.
     await firstRow.click();
@@ -445,6 +522,7 @@ async function programRun(documentPath) {
     result.cut = await measureInput(app, documentPath, "key --delay 0 ctrl+x", {
       code: "KeyX",
       painted: rowGone(cutRow.id),
+      settled: true,
     });
 
     // The second row is dragged below the sixth with the X pointer; the release is measured.
@@ -459,7 +537,7 @@ async function programRun(documentPath) {
       await sleep(16);
     }
     await sleep(200);
-    result.drag = await measureInput(app, documentPath, "mouseup 1", { event: "mouseup" });
+    result.drag = await measureInput(app, documentPath, "mouseup 1", { event: "mouseup", settled: true });
 
     await page.evaluate(
       (text) => window.__TAVELIN__.invoke("plugin:clipboard-manager|write_text", { text }),
@@ -472,6 +550,7 @@ async function programRun(documentPath) {
           row.textContent.includes("Pasted task"),
         ),
       ),
+      settled: true,
     });
     result.memoryAfterWork = memoryOfTree(app.child.pid);
     return result;
@@ -527,11 +606,14 @@ async function bareRun() {
 }
 
 // The fair floor of an open: the bare engine, composed as the program, reads the same document
-// file, parses it with one JSON.parse and draws its first 40 rows.
+// file, parses it with one JSON.parse and draws its first 40 rows, and answers the click on its
+// second row that the program is given.
 async function bareOpenRun(documentPath) {
-  const app = await start(barePath, [barePage, documentPath], "file://", bareEnvironment);
+  const app = await start(barePath, [barePage, documentPath], "file://", bareEnvironment, {
+    clickRows: true,
+  });
   try {
-    return { startToRows: app.startToRows };
+    return { startToRows: app.startToRows, startToUsable: app.startToUsable };
   } finally {
     await app.stop();
   }
@@ -548,7 +630,9 @@ const rows = [
   ["open: start to document open (ms)", "program.startToOpen"],
   ["open: start to document usable (ms)", "program.startToUsable"],
   ["open: fair floor, bare engine reads and draws the document (ms)", "bareOpen.startToRows"],
+  ["open: fair floor, to the click shown (ms)", "bareOpen.startToUsable"],
   ["open: usable / fair floor", "usableRatio"],
+  ["open: all keys apply (document open) / fair floor", "openRatio"],
   ["open: longest task from rows painted to usable (ms)", "program.openLongestTaskAfterRows"],
   ["open: longest task (ms)", "program.openLongestTask"],
   ["open: longest GUI-thread task (ms)", "program.openGuiLongestTask"],
@@ -564,7 +648,8 @@ const rows = [
   ["typing: longest GUI-thread task (ms)", "program.typingGuiLongestTask"],
   ...commitKinds.flatMap((kind) => [
     [`${kind}: input to frame (ms)`, `program.${kind}.frame`],
-    [`${kind}: input to pixels (ms)`, `program.${kind}.pixels`],
+    [`${kind}: input to pixels, first change (ms)`, `program.${kind}.pixels`],
+    [`${kind}: input to its result on screen (ms)`, `program.${kind}.result`],
     [`${kind}: input to file written (ms)`, `program.${kind}.fileWritten`],
     [`${kind}: longest task (ms)`, `program.${kind}.longestTask`],
     [`${kind}: longest GUI-thread task (ms)`, `program.${kind}.guiLongestTask`],
@@ -573,13 +658,22 @@ const rows = [
   ["first save after open: longest task (ms)", "firstSave.longestTask"],
   ["first save after open: longest GUI-thread task (ms)", "firstSave.guiLongestTask"],
   [`paste ${pasteCount} lines: key to rows painted (ms)`, "program.paste.frame"],
-  [`paste: key to pixels (ms)`, "program.paste.pixels"],
+  [`paste: key to pixels, first change (ms)`, "program.paste.pixels"],
+  [`paste: key to its result on screen (ms)`, "program.paste.result"],
   [`paste: key to file written (ms)`, "program.paste.fileWritten"],
   [`paste: longest task (ms)`, "program.paste.longestTask"],
   [`paste: longest GUI-thread task (ms)`, "program.paste.guiLongestTask"],
-  ["memory after open, all processes (MB)", "program.memory"],
-  ["memory after the work (MB)", "program.memoryAfterWork"],
-  ["memory, bare engine (MB)", "bare.memory"],
+  ...[
+    ["after open", "program.memory"],
+    ["after the five commits", "program.memoryAfterCommits"],
+    ["after the work", "program.memoryAfterWork"],
+    ["bare engine", "bare.memory"],
+  ].flatMap(([when, key]) =>
+    ["pss", "uss", "rss"].map((kind) => [
+      `memory ${when}, all processes, ${kind.toUpperCase()} (MB)`,
+      `${key}.${kind}`,
+    ]),
+  ),
 ];
 
 async function main() {
@@ -614,8 +708,10 @@ async function main() {
         firstSave,
         bare,
         bareOpen,
+        // Each round's ratios: their median holds better under noise than a ratio of medians.
         ratio: program.startToRows / bare.startToRows,
-        usableRatio: program.startToUsable / bareOpen.startToRows,
+        usableRatio: program.startToUsable / bareOpen.startToUsable,
+        openRatio: program.startToOpen / bareOpen.startToUsable,
       });
       console.error(`size ${size}, run ${run + 1}/${runs} done`);
     }

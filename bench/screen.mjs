@@ -93,12 +93,21 @@ export function watchFramebuffer(file) {
      * it; null when nothing changes within `timeout`.
      */
     async inputToPixels(input, { timeout = 60000 } = {}) {
+      return (await this.inputToResult(input, { timeout })).first;
+    },
+    /**
+     * As inputToPixels, and where a screen `region` is given, also the milliseconds to the last
+     * change of that region before it stays still for 150 ms: the input's result as the user
+     * sees it once it has landed, where the first change may be only its start (`settled`).
+     */
+    async inputToResult(input, { timeout = 60000, region = null } = {}) {
       await ask({ type: "still", ms: 150, timeout: 3000 });
       await ask({ type: "baseline" });
       const changed = ask({ type: "change", timeout });
+      const settled = region === null ? null : ask({ type: "settle", region, ms: 150, timeout });
       const inputAt = await input();
-      const changedAt = await changed;
-      return changedAt === null ? null : Math.max(0, changedAt - inputAt);
+      const since = (at) => (at === null ? null : Math.max(0, at - inputAt));
+      return { first: since(await changed), settled: since(await settled) };
     },
     stop() {
       return worker.terminate();

@@ -6,7 +6,9 @@
 // as is the whole round trip through the ticket worker from the page (roundTrip); then the time
 // the host module takes to turn those bytes into the bridge's base64 text, which the print
 // spends on the page's thread after the worker's part.
-// Aims: at most 5 ms for 10 lines and 500 ms for 900, the print's way. Then the print dialog
+// Aims: at most 5 ms for 10 lines and 500 ms for 900, the print's way, and set beside them the
+// print's round trip as the page waits for it (the worker's round trip and the base64 text,
+// medianPrintRoundTripMs, withinAimRoundTrip). Then the print dialog
 // opened with Ctrl+P on 1 ticket, 50 eleven-line tickets and one 900-line ticket, and printed to
 // a private CUPS scheduler: Ctrl+P to the first frame with the spinner (aim 100 ms), to all
 // previews shown (aim 600 ms for 50), the longest wait of the keys pressed every 20 ms until
@@ -111,6 +113,8 @@ try {
     const ofPage = (key) => +median(timings.page.map((t) => t[key])).toFixed(2);
     const ofWorker = (key) => +median(timings.worker.map((t) => t[key])).toFixed(2);
     const print = ofWorker("print");
+    // What a print waits for on the page: the worker's answer, then the bytes as base64 text.
+    const roundTrip = +median(timings.page.map((t) => t.roundTrip + t.base64)).toFixed(2);
     results.push({
       lines,
       runs,
@@ -125,8 +129,10 @@ try {
       medianPixelEncodeMs: ofWorker("encode"),
       medianPrintMs: print,
       medianBase64Ms: ofPage("base64"),
+      medianPrintRoundTripMs: roundTrip,
       aimMs: aimMs[lines] ?? null,
       withinAim: lines in aimMs ? print <= aimMs[lines] : null,
+      withinAimRoundTrip: lines in aimMs ? roundTrip <= aimMs[lines] : null,
     });
   }
   console.table(results);

@@ -191,6 +191,34 @@ describe("the automatic save", () => {
     },
   );
 
+  it("keeps a few parts of a large change on the way at a time, and sends the next as each is answered", async () => {
+    const store = createStore();
+    addItems(store, { id: testId("a"), parent_id: "root", position: "a0" });
+    await saved(store);
+    host.hold("save_document_changes");
+    addItems(
+      store,
+      ...Array.from({ length: 10000 }, (_, at) => ({
+        id: testId("p", at),
+        parent_id: "root",
+        position: "b" + String(at).padStart(5, "0"),
+      })),
+    );
+    await paintFrame();
+    const onTheWay: number[] = [];
+    for (let turn = 0; turn < 100 && host.pending("save_document_changes") > 0; turn++) {
+      onTheWay.push(host.pending("save_document_changes"));
+      host.release("save_document_changes");
+      await paintFrame();
+    }
+    host.unhold("save_document_changes");
+    await saved(store);
+    // Twenty parts: eight at once until the last eight are answered one after another.
+    expect(Math.max(...onTheWay)).toBe(8);
+    expect(saveCalls().slice(1)).toHaveLength(20);
+    expect(host.files.get(documentPath)).toBe(store.pool.poolToJSON());
+  });
+
   it("hands an opened document's records over in small messages, one an idle moment, and at full pace once a save waits", async () => {
     const store = createStore({ open: false });
     const records = Array.from({ length: 450 }, (_, at) => ({

@@ -29,6 +29,12 @@ const recordsPerMessage = 500;
  */
 const recordsPerBackgroundMessage = 100;
 
+/**
+ * Messages sent and not yet answered, at most: each holds its record texts on the way until the
+ * host has taken it, and a million records sent at full pace held them all at once.
+ */
+const messagesOnTheWay = 8;
+
 function mergeChanges(older: ChangeMessage, newer: ChangeMessage): ChangeMessage {
   const write = older.write || newer.write;
   const overwrite = Boolean(older.overwrite || newer.overwrite);
@@ -147,7 +153,8 @@ export class DocumentSaver {
    * Sends the message in parts of a few hundred records, each part's record texts made in a task
    * of its own. The host applies a path's parts in the order sent, so a part goes without waiting
    * for the answer to the one before; only the part that writes waits for every earlier answer,
-   * so that a part refused on the way never leaves a partial document on disk.
+   * so that a part refused on the way never leaves a partial document on disk. A few parts are on
+   * the way at a time.
    */
   private async sendInParts(path: string, message: ChangeMessage): Promise<void> {
     const entries = [...message.changed];
@@ -167,6 +174,8 @@ export class DocumentSaver {
           return;
         }
       } else if (at > 0) await nextTask();
+      if (answers.length >= messagesOnTheWay)
+        await answers[answers.length - messagesOnTheWay].catch(() => {});
       // A part refused: the host may lack its records, and the rest would not mend that.
       if (refusals.length > 0) throw refusals[0];
       const slice = entries.slice(at, at + size);

@@ -2,14 +2,17 @@ import type { DocumentTextReader } from "../core/model/document-text";
 import { inBackground } from "./in-background";
 
 /**
- * A document's text on its way to the reader, cut into slices of about a task's worth each
- * (reading a slice takes some 20 ms): once the first rows show, each waits for a background task
- * of its own, so that the frame showing them and the view's tasks come between. The first slice
- * is shorter: it holds the first rows, and the first frame waits for them.
+ * A document's text on its way to the reader, cut into slices (reading a slice takes some 5 ms):
+ * once the first rows show, they are read in background tasks, each going on with the next slice
+ * until it has taken `taskMilliseconds`, so that the frames showing them and the view's tasks come
+ * between. One slice a task waited for a frame after each, which made a 100,000-item open last
+ * some eighty frames. The first slice is shorter: it holds the first rows, and the first frame
+ * waits for them.
  */
 export class HeldText {
   static readonly sliceLength = 1 << 18;
   static readonly firstSliceLength = 1 << 15;
+  static readonly taskMilliseconds = 12;
   private readonly slices: string[] = [];
   private cutAny = false;
   private scheduled = false;
@@ -57,8 +60,10 @@ export class HeldText {
     if (this.scheduled) return;
     this.scheduled = inBackground(() => {
       this.scheduled = false;
+      const start = performance.now();
       try {
-        this.readOne();
+        do this.readOne();
+        while (this.slices.length > 0 && performance.now() - start < HeldText.taskMilliseconds);
       } catch (error) {
         this.problem ??= { error };
         this.drop();

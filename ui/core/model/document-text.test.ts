@@ -175,21 +175,22 @@ describe("the document text after the next save", () => {
 const notADocument = "This is not a document: ";
 
 describe("dates in a document", () => {
+  const digits = (count: number) =>
+    fc.integer({ min: 0, max: 10 ** count - 1 }).map((value) => String(value).padStart(count, "0"));
+  const written = fc
+    .tuple(digits(4), digits(2), digits(2), digits(2), digits(2), digits(2), digits(3))
+    .map(([y, mo, d, h, mi, s, ms]) => `${y}-${mo}-${d}T${h}:${mi}:${s}.${ms}Z`);
+  const near = fc.date({
+    min: new Date("0000-01-01T00:00:00.000Z"),
+    max: new Date("9999-12-31T23:59:59.999Z"),
+    noInvalidDate: true,
+  });
+  const text = fc.oneof(
+    written,
+    near.map((date) => date.toISOString()),
+  );
+
   it("reads every text of the written form as the engine's date parser does", () => {
-    const digits = (count: number) =>
-      fc.integer({ min: 0, max: 10 ** count - 1 }).map((value) => String(value).padStart(count, "0"));
-    const written = fc
-      .tuple(digits(4), digits(2), digits(2), digits(2), digits(2), digits(2), digits(3))
-      .map(([y, mo, d, h, mi, s, ms]) => `${y}-${mo}-${d}T${h}:${mi}:${s}.${ms}Z`);
-    const near = fc.date({
-      min: new Date("0000-01-01T00:00:00.000Z"),
-      max: new Date("9999-12-31T23:59:59.999Z"),
-      noInvalidDate: true,
-    });
-    const text = fc.oneof(
-      written,
-      near.map((date) => date.toISOString()),
-    );
     fc.assert(
       fc.property(text, (createdAt) => {
         const parsed = new Date(createdAt);
@@ -200,6 +201,60 @@ describe("dates in a document", () => {
       { numRuns: 2000 },
     );
   });
+
+  // A record as the program writes it, every field in order: read without the item checker, its
+  // dates kept as their texts until an item reads them.
+  const fullRecord = (dates: string | null) => ({
+    id: a,
+    parent_id: "root",
+    position: "a0",
+    text: "t",
+    finished: dates !== null,
+    finishedAt: dates,
+    trashed: false,
+    trashedAt: null,
+    createdAt: dates,
+    updatedAt: dates,
+  });
+
+  it("reads the dates of records written in full as the whole reader does, one date for every read", () => {
+    fc.assert(
+      fc.property(text, (date) => {
+        const document = JSON.stringify([fullRecord(date)]);
+        const whole = outcome(() => readDocumentText(document));
+        expect(outcome(() => readInPieces([document]))).toBe(whole);
+        if (whole.startsWith("error")) return;
+        const [item] = poolReadInPieces(document, 1 << 15).items;
+        expect(item.createdAt).toEqual(new Date(date));
+        expect(item.createdAt).toBe(item.createdAt);
+        expect(item.recordText()).toBe(whole.slice(1, -1));
+      }),
+      { numRuns: 500 },
+    );
+  });
+
+  it.each([
+    ["a date", "finishedAt", "2025-02-03T04:05:06.007Z"],
+    ["a bad date", "createdAt", "2025-02-03"],
+    ["a bad id", "id", "not an id"],
+  ] as const)(
+    "writes what an item read in full holds after %s is written into it, and no text while it breaks the rules",
+    (_, field, value) => {
+      const record = fullRecord("2025-03-01T09:15:02.123Z");
+      const pool = poolReadInPieces(JSON.stringify([record]), 1 << 15);
+      const [item] = pool.items;
+      const write = (written: unknown) =>
+        pool.store.transactions.transaction(
+          () => item.updateField(field, written as never),
+          commandMap.ToggleFinishedWithKeyboard,
+        );
+      write(field.endsWith("At") && value.length === 24 ? new Date(value) : value);
+      const expected = { ...record, [field]: value };
+      expect(item.recordText()).toBe(field === "finishedAt" ? JSON.stringify(expected) : null);
+      write(field.endsWith("At") ? new Date(record[field] as string) : record[field]);
+      expect(item.recordText()).toBe(JSON.stringify(record));
+    },
+  );
 });
 
 // Texts that are no document, and the error that refuses them.

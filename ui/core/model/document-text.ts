@@ -1,6 +1,15 @@
-import { ITEM_DATE_FIELDS, ITEM_FIELDS, type ItemData, type ItemRecord } from "./item";
+import {
+  holdsFieldsInOrder,
+  ITEM_DATE_FIELDS,
+  ITEM_FIELDS,
+  type ItemData,
+  type ItemFields,
+  type ItemRecord,
+  type ReadRecord,
+} from "./item";
 import { parseJson, writeJson } from "./ordered-json";
-import { documentChecker, isDocumentDate, itemChecker, validateOrThrow } from "./schemas";
+import { documentChecker, isDocumentDate, isItemId, itemChecker, validateOrThrow } from "./schemas";
+import { isWrittenDate, writtenDate } from "./written-date";
 
 // The document file's text: one compact JSON array of item records, in pool order. Reading
 // is all or nothing: a text that breaks any rule is refused whole, and only a reader's caller
@@ -62,18 +71,19 @@ export class DocumentTextReader {
   /**
    * `onRecords` gets each run of records as soon as it is read and checked on its own; the runs
    * are the document's records, in order, when `handedAll` says so after `finish`. Records
-   * handed on are not kept: only their ids and parents are, for the checks across records.
+   * handed on are not kept: only their ids and parents are, for the checks across records. A
+   * record may keep its dates as their texts in the writer's form (see `ReadRecord`).
    */
-  constructor(private readonly onRecords?: (records: readonly ItemRecord[]) => void) {}
+  constructor(private readonly onRecords?: (records: readonly ReadRecord[]) => void) {}
 
   private readonly pieces: string[] = [];
   /** The records read, unless `onRecords` takes them. */
-  private readonly records: ItemRecord[] = [];
-  private readonly ids: string[] = [];
-  private readonly parentIds: string[] = [];
+  private readonly records: ReadRecord[] = [];
+  /** The links of the records read so far, checked as each run comes. */
+  private readonly links = new RecordLinks();
   /**
    * The text not yet parsed, from the start of a record (or, before the list opens, from the
-   * text's start); joined only when a run is cut from it.
+   * text's start), in the parts it came in: a run is parsed from them with one copy.
    */
   private runParts: string[] = [];
   private runLength = 0;
@@ -86,25 +96,22 @@ export class DocumentTextReader {
   add(piece: string): void {
     this.pieces.push(piece);
     if (this.whole || piece.length === 0) return;
-    // Only the new piece is searched, and the end of the run before it, where a boundary may begin.
     const pieceAt = this.runLength;
     const overlap = this.tail;
     this.runParts.push(piece);
     this.runLength += piece.length;
-    this.tail = (overlap + piece).slice(1 - recordBoundary.length);
+    this.tail = lastCharacters(overlap, piece, recordBoundary.length - 1);
     let cut;
-    if (this.opened) {
-      const found = lastBoundary(overlap + piece);
-      cut = found < 0 ? -1 : pieceAt - overlap.length + found;
-    } else {
+    if (this.opened) cut = lastBoundaryIn(overlap, piece, pieceAt);
+    else {
       if (!this.open()) return;
-      cut = lastBoundary(this.runParts[0]);
+      cut = this.runParts[0].lastIndexOf(recordBoundary);
     }
     if (cut < 0) return;
-    const text = this.joinRun();
-    if (this.readRun(text.slice(0, cut + 1))) {
-      if (!this.whole) this.keepRun(text.slice(cut + 2));
-    } else if (text.length > longestRetriedRun) this.readWhole();
+    const parts = this.runParts;
+    if (this.readRun(partsBetween(parts, 0, cut + 1))) {
+      if (!this.whole) this.keepRun(partsBetween(parts, cut + 2, this.runLength), this.runLength - cut - 2);
+    } else if (this.runLength > longestRetriedRun) this.readWhole();
   }
 
   /** Whether every record that `finish` gave went to `onRecords`, in order. */
@@ -116,12 +123,12 @@ export class DocumentTextReader {
    * The records of the whole text that did not go to `onRecords` (all of them unless `handedAll`);
    * fails as `readDocumentText` fails for the text.
    */
-  finish(): ItemData[] {
+  finish(): ReadRecord[] {
     if (!this.whole && this.opened) {
-      const text = this.joinRun();
+      const text = this.runParts.join("");
       const end = lastNonBlank(text);
-      if (end >= 0 && text.charCodeAt(end) === 0x5d && this.readRun(text.slice(0, end)) && !this.whole) {
-        checkLinks(this.ids, this.parentIds);
+      if (end >= 0 && text.charCodeAt(end) === 0x5d && this.readRun([text.slice(0, end)]) && !this.whole) {
+        this.links.check();
         return this.records;
       }
     }
@@ -131,26 +138,31 @@ export class DocumentTextReader {
 
   /** Past the blanks (and a byte order mark) before the list's bracket; false until the bracket is in. */
   private open(): boolean {
-    const text = this.joinRun();
+    const text = this.runParts.join("");
     let at = text.charCodeAt(0) === 0xfeff ? 1 : 0;
     while (at < text.length && isBlank(text.charCodeAt(at))) at++;
-    if (at === text.length) return false;
+    if (at === text.length) {
+      this.runParts = [text];
+      return false;
+    }
     // Nothing but a list is a document: the rest of such a text is not waited for.
     if (text.charCodeAt(at) !== 0x5b) throw notAList();
     this.opened = true;
-    this.keepRun(text.slice(at + 1));
+    const rest = text.slice(at + 1);
+    this.keepRun([rest], rest.length);
     return true;
   }
 
-  private joinRun(): string {
-    if (this.runParts.length !== 1) this.runParts = [this.runParts.join("")];
-    return this.runParts[0];
-  }
-
-  private keepRun(text: string): void {
-    this.runParts = [text];
-    this.runLength = text.length;
-    this.tail = text.slice(1 - recordBoundary.length);
+  private keepRun(parts: string[], length: number): void {
+    this.runParts = parts;
+    this.runLength = length;
+    this.tail = lastCharacters(
+      "",
+      parts.length > 0 ? parts[parts.length - 1] : "",
+      recordBoundary.length - 1,
+    );
+    if (parts.length > 1 && this.tail.length < recordBoundary.length - 1)
+      this.tail = parts.join("").slice(1 - recordBoundary.length);
   }
 
   private readWhole(): void {
@@ -160,18 +172,24 @@ export class DocumentTextReader {
   }
 
   /**
-   * Parses a run of records, the text between the list's brackets, and checks them: true when
-   * they are taken. A run that does not parse is false and changes nothing; one that parses but
-   * holds what only the whole reading can vouch for sends the reading there.
+   * Parses a run of records, the text between the list's brackets given as its parts, and checks
+   * them: true when they are taken. A run that does not parse is false and changes nothing; one
+   * that parses but holds what only the whole reading can vouch for sends the reading there.
    */
-  private readRun(run: string): boolean {
+  private readRun(run: readonly string[]): boolean {
     let records: unknown[];
     try {
-      records = JSON.parse("[" + run + "]") as unknown[];
+      // One text to parse, copied once as the engine flattens it.
+      let text = "[";
+      for (const part of run) text += part;
+      records = JSON.parse(text + "]") as unknown[];
     } catch {
       return false;
     }
     for (const record of records as Record<string, unknown>[]) {
+      // The common record, the ten fields in order as the program writes them, is checked
+      // directly and keeps its date texts; any other is checked by the item checker.
+      if (isWrittenRecord(record)) continue;
       if (record === null || typeof record !== "object" || Array.isArray(record) || movesKeys(record)) {
         this.readWhole();
         return true;
@@ -182,13 +200,90 @@ export class DocumentTextReader {
         return true;
       }
     }
-    for (const record of records as ItemRecord[]) {
-      this.ids.push(record.id);
-      this.parentIds.push(record.parent_id);
-    }
-    if (this.onRecords === undefined) for (const record of records) this.records.push(record as ItemRecord);
-    else this.onRecords(records as ItemRecord[]);
+    this.links.add(records as ItemFields[]);
+    if (this.onRecords === undefined) for (const record of records) this.records.push(record as ReadRecord);
+    else this.onRecords(records as ReadRecord[]);
     return true;
+  }
+}
+
+/** The last `count` characters of `before` followed by `piece`, without joining them whole. */
+function lastCharacters(before: string, piece: string, count: number): string {
+  if (piece.length >= count) return piece.slice(piece.length - count);
+  return (before + piece).slice(-count);
+}
+
+/**
+ * The place, in the run, of the last record boundary in the new piece or where it meets the
+ * run's tail before it (`pieceAt` is the piece's place in the run); -1 for none.
+ */
+function lastBoundaryIn(tail: string, piece: string, pieceAt: number): number {
+  const inPiece = piece.lastIndexOf(recordBoundary);
+  if (inPiece >= 0) return pieceAt + inPiece;
+  const seam = tail + piece.slice(0, recordBoundary.length - 1);
+  const inSeam = seam.lastIndexOf(recordBoundary);
+  return inSeam < 0 ? -1 : pieceAt - tail.length + inSeam;
+}
+
+/** The text of the parts from `from` to `to` (places in the parts joined), as parts. */
+function partsBetween(parts: readonly string[], from: number, to: number): string[] {
+  const between: string[] = [];
+  let at = 0;
+  for (const part of parts) {
+    const end = at + part.length;
+    if (end > from && at < to) {
+      between.push(
+        from <= at && to >= end ? part : part.slice(Math.max(0, from - at), Math.min(part.length, to - at)),
+      );
+    }
+    at = end;
+  }
+  return between;
+}
+
+/**
+ * The ids and parents of the records read so far, by record index: two records of one id are
+ * found as the second comes, and each parent is found once its record has come, so that the end
+ * of the text leaves only the parents not yet found, and the walk for loops, to do.
+ */
+class RecordLinks {
+  private readonly indexOf = new Map<string, number>();
+  private readonly ids: string[] = [];
+  /** Each record's parent as a record index; -1 where it is not found (yet). */
+  private readonly parentAt: number[] = [];
+  /** The records whose parent was not among the records before them, and those parents. */
+  private readonly unfound: number[] = [];
+  private readonly unfoundParents: string[] = [];
+  /** The first id that a record holds again: the text is refused for it, nothing more is noted. */
+  private duplicate: string | null = null;
+
+  add(records: readonly { readonly id: string; readonly parent_id: string }[]): void {
+    if (this.duplicate !== null) return;
+    const { indexOf, ids, parentAt } = this;
+    for (const record of records) {
+      const at = ids.length;
+      // An id seen before leaves the map as large as it was.
+      if (indexOf.set(record.id, at).size === at) {
+        this.duplicate = record.id;
+        return;
+      }
+      ids.push(record.id);
+      const parent = indexOf.get(record.parent_id);
+      parentAt.push(parent ?? -1);
+      if (parent === undefined) {
+        this.unfound.push(at);
+        this.unfoundParents.push(record.parent_id);
+      }
+    }
+  }
+
+  /** Fails as `checkLinks` fails for the records added. */
+  check(): void {
+    if (this.duplicate !== null)
+      throw new Error("The document holds two items with the id " + this.duplicate);
+    const { indexOf, parentAt, unfound, unfoundParents } = this;
+    for (let at = 0; at < unfound.length; at++) parentAt[unfound[at]] = indexOf.get(unfoundParents[at]) ?? -1;
+    walkForLoops(this.ids, parentAt);
   }
 }
 
@@ -216,13 +311,6 @@ function isBlank(char: number): boolean {
   return char === 0x20 || char === 0x0a || char === 0x0d || char === 0x09;
 }
 
-/** The place of the last record boundary in the text; -1 for none. */
-function lastBoundary(text: string): number {
-  let last = -1;
-  for (let at = text.indexOf(recordBoundary); at >= 0; at = text.indexOf(recordBoundary, at + 1)) last = at;
-  return last;
-}
-
 function lastNonBlank(text: string): number {
   let at = text.length - 1;
   while (at >= 0 && isBlank(text.charCodeAt(at))) at--;
@@ -230,6 +318,31 @@ function lastNonBlank(text: string): number {
 }
 
 const fieldNames: ReadonlySet<string> = new Set(ITEM_FIELDS);
+
+/**
+ * A record of the ten fields alone, in order, each of what the item checker takes, its dates as
+ * texts in the writer's form or null: what the program writes, checked without the checker.
+ */
+function isWrittenRecord(record: Record<string, unknown>): boolean {
+  if (record === null || typeof record !== "object" || !holdsFieldsInOrder(record)) return false;
+  const { parent_id } = record;
+  return (
+    isItemId(record.id) &&
+    (parent_id === "root" || parent_id === "trash" || isItemId(parent_id)) &&
+    typeof record.position === "string" &&
+    typeof record.text === "string" &&
+    typeof record.finished === "boolean" &&
+    typeof record.trashed === "boolean" &&
+    isDateTextOrNull(record.finishedAt) &&
+    isDateTextOrNull(record.trashedAt) &&
+    isDateTextOrNull(record.createdAt) &&
+    isDateTextOrNull(record.updatedAt)
+  );
+}
+
+function isDateTextOrNull(value: unknown): boolean {
+  return value === null || (typeof value === "string" && isWrittenDate(value));
+}
 const indexLikeKey = /^(?:0|[1-9]\d*)$/;
 
 /**
@@ -301,43 +414,6 @@ function readDates(record: unknown): void {
 }
 
 /**
- * A date in the writer's own form ("2025-03-01T09:15:02.123Z"), read without the engine's date
- * parser, which costs several times more; undefined for any other text, and for values whose
- * reading could differ from the parser's (a day past the 28th, a year before 100).
- */
-function writtenDate(text: string): Date | undefined {
-  if (text.length !== 24) return undefined;
-  for (let mark = 0; mark < writtenDateMarks.length; mark++)
-    if (text.charCodeAt(writtenDateMarkPlaces[mark]) !== writtenDateMarks.charCodeAt(mark)) return undefined;
-  const year = digitsAt(text, 0, 4);
-  const month = digitsAt(text, 5, 2);
-  const day = digitsAt(text, 8, 2);
-  const hours = digitsAt(text, 11, 2);
-  const minutes = digitsAt(text, 14, 2);
-  const seconds = digitsAt(text, 17, 2);
-  const milliseconds = digitsAt(text, 20, 3);
-  if (year < 100 || month < 1 || month > 12 || day < 1 || day > 28) return undefined;
-  if (hours < 0 || hours > 23 || minutes < 0 || minutes > 59 || seconds < 0 || seconds > 59) return undefined;
-  if (milliseconds < 0) return undefined;
-  return new Date(Date.UTC(year, month - 1, day, hours, minutes, seconds, milliseconds));
-}
-
-// The separators of the written form, and their places.
-const writtenDateMarks = "--T::.Z";
-const writtenDateMarkPlaces: readonly number[] = [4, 7, 10, 13, 16, 19, 23];
-
-/** The number written by `count` decimal digits from `from`; -1 when one of them is no digit. */
-function digitsAt(text: string, from: number, count: number): number {
-  let value = 0;
-  for (let at = from; at < from + count; at++) {
-    const digit = text.charCodeAt(at) - 48;
-    if (digit < 0 || digit > 9) return -1;
-    value = value * 10 + digit;
-  }
-  return value;
-}
-
-/**
  * Two items with one id, or parent links that come back to an item, make a document unreadable;
  * `ids` and `parentIds` are the records', in document order.
  */
@@ -352,6 +428,12 @@ function checkLinks(ids: readonly string[], parentIds: readonly string[]): void 
   // Each record's parent as a record index, -1 for one outside the document.
   const parentAt = new Int32Array(count);
   for (let at = 0; at < count; at++) parentAt[at] = indexOf.get(parentIds[at]) ?? -1;
+  walkForLoops(ids, parentAt);
+}
+
+/** Fails where parent links (as record indexes, -1 for none) come back to a record. */
+function walkForLoops(ids: readonly string[], parentAt: ArrayLike<number>): void {
+  const count = ids.length;
   // Which walk first reached a record (0: none yet); a walk that meets its own number went round.
   const reachedBy = new Int32Array(count);
   for (let start = 0; start < count; start++) {

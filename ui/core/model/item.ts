@@ -4,6 +4,7 @@ import { walkDepthFirst } from "./depth-first";
 import { checkWriteAllowed, readIsObserved } from "./keyed-atoms";
 import type { ModelStore } from "./model-store";
 import { keepKeyOrder, keysInOrder, writeJson } from "./ordered-json";
+import { writtenDate } from "./written-date";
 import {
   finishedChecker,
   itemChecker,
@@ -66,8 +67,43 @@ export function copyRecord(data: { readonly [key: string]: unknown }): Record<st
   return keepKeyOrder(copy, keys);
 }
 
-/** The defaults of the ten fields, in their order, for a record that leaves some out. */
-const defaultValues: readonly unknown[] = ["", "root", "", "", false, null, false, null, null, null];
+/** The fields of a record that leaves them out. */
+function defaultFields(): ItemFields {
+  return {
+    id: "",
+    parent_id: "root",
+    position: "",
+    text: "",
+    finished: false,
+    finishedAt: null,
+    trashed: false,
+    trashedAt: null,
+    createdAt: null,
+    updatedAt: null,
+  };
+}
+
+/** Which fields hold a date, by their place in `ITEM_FIELDS`. */
+const isDateField: readonly boolean[] = ITEM_FIELDS.map((field) =>
+  (ITEM_DATE_FIELDS as readonly string[]).includes(field),
+);
+
+/**
+ * A record as the document reader hands it on: the ten fields, where a date may still be its
+ * text in the writer's form (read into a date when first asked for).
+ */
+export type ReadRecord = ItemData | { readonly [field: string]: unknown };
+
+/** Whether the record's own keys are exactly the ten fields, in their order. */
+export function holdsFieldsInOrder(record: object): boolean {
+  let at = 0;
+  for (const key in record) {
+    // Keys are interned: comparing them costs a pointer's comparison.
+    if (at === ITEM_FIELDS.length || key !== ITEM_FIELDS[at]) return false;
+    at++;
+  }
+  return at === ITEM_FIELDS.length;
+}
 
 /** The derived values of an item, each made as a computed value on its first read. */
 const derivations = {
@@ -96,15 +132,21 @@ export class Item implements ItemFields {
   declare updatedAt: Date | null;
 
   readonly store: ModelStore;
-  /** The fields' values in the order of `ITEM_FIELDS`. */
-  private readonly values: unknown[];
+  /**
+   * The fields' values by name: the item's own object, or the record it was read from, taken as
+   * it is where it holds the ten fields alone (a load then copies nothing). A date field may hold
+   * the date's text in the writer's form until it is first read.
+   */
+  private readonly fields: Record<string, unknown>;
+  /** As read from the document and never written since: the read checked the fields. */
+  private asRead = false;
   /** Per field, its signal once a derivation has read it. */
   private atoms: (IAtom | undefined)[] | null = null;
   /** Per derived value, its computed value once read. */
   private derived: Partial<Record<Derived, IComputedValue<unknown>>> | null = null;
   /** Keys of the data that are not fields, with their values, in their order; none mostly. */
   private extras: Map<string, unknown> | null = null;
-  /** `recordText()` until a field changes. */
+  /** `recordText()` of an item written since it was read, until a field changes. */
   private cachedRecordText: string | null = null;
   /**
    * Its rank in its pool's order while pooled, -1 otherwise; kept by the pool alone, here rather
@@ -112,14 +154,25 @@ export class Item implements ItemFields {
    */
   poolRank = -1;
 
-  constructor(store: ModelStore, data: ItemData) {
+  /**
+   * An item of its own copy of the data; `read` says that the data is a record a document reader
+   * read and checked, and that nobody else keeps: one of the ten fields alone, in order, is then
+   * taken as it is.
+   */
+  constructor(store: ModelStore, data: ReadRecord, read = false) {
     this.store = store;
-    this.values = defaultValues.slice();
-    for (const key of keysInOrder(data)) {
-      const index = fieldIndexes.get(key);
-      if (index !== undefined) this.values[index] = data[key];
-      else (this.extras ??= new Map()).set(key, data[key]);
+    if (read && holdsFieldsInOrder(data)) {
+      this.fields = data as Record<string, unknown>;
+      this.asRead = true;
+      return;
     }
+    const fields = defaultFields() as unknown as Record<string, unknown>;
+    for (const key of keysInOrder(data)) {
+      if (fieldIndexes.has(key)) fields[key] = (data as Record<string, unknown>)[key];
+      else (this.extras ??= new Map()).set(key, (data as Record<string, unknown>)[key]);
+    }
+    this.fields = fields;
+    if (read) readDateTexts(fields);
   }
 
   static {
@@ -151,6 +204,9 @@ export class Item implements ItemFields {
    * changed; null while the record breaks the document rules.
    */
   recordText(): string | null {
+    // Its record as read: dates still as texts write alike, and nothing needs checking again. Made
+    // anew when asked for: a text kept for each of a million items held hundreds of megabytes.
+    if (this.asRead) return JSON.stringify(this.fields);
     if (this.cachedRecordText !== null) return this.cachedRecordText;
     const record = this.toPlain();
     if (!itemChecker.check(record)) return null;
@@ -221,7 +277,18 @@ export class Item implements ItemFields {
 
   private readField(index: number): unknown {
     if (readIsObserved()) this.fieldAtom(index).reportObserved();
-    return this.values[index];
+    return this.value(index);
+  }
+
+  private value(index: number): unknown {
+    const field = ITEM_FIELDS[index];
+    const value = this.fields[field];
+    if (!isDateField[index] || typeof value !== "string") return value;
+    // A date's text as read, checked then: its date once, kept, so that every read sees one date.
+    const date = writtenDate(value);
+    if (date === undefined) return value;
+    this.fields[field] = date;
+    return date;
   }
 
   // As a MobX observable: an equal value (the same value, not merely an equal date) changes
@@ -229,9 +296,10 @@ export class Item implements ItemFields {
   private writeField(index: number, value: unknown): void {
     const atom = this.atoms?.[index];
     checkWriteAllowed(atom, this.signalName(ITEM_FIELDS[index]));
-    const oldValue = this.values[index];
+    const oldValue = this.value(index);
     if (Object.is(oldValue, value)) return;
-    this.values[index] = value;
+    this.fields[ITEM_FIELDS[index]] = value;
+    this.asRead = false;
     atom?.reportChanged();
     this.recordWrite(ITEM_FIELDS[index], oldValue, value);
   }
@@ -264,7 +332,7 @@ export class Item implements ItemFields {
   }
 
   private signalName(member: string): string {
-    return import.meta.env.DEV ? "Item@" + this.values[0] + "." + member : "Item";
+    return import.meta.env.DEV ? "Item@" + this.fields.id + "." + member : "Item";
   }
 }
 
@@ -321,4 +389,12 @@ function deriveProgression(this: Item): number {
     },
   });
   return values.get(this) ?? 0;
+}
+
+/** Reads the date texts in the writer's form that a record read from a document may hold. */
+function readDateTexts(fields: Record<string, unknown>): void {
+  for (const field of ITEM_DATE_FIELDS) {
+    const value = fields[field];
+    if (typeof value === "string") fields[field] = writtenDate(value) ?? value;
+  }
 }

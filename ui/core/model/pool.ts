@@ -7,7 +7,7 @@ import {
   type IArrayDidChange,
   type IObservableArray,
 } from "mobx";
-import { copyRecord, Item, type ItemData, type ItemField, type ItemRecord } from "./item";
+import { copyRecord, Item, type ItemData, type ItemField, type ItemRecord, type ReadRecord } from "./item";
 import { ChildKinds, type ChildKindsOf } from "./child-kinds";
 import { KeyedAtoms } from "./keyed-atoms";
 import type { ModelStore } from "./model-store";
@@ -46,8 +46,13 @@ export class Pool {
   private readonly sortedChildren = new Map<string, SortedChildren>();
   /** The next pooled item's rank (`Item.poolRank`); ranks only grow, so they compare like indexes. */
   private nextRank = 0;
-  /** Items added or written, and ranks removed, since the save last took the changes. */
+  /**
+   * Items added or written, and ranks removed, since the save last took the changes; items added
+   * in bulk at the end (a load, a long paste) are noted by their first rank alone: every pooled
+   * item of that rank or more has changed. A set of a million items cost a load much of its time.
+   */
   private readonly changedItems = new Set<Item>();
+  private changedFrom = Infinity;
   private removedRanks: number[] = [];
   private readonly idSignals = new KeyedAtoms("Pool.byId");
   private readonly parentSignals = new KeyedAtoms("Pool.byParent");
@@ -288,7 +293,7 @@ export class Pool {
   }
 
   /** Replaces the content by the records of a document text that `readDocumentText` read. */
-  loadRecords(records: readonly ItemData[]): void {
+  loadRecords(records: readonly ReadRecord[]): void {
     if (records.length === 0) this.store.transactions.whenIdle(() => this.clear());
     else this.load(records, false);
   }
@@ -297,13 +302,14 @@ export class Pool {
    * Appends records of a document text that is still being read (by `DocumentTextReader`), so
    * that its first records show while the rest comes. A load like `loadRecords`, never undone.
    */
-  loadMoreRecords(records: readonly ItemData[]): void {
+  loadMoreRecords(records: readonly ReadRecord[]): void {
     if (records.length > 0) this.load(records, true);
   }
 
-  private load(records: readonly ItemData[], append: boolean): void {
+  private load(records: readonly ReadRecord[], append: boolean): void {
     const { transactions } = this.store;
-    const loaded = records.map((record) => new Item(this.store, record));
+    // The records are the reader's, kept by nobody else: the items take them as they are.
+    const loaded = records.map((record) => new Item(this.store, record, true));
     transactions.whenIdle(() => {
       // Never undone: the stacks are emptied at once, so the change records no operations, which
       // would copy every record for nothing; the transaction is one of the file's for that reason.
@@ -328,9 +334,16 @@ export class Pool {
    */
   takeChanges(): PoolChanges {
     const changed: [number, Item][] = [];
-    for (const item of this.changedItems) changed.push([item.poolRank, item]);
+    const from = this.changedFrom;
+    for (const item of this.changedItems) if (item.poolRank < from) changed.push([item.poolRank, item]);
+    if (from !== Infinity)
+      for (let at = this.rankPlace(from); at < this.items.length; at++) {
+        const item = this.items[at];
+        changed.push([item.poolRank, item]);
+      }
     const changes = { changed, removed: this.removedRanks };
     this.changedItems.clear();
+    this.changedFrom = Infinity;
     this.removedRanks = [];
     return changes;
   }
@@ -338,6 +351,7 @@ export class Pool {
   /** Every item with its rank, in pool order; what changed until now counts as taken. */
   takeAll(): [number, Item][] {
     this.changedItems.clear();
+    this.changedFrom = Infinity;
     this.removedRanks = [];
     return this.items.map((item) => [item.poolRank, item]);
   }
@@ -405,14 +419,8 @@ export class Pool {
 
   /** A pooled item's place in the list: ranks ascend in list order. */
   private placeOf(item: Item): number {
-    let low = 0;
-    let high = this.items.length;
-    while (low < high) {
-      const middle = (low + high) >>> 1;
-      if (this.items[middle].poolRank < item.poolRank) low = middle + 1;
-      else high = middle;
-    }
-    return this.items[low] === item ? low : this.items.indexOf(item);
+    const at = this.rankPlace(item.poolRank);
+    return this.items[at] === item ? at : this.items.indexOf(item);
   }
 
   private requireItem(id: string): Item {
@@ -472,10 +480,10 @@ export class Pool {
       return;
     }
     const firstRank = this.nextRank;
+    this.changedFrom = Math.min(this.changedFrom, firstRank);
     const parents = new Set<string>();
     for (const item of items) {
       item.poolRank = this.nextRank++;
-      this.changedItems.add(item);
       this.putInIdIndex(item);
       parents.add(this.putInParentIndex(item));
     }

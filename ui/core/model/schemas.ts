@@ -105,6 +105,11 @@ const formats: Record<string, RegExp> = {
   cuid2: /^[a-z0-9]{24}$/,
 };
 
+/** Whether the value is an item id, as the id schema's format checks it. */
+export function isItemId(value: unknown): value is string {
+  return typeof value === "string" && formats.cuid2.test(value);
+}
+
 /** Registers the string formats of the validator; run once at start, before the first check. */
 export function registerFormats(): void {
   for (const [name, pattern] of Object.entries(formats)) {
