@@ -22,6 +22,10 @@ struct ExtensionCase {
   bool document;
 };
 
+void PrintTo(const ExtensionCase& c, std::ostream* out) {
+  *out << testing::PrintToString(std::string(c.path));
+}
+
 class DocumentExtension : public testing::TestWithParam<ExtensionCase> {};
 
 TEST_P(DocumentExtension, IsTheFinalComponentsExtensionInAnyCase) {
@@ -55,6 +59,10 @@ struct UrlCase {
   const char* host;  // "unparsed", "no host", or the host
 };
 
+void PrintTo(const UrlCase& c, std::ostream* out) {
+  *out << testing::PrintToString(std::string(c.text));
+}
+
 class ParseAbsoluteUrl : public testing::TestWithParam<UrlCase> {};
 
 TEST_P(ParseAbsoluteUrl, NormalisesTheHostOrRefusesTheText) {
@@ -83,6 +91,10 @@ struct PosixUrlCase {
   const char* text;
   std::optional<std::string> path;
 };
+
+void PrintTo(const PosixUrlCase& c, std::ostream* out) {
+  *out << testing::PrintToString(std::string(c.text));
+}
 
 class UrlToPosixPath : public testing::TestWithParam<PosixUrlCase> {};
 
@@ -177,6 +189,10 @@ struct StartupCase {
   std::string record;    // one record that shows the road the argument took
   bool refused = false;  // the pending path is refused: its bytes are not UTF-8
 };
+
+void PrintTo(const StartupCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class StartupArguments : public Recorded, public testing::WithParamInterface<StartupCase> {};
 
@@ -367,6 +383,10 @@ struct SecondLaunchCase {
   std::vector<std::string> not_text = {};
   std::vector<std::string> refused = {};
 };
+
+void PrintTo(const SecondLaunchCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class SecondLaunch : public Recorded, public testing::WithParamInterface<SecondLaunchCase> {};
 

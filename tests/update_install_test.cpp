@@ -83,6 +83,10 @@ struct SignatureRow {
   std::string error;
 };
 
+void PrintTo(const SignatureRow& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class Signature : public testing::TestWithParam<SignatureRow> {};
 
 TEST_P(Signature, IsCheckedAgainstThePublicKey) {
@@ -217,6 +221,10 @@ struct KindRow {
   std::string error;
 };
 
+void PrintTo(const KindRow& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class InstallerKindRows : public testing::TestWithParam<KindRow> {};
 
 TEST_P(InstallerKindRows, DecideWhatIsStartedFromAPrivateFolder) {
@@ -292,6 +300,10 @@ struct EscapeRow {
   const char* argument;
   const char* escaped;
 };
+
+void PrintTo(const EscapeRow& c, std::ostream* out) {
+  *out << testing::PrintToString(std::string(c.argument));
+}
 
 class LaunchArgument : public testing::TestWithParam<EscapeRow> {};
 
@@ -483,6 +495,10 @@ struct FailureRow {
   // The events after the call, as "S", "P" and "F".
   std::string events;
 };
+
+void PrintTo(const FailureRow& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class InstallFailure : public Install, public testing::WithParamInterface<FailureRow> {};
 
