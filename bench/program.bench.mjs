@@ -191,7 +191,7 @@ async function start(program, args, pagePrefix, env = {}, { clickRows = false } 
     app.cleanup();
   };
   try {
-    await waitForDevTools(app, openTimeout);
+    await waitForDevTools(app);
     const clicked = clickRows ? clickFirstRows(app) : null;
     // Its failure is awaited below; the watch may fail first.
     clicked?.catch(() => {});
