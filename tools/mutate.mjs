@@ -9,8 +9,9 @@
 // file, the text to find there (exactly once), its replacement, and its tier: `ctest` (a -R
 // pattern of the host's unit tests), `vitest` (test files), `build` (the host's unit tests must
 // fail to build) or `e2e` (a whole-program test file, with `pattern` naming its tests; for the
-// window's layer, which no unit test links). `runs` asks for several runs, for tests that draw random cases. A scratch folder
-// given with --scratch is kept, and with it its host build, for the next call.
+// window's layer, which no unit test links). `runs` asks for several runs, for tests that draw
+// random cases. A scratch folder given with --scratch is kept, and with it its host build, for the
+// next call.
 import { execFileSync, spawnSync } from "node:child_process";
 import {
   copyFileSync,
@@ -69,7 +70,10 @@ function chosenFaults() {
   );
 }
 
-/** The checkout's files, tracked and new, copied where they differ; node_modules is linked. */
+/**
+ * The checkout's files, tracked and new, copied where they differ, and those copied before that the
+ * checkout no longer holds removed; node_modules is linked.
+ */
 function syncScratch(scratch) {
   const files = execFileSync("git", ["ls-files", "-co", "--exclude-standard", "-z"], {
     cwd: ROOT,
@@ -77,6 +81,12 @@ function syncScratch(scratch) {
   })
     .split("\0")
     .filter((file) => file && existsSync(path.join(ROOT, file)));
+  const copiedList = path.join(scratch, ".mutate-files");
+  const kept = new Set(files);
+  if (existsSync(copiedList))
+    for (const file of readFileSync(copiedList, "utf8").split("\n"))
+      if (file && !kept.has(file)) rmSync(path.join(scratch, file), { force: true });
+  writeFileSync(copiedList, files.join("\n"));
   for (const file of files) {
     const from = path.join(ROOT, file);
     const to = path.join(scratch, file);
