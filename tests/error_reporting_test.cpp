@@ -1,9 +1,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+#include <QString>
+
 #include <cctype>
 #include <filesystem>
-#include <regex>
 
 #include "build_config.h"
 #include "error_reporting/consent.h"
@@ -299,7 +301,9 @@ TEST(PanicEvent, TheProcessGivesItsStackImagesAndContext) {
   EXPECT_FALSE(system.kernel_version.empty());
   EXPECT_GT(system.processor_count, 0u);
   EXPECT_THAT(system.executable, HasSubstr("tavelin_tests"));
-  EXPECT_TRUE(std::regex_match(new_event_id(), std::regex("[0-9a-f]{12}4[0-9a-f]{3}[89ab][0-9a-f]{15}")));
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{12}4[0-9a-f]{3}[89ab][0-9a-f]{15}$"))
+                  .match(QString::fromStdString(new_event_id()))
+                  .hasMatch());
   EXPECT_NE(new_event_id(), new_event_id());
 }
 
