@@ -2,7 +2,15 @@
 // checked after every step. The test build answers the file dialogs from a list.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { existsSync, mkdirSync, readFileSync, readdirSync, statSync, writeFileSync } from "node:fs";
+import {
+  existsSync,
+  mkdirSync,
+  readFileSync,
+  readdirSync,
+  renameSync,
+  statSync,
+  writeFileSync,
+} from "node:fs";
 import { join } from "node:path";
 import { attachTestHarness, launch, logDir, makeHome, testBuildPath, waitFor } from "./harness.mjs";
 
@@ -55,8 +63,8 @@ before(async () => {
     ]),
   );
   writeFileSync(cutPath, '[{"id": "a",');
-  // New, then the open dialog, then a cancelled New.
-  writeFileSync(answers, [newPath, dialogPath, ""].join("\n") + "\n");
+  // New, then the open dialog, then a cancelled Open and a cancelled New.
+  writeFileSync(answers, [newPath, dialogPath, "", ""].join("\n") + "\n");
   app = await launch({
     home,
     program: testBuildPath,
@@ -319,12 +327,43 @@ test("the address of a document's text serves it once, to the page", async () =>
   assert.equal(fetches.again, "refused");
 });
 
-test("a cancelled New leaves no document open", async () => {
+test("Ctrl+O and Ctrl+N with their dialogs cancelled leave the open document open and its file untouched", async () => {
+  // It may be open already: it is read anew once its first item is another object.
+  await app.page.evaluate(() => (window.__firstItem = window.__TAVELIN_TEST__.store.pool.items[0]));
   await execute("OpenFileCommand", { path: dialogPath });
-  await waitFor(async () => (await pageState()).currentFile === dialogPath, { what: "the document" });
-  await execute("NewFileCommand");
-  await waitFor(async () => (await pageState()).currentFile === null, { what: "no document open" });
-  assert.equal((await pageState()).items, 0);
+  await waitFor(
+    () =>
+      app.page.evaluate((path) => {
+        const { store } = window.__TAVELIN_TEST__;
+        return store.file.currentFile === path && store.pool.items[0] !== window.__firstItem;
+      }, dialogPath),
+    { what: "the document read anew" },
+  );
+  const before = {
+    state: await pageState(),
+    bytes: readFileSync(dialogPath),
+    mtime: statSync(dialogPath).mtimeMs,
+  };
+  // The file keys run with a row selected.
+  await app.page.keyboard.press("ArrowDown");
+  await waitFor(() => app.page.evaluate(() => window.__TAVELIN_TEST__.store.ui.selection.length === 1), {
+    what: "a row selected",
+  });
+  for (const key of ["KeyO", "KeyN"]) {
+    await app.page.keyboard.down("Control");
+    await app.page.keyboard.press(key);
+    await app.page.keyboard.up("Control");
+    // File requests run in the order they came: the refusal of a missing file comes after the
+    // cancelled dialog, and leaves the open document as it is.
+    consoleLines.length = 0;
+    await execute("OpenFileCommand", { path: missingPath });
+    await waitFor(() => consoleLines.some((line) => line.includes("No such file or directory")), {
+      what: "the refusal after the cancelled dialog",
+    });
+    assert.deepEqual(await pageState(), before.state, key);
+    assert.deepEqual(readFileSync(dialogPath), before.bytes);
+    assert.equal(statSync(dialogPath).mtimeMs, before.mtime);
+  }
 });
 
 test("Close empties the document and writes nothing", async () => {
@@ -335,4 +374,130 @@ test("Close empties the document and writes nothing", async () => {
   const state = await pageState();
   assert.deepEqual([state.currentFile, state.items, state.undo, state.redo], [null, 0, 0, 0]);
   assert.equal(read(newPath), text);
+});
+
+test("another program's version renamed over the open document is never written over unseen; the user chooses", async () => {
+  const conflictPath = join(lists, "shared.tvl");
+  const first = "cnfitem00000000000000001";
+  const added = "cnfitem00000000000000002";
+  const ours = (text) => [{ id: first, parent_id: "root", position: "a0", text }];
+  writeFileSync(conflictPath, JSON.stringify(ours("Milk")));
+  await execute("OpenFileCommand", { path: conflictPath });
+  await waitFor(async () => (await pageState()).currentFile === conflictPath, { what: "the document" });
+  /** Another program writes its version beside the document and renames it into place. */
+  const renameTheirsOver = (text) => {
+    const theirs = JSON.stringify([
+      ...ours(text),
+      { id: added, parent_id: "root", position: "a1", text: "Added elsewhere" },
+    ]);
+    writeFileSync(conflictPath + ".sync", theirs);
+    renameSync(conflictPath + ".sync", conflictPath);
+    return theirs;
+  };
+  const notice = () => app.page.$(".changed-elsewhere");
+
+  // Kept: the window's version goes over theirs under the same name.
+  let theirs = renameTheirsOver("Milk");
+  await updateText(first, "Milk and eggs");
+  await waitFor(notice, { what: "the notice of the other version" });
+  assert.equal(read(conflictPath), theirs);
+  await app.page.click(".changed-elsewhere-keep");
+  await waitFor(() => read(conflictPath) !== theirs, { what: "the window's version on disk" });
+  assert.deepEqual(
+    JSON.parse(read(conflictPath)).map((record) => record.text),
+    ["Milk and eggs"],
+  );
+  await waitFor(async () => (await notice()) === null, { what: "the notice to go" });
+
+  // Opened: their version, with the item it added, takes the window's place; nothing is written.
+  theirs = renameTheirsOver("Milk and eggs");
+  await updateText(first, "Bread");
+  await waitFor(notice, { what: "the notice of the other version" });
+  await app.page.click(".changed-elsewhere-open");
+  await waitFor(async () => JSON.parse((await pageState()).text).some((record) => record.id === added), {
+    what: "the other version in the window",
+  });
+  assert.equal(read(conflictPath), theirs);
+  await waitFor(async () => (await notice()) === null, { what: "the notice to go" });
+  // And the next edit saves over the version it read, keeping the added item.
+  await updateText(first, "Butter");
+  await waitFor(() => JSON.parse(read(conflictPath))[0].text === "Butter", { what: "the edit on disk" });
+  assert.deepEqual(
+    JSON.parse(read(conflictPath)).map((record) => record.id),
+    [first, added],
+  );
+});
+
+test("a cut, a delete and their undo give the file back as it was; a paste of plain lines takes nothing and says so", async () => {
+  const datedPath = join(lists, "dated.tvl");
+  const dated = (n, parent = "root") => ({
+    id: "dateditem" + String(n).padStart(15, "0"),
+    parent_id: parent,
+    position: "a" + n,
+    text: "Row " + n,
+    finished: n === 2,
+    finishedAt: n === 2 ? "2021-05-06T07:08:09.010Z" : null,
+    trashed: false,
+    trashedAt: null,
+    createdAt: "2020-01-0" + (n + 1) + "T10:00:00.000Z",
+    updatedAt: "2020-02-0" + (n + 1) + "T10:00:00.000Z",
+  });
+  const records = [dated(0), dated(1), dated(2), dated(3, dated(1).id)];
+  writeFileSync(datedPath, JSON.stringify(records));
+  await execute("OpenFileCommand", { path: datedPath });
+  await waitFor(async () => (await pageState()).currentFile === datedPath, { what: "the document" });
+  const original = read(datedPath);
+  const keys = async (...presses) => {
+    for (const press of presses) {
+      const [modifier, key] = press.includes("+") ? press.split("+") : [null, press];
+      if (modifier) await app.page.keyboard.down(modifier);
+      await app.page.keyboard.press(key);
+      if (modifier) await app.page.keyboard.up(modifier);
+    }
+  };
+  // The second row, a folder: cut, then undone.
+  await keys("ArrowDown", "ArrowDown");
+  await waitFor(
+    async () =>
+      (await app.page.evaluate(() => window.__TAVELIN_TEST__.store.ui.selection[0])) === records[1].id,
+    {
+      what: "the second row selected",
+    },
+  );
+  await keys("Control+KeyX");
+  await waitFor(() => JSON.parse(read(datedPath)).length === 2, { what: "the cut on disk" });
+  await keys("Control+KeyZ");
+  await waitFor(() => read(datedPath) === original, {
+    what: "the file as it was, after the undo of the cut",
+  });
+  // Deleted to the trash, then undone.
+  await keys("Delete");
+  await waitFor(() => read(datedPath) !== original, { what: "the delete on disk" });
+  await keys("Control+KeyZ");
+  await waitFor(() => read(datedPath) === original, {
+    what: "the file as it was, after the undo of the delete",
+  });
+
+  // Plain lines: nothing is taken, the file stays as it is, and a toast tells why.
+  await app.page.evaluate(() =>
+    window.__TAVELIN__.invoke("plugin:clipboard-manager|write_text", { text: "Milk\nEggs\nBread" }),
+  );
+  const before = statSync(datedPath).mtimeMs;
+  await keys("Control+KeyV");
+  const notice = await waitFor(
+    () =>
+      app.page.evaluate(
+        () =>
+          [...document.querySelectorAll(".toast[role=status]")]
+            .map((toast) => toast.textContent)
+            .find((text) => text.startsWith("The clipboard text was not pasted")) ?? null,
+      ),
+    { what: "the toast of the paste" },
+  );
+  assert.equal(
+    notice,
+    'The clipboard text was not pasted3 lines are not check-list lines ("- [ ] text") and were left out.',
+  );
+  assert.equal(read(datedPath), original);
+  assert.equal(statSync(datedPath).mtimeMs, before);
 });

@@ -19,6 +19,7 @@ const consentCases = JSON.parse(
 const panicProjects = { host: "1", ui: "2" };
 const windowProjects = { host: "3", ui: "4" };
 const privacyProjects = { host: "5", ui: "6" };
+const foreignFileProjects = { host: "7", ui: "8" };
 const formProjects = (index) => ({ host: String(10 + 2 * index), ui: String(11 + 2 * index) });
 
 const refusal = "🔒 SENTRY Frontend - Utilisateur n'a pas consenti : événement ignoré";
@@ -396,6 +397,104 @@ describe("what reports carry", () => {
       for (const word of ["Quaggamire", "Wintermoot", "Larkspur", "Orchard", "Vellichor", home])
         for (const body of bodies)
           assert.ok(!body.toLowerCase().includes(word.toLowerCase()), `${word} in ${body}`);
+    } finally {
+      await app.stop();
+      app.cleanup();
+    }
+  });
+});
+
+describe("a file that is not a document", () => {
+  // Random bytes from a fixed seed, so that every run reads the same file.
+  function seededBytes(length, seed) {
+    const bytes = Buffer.alloc(length);
+    let state = seed >>> 0;
+    for (let at = 0; at < length; at += 4) {
+      state ^= state << 13;
+      state ^= state >>> 17;
+      state ^= state << 5;
+      bytes.writeUInt32LE(state >>> 0, at);
+    }
+    return bytes;
+  }
+
+  test("is refused at once with a short reason, the window answering, and none of its text reaches the service", async (t) => {
+    const home = makeHome();
+    storeConsent(home, { value: true });
+    const documentPath = join(home, "plan.tvl");
+    writeDocument(documentPath, [
+      ["first", "root"],
+      ["second", "root"],
+    ]);
+    const objectPath = join(home, "another program's.tvl");
+    const items = Array.from({ length: 20000 }, (_, n) => ({ id: "x" + n, text: "Quaggamire errand " + n }));
+    writeFileSync(objectPath, JSON.stringify({ version: 3, items }));
+    const randomPath = join(home, "random.tvl");
+    const random = seededBytes(100 * 1024 * 1024, 20261218);
+    // Its first byte is no list's bracket nor a blank.
+    random[0] = 0xc3;
+    writeFileSync(randomPath, random);
+    const app = await launchWithStub(home, foreignFileProjects);
+    try {
+      const { page } = app;
+      const lines = consoleLines(page);
+      await attachTestHarness(page);
+      await reporterStarted(page);
+      for (const [path, reason] of [
+        [objectPath, "This is not a document: expected a list at the top"],
+        [randomPath, "This is not a document: expected a list at the top"],
+      ]) {
+        // Opened afresh, nothing selected; the reopening is done once the last refusal is forgotten.
+        await openDocument(page, documentPath);
+        await waitFor(() => page.evaluate(() => window.__TAVELIN_TEST__.store.file.openFailure === null), {
+          what: "the document opened again",
+        });
+        const opened = Date.now();
+        await page.evaluate((path) => {
+          const { store, commandMap, OpenFileCommand } = window.__TAVELIN_TEST__;
+          store.commands.executeCommand(new OpenFileCommand(commandMap.OpenRecentFileWithCli, { path }));
+        }, path);
+        // A key pressed while the file is read is taken as it comes.
+        await page.keyboard.press("End");
+        const failure = await waitFor(
+          () =>
+            page.evaluate((path) => {
+              const failure = window.__TAVELIN_TEST__.store.file.openFailure;
+              return failure?.path === path && { ...failure };
+            }, path),
+          { what: "the refusal of " + path },
+        );
+        t.diagnostic(`${path} refused after ${Date.now() - opened} ms`);
+        assert.equal(failure.path, path);
+        assert.equal(failure.reason, reason);
+        const toast = await waitFor(
+          () => page.evaluate(() => document.querySelector(".toast[role=alert]")?.textContent ?? null),
+          { what: "the toast" },
+        );
+        assert.equal(toast, "The document could not be openedCould not open " + path + ": " + reason);
+        const state = await page.evaluate(() => {
+          const { store } = window.__TAVELIN_TEST__;
+          return {
+            file: store.file.currentFile,
+            selection: store.ui.selection.map((id) => store.pool.getItemById(id)?.text),
+          };
+        });
+        assert.deepEqual(state, { file: documentPath, selection: ["second"] });
+        await page.evaluate(() =>
+          document.querySelectorAll(".toast[role=alert] .toast-close").forEach((close) => close.click()),
+        );
+      }
+      await throwInPage(page, "after the foreign files");
+      await waitForUiEvent(foreignFileProjects.ui, "after the foreign files");
+      assert.deepEqual(
+        lines.filter((line) => line.includes("Quaggamire")),
+        [],
+      );
+      const bodies = (await stub.received())
+        .filter(({ url }) => url.startsWith(`/api/${foreignFileProjects.ui}/`))
+        .map((request) => request.body);
+      assert.ok(bodies.length > 0);
+      for (const body of bodies) assert.ok(!body.includes("Quaggamire"), body.slice(0, 2000));
     } finally {
       await app.stop();
       app.cleanup();

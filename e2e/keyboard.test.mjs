@@ -3,6 +3,7 @@
 // and on a document file opened as the user opens one.
 import { test, after, before } from "node:test";
 import assert from "node:assert/strict";
+import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 import {
   attachTestHarness,
@@ -13,10 +14,12 @@ import {
   waitFor,
   xWindowState,
 } from "./harness.mjs";
-import { itemId, openDocument, readDocument, writeDocument } from "./document-window.mjs";
+import { itemId, openDocument, readDocument, waitForCaret, writeDocument } from "./document-window.mjs";
 
 const home = makeHome();
 const documentPath = join(home, "keys.tvl");
+const enteredPath = join(home, "entered.tvl");
+const emptyPath = join(home, "empty.tvl");
 
 let app;
 let store;
@@ -144,4 +147,58 @@ test("with a document open, the arrow moves the selection and Insert creates an 
   const [, b, c, added] = readDocument(documentPath);
   assert.deepEqual([added.text, added.parent_id], ["", "root"]);
   assert.ok(b.position < added.position && added.position < c.position, added.position);
+});
+
+test("a document just opened: Down, Enter, typing and Escape change its first row's text in the file", async () => {
+  writeDocument(enteredPath, [
+    ["first", "root"],
+    ["second", "root"],
+  ]);
+  // The test before leaves an item edited; a document opens only outside editing.
+  await press("Escape");
+  await waitFor(async () => (await documentState()).editing === null, { what: "the editing to end" });
+  await openDocument(app.page, enteredPath);
+  assert.deepEqual((await documentState()).selection, []);
+  await press("ArrowDown");
+  assert.deepEqual((await documentState()).selection, ["first"]);
+  await press("Enter");
+  await waitForCaret(app.page, "first");
+  await app.page.keyboard.type(" row");
+  await press("Escape");
+  await waitFor(() => readDocument(enteredPath)[0].text === "first row", { what: "the new text on disk" });
+  assert.deepEqual(
+    readDocument(enteredPath).map((record) => record.text),
+    ["first row", "second"],
+  );
+  // Ctrl+A selects the rows, not the page's text.
+  assert.equal(await press("KeyA", "Control"), true);
+  assert.deepEqual((await documentState()).selection, ["first row", "second"]);
+  assert.equal(await app.page.evaluate(() => document.getSelection().toString()), "");
+});
+
+test("an empty document just opened: Insert, typing and Escape make its one item in the file", async () => {
+  writeFileSync(emptyPath, "[]");
+  await app.page.evaluate((path) => {
+    const { store, commandMap, OpenFileCommand } = window.__TAVELIN_TEST__;
+    store.commands.executeCommand(new OpenFileCommand(commandMap.OpenRecentFileWithCli, { path }));
+  }, emptyPath);
+  await waitFor(
+    () =>
+      app.page.evaluate(
+        (path) =>
+          window.__TAVELIN_TEST__.store.file.currentFile === path &&
+          document.querySelector(".column-empty") !== null,
+        emptyPath,
+      ),
+    { what: "the empty document to be open" },
+  );
+  await press("Insert");
+  await waitForCaret(app.page, "");
+  await app.page.keyboard.type("the first");
+  await press("Escape");
+  await waitFor(() => readDocument(emptyPath)[0]?.text === "the first", { what: "the item on disk" });
+  assert.deepEqual(
+    readDocument(emptyPath).map((record) => [record.text, record.parent_id]),
+    [["the first", "root"]],
+  );
 });

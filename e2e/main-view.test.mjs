@@ -185,7 +185,17 @@ test("F1 shows the shortcuts of the current context with their key caps, and the
   await openDocument(page, housePath);
   assert.equal(await overlay(), null);
   await page.keyboard.press("F1");
-  await overlayShows(helpPage("General Navigation", ["Toggle help display. F1"]));
+  await overlayShows(
+    helpPage("General Navigation", [
+      "Toggle help display. F1",
+      "Select the first item. ↓",
+      "Select the first item. Home",
+      "Select the last item. ↑",
+      "Select the last item. End",
+      "Create the first item of an empty list. INSERT",
+      "Create the first item of an empty list. Enter",
+    ]),
+  );
 
   await clickRow(page, "Work");
   await overlayShows(helpPage("Selection Mode", selectionLines));

@@ -3,7 +3,8 @@
 // as the tickets' bytes, a print to a queue deleted meanwhile shows its
 // failure and keeps the dialog open, a print waiting on a stalled scheduler leaves the
 // window answering, and so does a tall ticket while its preview is drawn; a print still drawn
-// when its dialog is closed and opened again reaches the queue.
+// when its dialog is closed and opened again reaches the queue. Choices changed just before Print
+// is pressed, by the mouse or the keys, are printed; clicks on the dialog close only an open list.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
@@ -14,6 +15,7 @@ import {
   attachTestHarness,
   ensureDisplay,
   launch,
+  logDir,
   makeHome,
   repoRoot,
   testBuildPath,
@@ -708,4 +710,145 @@ test("under the page's own policy the ticket worker starts: the previews show an
     await own.stop();
     own.cleanup();
   }
+});
+
+/** Clicks the middle of the first element `selector` matches. */
+async function clickOn(selector) {
+  const { x, y } = await page.evaluate((selector) => {
+    const { left, top, width, height } = document.querySelector(selector).getBoundingClientRect();
+    return { x: left + width / 2, y: top + height / 2 };
+  }, selector);
+  await page.mouse.click(x, y);
+}
+
+/** How many times the host was asked for the printers so far. */
+const printerListings = () =>
+  readFileSync(join(logDir(home), "Tavelin.log"), "utf8").split("Retrieving all printers").length - 1;
+
+const triggerOf = (label) =>
+  page.evaluateHandle(
+    (label) =>
+      [...document.querySelectorAll(".print-dialog-label")].find((l) => l.textContent === label)
+        .nextElementSibling,
+    label,
+  );
+
+test("a printer chosen by a click, a mode by ArrowDown and Enter and Print clicked at once reach the queue, 20 times in a row", async () => {
+  await sizeWindow([1200, 850]);
+  for (let round = 0; round < 20; round++) {
+    await page.evaluate(async () => {
+      const { configuration } = window.__TAVELIN_TEST__.store;
+      await configuration.updateLastPrinter("");
+      await configuration.updatePrintOption("individual");
+    });
+    const listings = printerListings();
+    await openDialog(["Call the plumber", "Groceries"]);
+    const jobs = scheduler.captured().length;
+    await (await triggerOf("Printer")).click();
+    await openList("Printer");
+    const bar = await optionNamed("Bar");
+    await page.mouse.click(bar.x, bar.y);
+    await page.waitForFunction(() => !document.querySelector("[role=listbox]"));
+    await (await triggerOf("Option")).click();
+    await openList("Option");
+    await page.keyboard.press("ArrowDown");
+    await page.keyboard.press("Enter");
+    await clickOn(".print-dialog-print");
+    await waitForEqual(
+      dialogState,
+      { open: false, notices: [], print: null },
+      { what: `round ${round}: the dialog to close` },
+    );
+    await waitFor(() => scheduler.captured().length === jobs + 1, {
+      what: `round ${round}: the captured job`,
+    });
+    assert.equal(printerListings(), listings + 1, `round ${round}: the printers listed once for the opening`);
+    await waitForEqual(storedChoices, ["Bar", "individual_recursive"], {
+      what: `round ${round}: the choices`,
+    });
+  }
+});
+
+test("Space on the breadcrumb switch, Tab and Enter print the tickets with the switched choice", async () => {
+  await page.evaluate(async () => {
+    const { configuration } = window.__TAVELIN_TEST__.store;
+    await configuration.updateLastPrinter("Bar");
+    await configuration.updatePrintOption("folder_or_task");
+    await configuration.updatePrintBreadcrumb(true);
+  });
+  for (const breadcrumb of [false, true]) {
+    await openDialog(["Milk"]);
+    const jobs = scheduler.captured().length;
+    await page.focus(".print-dialog [role=switch]");
+    await page.keyboard.press("Space");
+    await page.keyboard.press("Tab");
+    assert.equal(
+      await page.evaluate(() => document.activeElement.classList.contains("print-dialog-print")),
+      true,
+      "Tab from the switch reaches Print while the previews are drawn again",
+    );
+    await page.keyboard.press("Enter");
+    await waitForEqual(dialogState, { open: false, notices: [], print: null }, { what: "the print to end" });
+    await waitFor(() => scheduler.captured().length === jobs + 1, { what: "the captured job" });
+    const expected = await page.evaluate(
+      async (items) => Array.from(await window.ticketHarness.encodeTickets(items)),
+      [ticket({ title: "Milk", breadcrumb: breadcrumb ? ["Groceries"] : [] })],
+    );
+    assert.ok(
+      scheduler.captured()[jobs].equals(Buffer.from(expected)),
+      `breadcrumb ${breadcrumb}: other bytes`,
+    );
+  }
+});
+
+test("with a select's list open over or below its button, a click on the title, the preview or the button closes only the list", async () => {
+  await page.evaluate(async () => {
+    const { configuration } = window.__TAVELIN_TEST__.store;
+    // With no printer chosen its list opens below its button.
+    await configuration.updateLastPrinter("");
+    await configuration.updatePrintOption("folder_or_task");
+  });
+  const placements = new Set();
+  for (const size of [
+    [1024, 600],
+    [1366, 768],
+    [1200, 850],
+  ]) {
+    await sizeWindow(size);
+    await openDialog(["Call the plumber", "Groceries"]);
+    for (const label of ["Printer", "Option"]) {
+      for (const target of ["title", "preview", "button"]) {
+        const what = `${size} ${label} list, a click on the ${target}`;
+        await (await triggerOf(label)).click();
+        const placed = await openList(label);
+        const middle = (placed.trigger.top + placed.trigger.bottom) / 2;
+        const over = placed.chosen !== null && placed.chosen.top <= middle && middle <= placed.chosen.bottom;
+        placements.add(`${label} ${over ? "over" : "below"}`);
+        const point = await page.evaluate(
+          (target, label) => {
+            const element =
+              target === "title"
+                ? document.querySelector(".print-dialog .files-dialog-title")
+                : target === "preview"
+                  ? document.querySelector(".print-dialog-preview")
+                  : [...document.querySelectorAll(".print-dialog-label")].find((l) => l.textContent === label)
+                      .nextElementSibling;
+            const { left, top, height } = element.getBoundingClientRect();
+            return { x: left + 8, y: top + height / 2 };
+          },
+          target,
+          label,
+        );
+        await page.mouse.click(point.x, point.y);
+        await page.waitForFunction(() => !document.querySelector("[role=listbox]"));
+        assert.equal((await dialogState()).open, true, `${what}: the dialog stays open`);
+      }
+    }
+    await page.keyboard.press("Escape");
+    await waitForEqual(dialogState, { open: false, notices: [], print: null }, { what: "Escape to close" });
+  }
+  assert.ok(
+    placements.has("Printer below") && [...placements].some((placement) => placement.endsWith("over")),
+    `lists over and below their buttons: ${[...placements]}`,
+  );
 });

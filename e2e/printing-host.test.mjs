@@ -172,3 +172,19 @@ test("while the scheduler stalls, a print waits off the main thread and other co
   assert.equal(await app.page.evaluate(() => window.__stalledPrint), null);
   await waitForEqual(() => scheduler.captured().length, jobs + 1, { what: "the job sent after the stall" });
 });
+
+test("with no scheduler running, a print and the log say that no print system is running", async () => {
+  const own = await launch({ env: { CUPS_SERVER: join(scheduler.root, "stopped", "cups.sock") } });
+  try {
+    assert.deepEqual(await invoke(own.page, "print", { printer: "Kitchen", data: [1] }), {
+      ok: false,
+      error: "Could not print on Kitchen: no print system is running",
+    });
+    const log = readText(join(logDir(own.home), "Tavelin.log"));
+    assert.match(log, /Could not look for printer 'Kitchen': no print system is running/);
+    assert.doesNotMatch(log, /Host is down|not found in system|Available printers/);
+  } finally {
+    await own.stop();
+    own.cleanup();
+  }
+});

@@ -48,6 +48,11 @@ const ticket = (fields) => ({ id: "t", title: "", checklist: [], breadcrumb: [],
 const plumber = ticket({ title: "Call the plumber" });
 const milk = ticket({ title: "Milk", breadcrumb: ["Groceries"] });
 const groceries = ticket({ title: "Groceries", checklist: ["Milk", "Eggs"] });
+const unusual = ticket({
+  title: "ÉZ\u0351 " + "Pneumonoultramicroscopicsilicovolcanoconiosis".repeat(2),
+  breadcrumb: ["בית", "x".repeat(120)],
+  checklist: ["طلب رقم ١٢: شاورما دجاج مع ثوم", "Milk"],
+});
 
 /** A picture of the page as { width, height, data: number[] }, with a summary of its pixels. */
 function render(printItem, background, maxCanvasRows) {
@@ -250,6 +255,7 @@ test("the ticket worker draws the page canvas's pixels exactly, also for a ticke
     ["the worked example", plumber],
     ["a folder", groceries],
     ["a ticket of three strips", tall],
+    ["right-to-left texts, long words and marks", unusual],
   ]) {
     const result = await page.evaluate(async (printItem) => {
       const { renderPrintItem, workerPreview } = window.ticketHarness;
@@ -265,6 +271,168 @@ test("the ticket worker draws the page canvas's pixels exactly, also for a ticke
     assert.ok(result.ink > 500, `${what}: ${result.ink} dark pixels`);
     assert.equal(result.differing, 0, what);
   }
+});
+
+/** The tickets' pictures as the printer makes them: their job, drawn by the ticket worker, read back. */
+function printedPictures(printItems) {
+  return page.evaluate(async (printItems) => {
+    const { encodeTickets, decodeJob } = window.ticketHarness;
+    return decodeJob(await encodeTickets(printItems)).pictures.map((picture) => picture.rows);
+  }, printItems);
+}
+
+const dotCount = (rows) => rows.flat().filter(Boolean).length;
+/** The columns of `rows` that hold a dot. */
+const inkedColumns = (rows) => [...new Set(rows.flatMap((row) => row.flatMap((dot, x) => (dot ? [x] : []))))];
+
+/** The dots of `text` drawn once at (20, 100) on a canvas wide enough for all of it. */
+function dotsOfOneLine(text, font) {
+  return page.evaluate(
+    (text, font) => {
+      const ctx = document.createElement("canvas").getContext("2d", { willReadFrequently: true });
+      ctx.font = font;
+      ctx.canvas.width = Math.ceil(ctx.measureText(text).width) + 80;
+      ctx.canvas.height = 160;
+      ctx.fillStyle = "white";
+      ctx.fillRect(0, 0, ctx.canvas.width, ctx.canvas.height);
+      ctx.fillStyle = "black";
+      ctx.font = font;
+      ctx.fillText(text, 20, 100);
+      const { data } = ctx.getImageData(0, 0, ctx.canvas.width, ctx.canvas.height);
+      let dots = 0;
+      for (let i = 0; i < data.length; i += 4)
+        if (299 * data[i] + 587 * data[i + 1] + 114 * data[i + 2] < 128000) dots++;
+      return { dots, width: ctx.measureText(text).width };
+    },
+    text,
+    font,
+  );
+}
+
+/** The ticket laid out as the page's canvas measures it. */
+const layoutOf = (printItem) => page.evaluate((item) => window.ticketHarness.ticketLayout(item), printItem);
+
+test("the layout examples keep their lines where they were", async () => {
+  const layouts = await Promise.all([plumber, milk, groceries].map(layoutOf));
+  const lines = ({ marks }) => marks.map((mark) => [mark.kind, mark.text, mark.x, mark.y]);
+  assert.deepEqual(layouts.map(lines), [
+    [["text", "Call the plumber", 20, 50]],
+    [
+      ["text", "Groceries >", 20, 30],
+      ["text", "Milk", 20, 130],
+    ],
+    [
+      ["text", "Groceries", 20, 50],
+      ["box", undefined, 20, 114],
+      ["text", "Milk", 75, 150],
+      ["box", undefined, 20, 194],
+      ["text", "Eggs", 75, 230],
+    ],
+  ]);
+  assert.deepEqual(
+    layouts.map((layout) => layout.end),
+    [150, 230, 310],
+  );
+});
+
+test("a word wider than the paper prints every character, on as many lines as it needs", async () => {
+  const word = "Supercalifragilisticexpialidocious".repeat(9).slice(0, 300);
+  // The ticket texts are shortened to 100 characters before they are laid out.
+  const shortened = word.slice(0, 97) + "...";
+  const fonts = await page.evaluate(() => window.ticketHarness.fonts);
+  const emptyEntry = (await printedPictures([ticket({ checklist: [""] })]))[0];
+  for (const [what, printItem, text, font, otherDots] of [
+    ["a title", ticket({ title: word }), shortened, fonts.TITLE_FONT, 0],
+    ["a breadcrumb", ticket({ breadcrumb: [word] }), shortened + " >", fonts.BREADCRUMB_FONT, 0],
+    [
+      "a checklist line",
+      ticket({ checklist: [word] }),
+      shortened,
+      fonts.CHECKLIST_FONT,
+      dotCount(emptyEntry),
+    ],
+  ]) {
+    const [[rows], layout] = await Promise.all([printedPictures([printItem]), layoutOf(printItem)]);
+    const columns = inkedColumns(rows);
+    assert.ok(Math.max(...columns) < 625, `${what}: ink at column ${Math.max(...columns)}`);
+    assert.ok(!rows.some((row) => row[639]), `${what}: ink at the paper's edge`);
+    const whole = await dotsOfOneLine(text, font);
+    // Every line holds at most 600 pixels of it.
+    const textLines = Math.ceil(whole.width / 600);
+    const lines = layout.marks.filter((mark) => mark.font === font).length;
+    assert.ok(textLines > 1 && lines >= textLines && lines <= textLines + 1, `${what}: ${lines} lines`);
+    // As much ink as the text drawn whole on one line, give or take the edges of its glyphs.
+    const dots = dotCount(rows) - otherDots;
+    assert.ok(Math.abs(dots - whole.dots) < whole.dots * 0.04, `${what}: ${dots} dots of ${whole.dots}`);
+  }
+});
+
+/**
+ * The glyphs at the two ends of the ink in rows `from` to `to`: each as its count of separate
+ * parts from top to bottom (a colon or "!" has two), its width and where it stands.
+ */
+function lineEnds(rows, from, to) {
+  const band = rows.slice(from, to);
+  const columns = inkedColumns(band).sort((a, b) => a - b);
+  const glyphAt = (start, step) => {
+    let x = start;
+    while (band.some((row) => row[x + step])) x += step;
+    const [left, right] = step > 0 ? [start, x] : [x, start];
+    const inked = band.map((row) => row.slice(left, right + 1).some(Boolean));
+    const parts = inked.filter((dot, y) => dot && !inked[y - 1]).length;
+    return { left, right, parts };
+  };
+  return { left: glyphAt(columns[0], 1), right: glyphAt(columns.at(-1), -1) };
+}
+
+/** A colon or an exclamation mark: narrow, in two parts one above the other. */
+const isPunctuation = (glyph) => glyph.parts === 2 && glyph.right - glyph.left < 20;
+
+test("a right-to-left title prints from the right margin, its punctuation at the end of its reading order", async () => {
+  for (const [what, title, punctuatedLine] of [
+    // The colon ends the first line.
+    ["Arabic", "طلب رقم ١٢: شاورما دجاج مع ثوم", 0],
+    ["Hebrew", "לקנות חלב!", 0],
+  ]) {
+    const printItem = ticket({ title });
+    const [[rows], layout] = await Promise.all([printedPictures([printItem]), layoutOf(printItem)]);
+    for (const [n, mark] of layout.marks.entries()) {
+      const ends = lineEnds(rows, Math.max(0, mark.y - 70), mark.y + 25);
+      assert.ok(
+        ends.right.right >= 600 && ends.right.right < 622,
+        `${what} line ${n}: ends at ${ends.right.right}`,
+      );
+      if (n !== punctuatedLine) continue;
+      assert.ok(isPunctuation(ends.left), `${what}: at the line's left end ${JSON.stringify(ends.left)}`);
+      assert.ok(!isPunctuation(ends.right), `${what}: at the line's right end ${JSON.stringify(ends.right)}`);
+    }
+  }
+});
+
+test("marks above capitals on the first line print whole, below the picture's top", async () => {
+  const [[marked], [plain], layout] = await Promise.all([
+    printedPictures([ticket({ title: "ÉZ\u0351" })]),
+    printedPictures([ticket({ title: "EZ" })]),
+    layoutOf(ticket({ title: "ÉZ\u0351" })),
+  ]);
+  assert.ok(!marked[0].some(Boolean), "ink in the picture's first row");
+  // The capitals stand on the baseline: their bottom row is the last one inked, their top is
+  // as far above it as the plain capitals' is.
+  const inkedRows = (rows) => rows.flatMap((row, y) => (row.some(Boolean) ? [y] : []));
+  const capitals = (rows) => ({ top: inkedRows(rows)[0], bottom: inkedRows(rows).at(-1) });
+  const capHeight = capitals(plain).bottom - capitals(plain).top;
+  const capTop = capitals(marked).bottom - capHeight;
+  // The acute over the É, left of the Z's first column, and the ring over the Z, right of it.
+  const zStart = inkedColumns(plain.map((row) => row.slice(0, 640)))
+    .sort((a, b) => a - b)
+    .find((x, n, columns) => n > 0 && x - columns[n - 1] > 1);
+  const above = marked.slice(0, capTop - 2);
+  const dotsIn = (from, to) => dotCount(above.map((row) => row.slice(from, to)));
+  assert.ok(dotsIn(0, zStart) > 30, `the acute: ${dotsIn(0, zStart)} dots`);
+  assert.ok(dotsIn(zStart, 640) > 30, `the ring: ${dotsIn(zStart, 640)} dots`);
+  // One line, moved down by a few rows.
+  assert.equal(layout.marks.length, 1);
+  assert.ok(layout.end > 150 && layout.end <= 150 + 24, `ends at ${layout.end}`);
 });
 
 /** The `print` requests the host has received so far. */
@@ -303,6 +471,7 @@ test("a print's bytes, drawn by the ticket worker, equal those of the page's pic
     ["the worked example", [plumber]],
     ["three tickets", [plumber, milk, groceries]],
     ["a ticket drawn in two strips", [tall]],
+    ["right-to-left texts, long words and marks", [unusual, plumber]],
   ]) {
     const result = await page.evaluate(async (items) => {
       const { renderPrintItem, EscPosEncoder, encodeTickets } = window.ticketHarness;

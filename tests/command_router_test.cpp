@@ -213,7 +213,8 @@ TEST_F(RouterTest, WorkerCommandsRejectBadArgumentsFromTheirTask) {
 // write to "plan\0b" would create "plan".
 TEST_F(RouterTest, PathsHoldingANulAreRefusedAndNoFileIsReachedThroughThem) {
   install_file_system_service(router);
-  install_document_open(router, build_context()->permissions, std::make_shared<DocumentTextStore>());
+  install_document_open(router, build_context()->permissions, std::make_shared<DocumentTextStore>(),
+                        std::make_shared<DocumentVersions>());
   char pattern[] = "/tmp/tavelin-nul-XXXXXX";
   const std::filesystem::path folder = ::mkdtemp(pattern);
   const std::string cut = (folder / "plan").string();
@@ -303,7 +304,7 @@ TEST_F(RouterTest, SerialCommandsRunOneAtATimePerLaneInArrivalOrder) {
 
 TEST_F(RouterTest, AnUnreadableSaveMessageForgetsThePathSoThatTheNextSaveMustSendEverything) {
   SaveTracker saves;
-  install_document_save(router, saves);
+  install_document_save(router, saves, std::make_shared<DocumentVersions>());
   TempFolder folder;
   const std::string path = folder / "doc.tvl";
   const auto save = [&](const std::string& fields) {
@@ -320,6 +321,62 @@ TEST_F(RouterTest, AnUnreadableSaveMessageForgetsThePathSoThatTheNextSaveMustSen
   ASSERT_TRUE(save(R"("reset":true,"changed":[[0,"{\"a\":1}"],[1,"{\"b\":1}"]],"write":true)").ok());
   EXPECT_EQ(read_file(path), R"([{"a":1},{"b":1}])");
 }
+
+// Another program's version of the open document (a sync client's, a second editor's) is never
+// written over unseen: a save after it is refused with the reason, and writes only when told to.
+struct ForeignChange {
+  const char* name;
+  std::function<void(const std::string& path)> change;
+};
+
+void PrintTo(const ForeignChange& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class ForeignChanges : public RouterTest, public testing::WithParamInterface<ForeignChange> {};
+
+TEST_P(ForeignChanges, RefuseTheNextSaveUntilItOverwrites) {
+  SaveTracker saves;
+  const auto versions = std::make_shared<DocumentVersions>();
+  install_document_save(router, saves, versions);
+  install_document_open(router, build_context()->permissions, std::make_shared<DocumentTextStore>(), versions);
+  TempFolder folder;
+  const std::string path = folder / "doc.tvl";
+  write_file(path, R"([{"a":1}])");
+  const auto save = [&](const std::string& fields) {
+    return call("save_document_changes", (R"({"filePath":")" + path + "\"," + fields + "}").c_str());
+  };
+  ASSERT_TRUE(call("open_document_text", (R"({"path":")" + path + "\"}").c_str()).ok());
+  // The window's own saves follow one another.
+  ASSERT_TRUE(save(R"("reset":true,"changed":[[0,"{\"a\":2}"]],"write":true)").ok());
+  ASSERT_TRUE(save(R"("changed":[[0,"{\"a\":3}"]],"write":true)").ok());
+  GetParam().change(path);
+  const std::string theirs = std::filesystem::exists(path) ? read_file(path) : "";
+  const Answer refused = save(R"("changed":[[1,"{\"b\":1}"]],"write":true)");
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(), changed_elsewhere_reason);
+  EXPECT_EQ(std::filesystem::exists(path) ? read_file(path) : "", theirs);
+  // Told to, it writes its own version, and follows on from it.
+  ASSERT_TRUE(save(R"("changed":[[2,"{\"c\":1}"]],"write":true,"overwrite":true)").ok());
+  EXPECT_EQ(read_file(path), R"([{"a":3},{"b":1},{"c":1}])");
+  ASSERT_TRUE(save(R"("removed":[2],"write":true)").ok());
+  EXPECT_EQ(read_file(path), R"([{"a":3},{"b":1}])");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ForeignChanges,
+                         testing::Values(ForeignChange{"RenamedIntoPlace",
+                                                       [](const std::string& path) {
+                                                         write_file(path + ".new", R"([{"a":3},{"z":1}])");
+                                                         std::filesystem::rename(path + ".new", path);
+                                                       }},
+                                         ForeignChange{"RewrittenInPlace",
+                                                       [](const std::string& path) {
+                                                         std::ofstream(path, std::ios::trunc)
+                                                             << R"([{"a":3},{"zz":1}])";
+                                                       }},
+                                         ForeignChange{"Removed",
+                                                       [](const std::string& path) { std::filesystem::remove(path); }}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tv

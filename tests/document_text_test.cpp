@@ -164,7 +164,7 @@ TEST(OpenDocumentText, ReadsUnderTheReadPermissionAndAnswersTheAddressOfTheKeptT
 
   const auto texts = std::make_shared<DocumentTextStore>();
   CommandRouter router(Permissions({"plugin:fs|read_text_file"}), run_now, run_now);
-  install_document_open(router, Permissions({"plugin:fs|read_text_file"}), texts);
+  install_document_open(router, Permissions({"plugin:fs|read_text_file"}), texts, std::make_shared<DocumentVersions>());
   install_file_system_service(router);
   const Answer opened = ask(router, {{"path", path}});
   ASSERT_TRUE(opened.ok()) << opened.error();
@@ -204,7 +204,7 @@ TEST(OpenDocumentText, ReadsUnderTheReadPermissionAndAnswersTheAddressOfTheKeptT
   }
 
   CommandRouter unpermitted(Permissions({}), run_now, run_now);
-  install_document_open(unpermitted, Permissions({}), texts);
+  install_document_open(unpermitted, Permissions({}), texts, std::make_shared<DocumentVersions>());
   const Answer refused = ask(unpermitted, {{"path", path}});
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error(), "Command plugin:fs|read_text_file not allowed by ACL");

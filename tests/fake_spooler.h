@@ -12,8 +12,8 @@ namespace tv {
 struct FakeSpooler : Spooler {
   std::vector<SpoolerPrinter> printers;
   bool reachable = true;
-  // Whether it answers a listing before the deadline.
-  bool answering = true;
+  // How a listing fails, when it does.
+  std::optional<SpoolerError> listing_failure;
   // "open", "create", "start", "write" or "finish": the step that fails.
   std::string failing_step;
   // How many bytes a write takes; all of them when unset.
@@ -28,7 +28,7 @@ struct FakeSpooler : Spooler {
     deadlines.push_back(deadline);
     using Result = SpoolerResult<std::vector<SpoolerPrinter>>;
     if (!reachable) return Result::failure({SpoolerError::Kind::Unreachable, "connection refused"});
-    if (!answering) return Result::failure({SpoolerError::Kind::NoAnswer, "no answer in time"});
+    if (listing_failure) return Result::failure(*listing_failure);
     return printers;
   }
 

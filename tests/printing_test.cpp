@@ -108,7 +108,8 @@ TEST_F(PrintingTest, AnUnreachableSpoolerListsNoPrinter) {
   spooler.reachable = false;
   EXPECT_EQ(get_all_printers(spooler).dump(), "[]");
   EXPECT_EQ(log.lines(), (Lines{"INFO 🖨️ PRINTING - Retrieving all printers",
-                                "DEBUG 🖨️ PRINTING - The spooler cannot be reached: connection refused",
+                                "DEBUG 🖨️ PRINTING - Could not list the printers: the print system cannot be "
+                                "reached (connection refused)",
                                 "INFO 🖨️ PRINTING - 0 printer(s) found in total"}));
 }
 
@@ -209,34 +210,42 @@ TEST_F(PrintingTest, EachFailedStepIsLoggedByItsTextToldInWordsAndLeavesNoHalfJo
 }
 
 struct SpoolerDownCase {
-  const char* what;
-  bool reachable;
-  bool answering;
-  const char* answer;
+  SpoolerError failure;
+  const char* logged;
   const char* told;
 };
 
 TEST_F(PrintingTest, ASpoolerThatCannotListFindsNoPrinterAndSaysWhy) {
+  using Kind = SpoolerError::Kind;
   const SpoolerDownCase cases[] = {
-      {"unreachable", false, true, "connection refused", "the print system cannot be reached (connection refused)"},
-      {"silent", true, false, "no answer in time", "the print system does not answer"},
+      {{Kind::Unreachable, "connection refused"},
+       "the print system cannot be reached",
+       "the print system cannot be reached (connection refused)"},
+      {{Kind::NoAnswer, "no answer in time"},
+       "the print system did not answer in time",
+       "the print system does not answer"},
+      {{Kind::NotRunning, "no scheduler at /run/cups/cups.sock"},
+       "no print system is running",
+       "no print system is running"},
+      {{Kind::Refused, "Forbidden"},
+       "the print system refused the request",
+       "the print system refused the job (Forbidden)"},
   };
   for (const SpoolerDownCase& c : cases) {
     spooler.calls.clear();
-    spooler.reachable = c.reachable;
-    spooler.answering = c.answering;
+    spooler.listing_failure = c.failure;
+    const std::string what = c.failure.text;
     const std::size_t before = log.lines().size();
-    EXPECT_EQ(print_to("Kitchen").error(), std::string("Could not print on Kitchen: ") + c.told) << c.what;
+    EXPECT_EQ(print_to("Kitchen").error(), std::string("Could not print on Kitchen: ") + c.told) << what;
     // Not asked again for the list of names: that would hold the print as long once more.
-    EXPECT_EQ(spooler.calls, Lines{"list"}) << c.what;
+    EXPECT_EQ(spooler.calls, Lines{"list"}) << what;
     const Lines lines = log.lines();
     EXPECT_EQ(
         Lines(lines.begin() + static_cast<std::ptrdiff_t>(before), lines.end()),
         (Lines{"INFO 🖨️ PRINTING - Attempting to print to: Kitchen", "DEBUG 🖨️ PRINTING - Data size: 2 bytes",
-               "ERROR ❌ PRINTING - Printer 'Kitchen' not found in system",
-               std::string("DEBUG 🖨️ PRINTING - Spooler answer: ") + c.answer,
-               "ERROR ❌ PRINTING - Available printers: []"}))
-        << c.what;
+               std::string("ERROR ❌ PRINTING - Could not look for printer 'Kitchen': ") + c.logged,
+               std::string("DEBUG 🖨️ PRINTING - Spooler answer: ") + c.failure.text}))
+        << what;
   }
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <QFile>
+#include <QUrl>
 
 #include <filesystem>
 #include <fstream>
@@ -87,39 +89,68 @@ INSTANTIATE_TEST_SUITE_P(
         UrlCase{"http://4294967296/C:/x", "unparsed"}, UrlCase{"http://host:99999/x", "unparsed"},
         UrlCase{"http://:80/x", "unparsed"}, UrlCase{"docs://a@/x", "unparsed"}, UrlCase{"docs://h^x/a", "unparsed"}));
 
+// A file URL's path on this machine, against Qt's reading of the same URL: the two agree but where
+// Qt's answer would name another file (a host, which Qt turns into "//host/…"; bytes that are not
+// UTF-8, which Qt replaces; an escaped "/" or NUL) or no absolute path.
 struct PosixUrlCase {
   const char* text;
   std::optional<std::string> path;
+  bool as_qt;
 };
 
 void PrintTo(const PosixUrlCase& c, std::ostream* out) {
   *out << testing::PrintToString(std::string(c.text));
 }
 
-class UrlToPosixPath : public testing::TestWithParam<PosixUrlCase> {};
+class FileUrlToPosixPath : public testing::TestWithParam<PosixUrlCase> {};
 
-TEST_P(UrlToPosixPath, TakesOnlyThisMachinesFileUrls) {
+TEST_P(FileUrlToPosixPath, IsThePercentDecodedPathAsQtReadsIt) {
   const auto& c = GetParam();
-  const auto url = parse_absolute_url(c.text);
-  ASSERT_TRUE(url) << c.text;
-  EXPECT_EQ(url_to_posix_path(*url), c.path) << c.text;
+  EXPECT_EQ(file_url_to_posix_path(c.text), c.path) << c.text;
+  const QByteArray qt = QFile::encodeName(QUrl(QString::fromUtf8(c.text)).toLocalFile());
+  if (c.as_qt) {
+    EXPECT_EQ(c.path, qt.toStdString()) << c.text;
+  } else {
+    EXPECT_NE(c.path, std::optional(qt.toStdString())) << c.text;
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, UrlToPosixPath,
-                         testing::Values(PosixUrlCase{"file:///home/ada/plan.tvl", "/home/ada/plan.tvl"},
-                                         PosixUrlCase{"file://localhost/home/ada/plan.tvl?v=1#top",
-                                                      "/home/ada/plan.tvl"},
-                                         PosixUrlCase{"file:///home/ada/My%20plan%C3%A9.tvl", "/home/ada/My plané.tvl"},
-                                         PosixUrlCase{"file:///home/ada/../bob/./x.tvl", "/home/bob/x.tvl"},
-                                         PosixUrlCase{"file:///C:/docs/x.tvl", "/C:/docs/x.tvl"},
-                                         PosixUrlCase{"file:///home/ada/", "/home/ada/"}, PosixUrlCase{"file:///", "/"},
-                                         PosixUrlCase{"file://server/share/x.tvl", std::nullopt},
-                                         PosixUrlCase{"http://localhost/home/x.tvl", std::nullopt},
-                                         PosixUrlCase{"docs:///home/x.tvl", std::nullopt},
-                                         // Decoded, these would name another file than the URL's segments do.
-                                         PosixUrlCase{"file:///home/a%2Fb.tvl", std::nullopt},
-                                         PosixUrlCase{"file:///home/a%00b.tvl", std::nullopt},
-                                         PosixUrlCase{"file:///home/%FF.tvl", std::nullopt}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, FileUrlToPosixPath,
+    testing::Values(PosixUrlCase{"file:///home/ada/plan.tvl", "/home/ada/plan.tvl", true},
+                    PosixUrlCase{"FILE:///home/ada/plan.tvl", "/home/ada/plan.tvl", true},
+                    PosixUrlCase{"file:/home/ada/plan.tvl", "/home/ada/plan.tvl", true},
+                    PosixUrlCase{"file:///home/ada/My%20plan%C3%A9.tvl?v=1#top", "/home/ada/My plané.tvl", true},
+                    PosixUrlCase{"file:///home/ada/plané.tvl", "/home/ada/plané.tvl", true},
+                    PosixUrlCase{"file:///home/a%25b.tvl", "/home/a%b.tvl", true},
+                    // A backslash is a character of a name, written or escaped.
+                    PosixUrlCase{"file:///home/a\\b.tvl", "/home/a\\b.tvl", true},
+                    PosixUrlCase{"file:///home/a%5Cb.tvl", "/home/a\\b.tvl", true},
+                    PosixUrlCase{"file:///home\\..\\x.tvl", "/home\\..\\x.tvl", true},
+                    // No drive letters: "C|" and "C:" are names like any other.
+                    PosixUrlCase{"file:///C|/docs/x.tvl", "/C|/docs/x.tvl", true},
+                    PosixUrlCase{"file:///C:/docs/x.tvl", "/C:/docs/x.tvl", true},
+                    PosixUrlCase{"file:///C:/../x.tvl", "/C:/../x.tvl", true},
+                    // "." and ".." stay for the file system, which follows links before it goes up.
+                    PosixUrlCase{"file:///home/ada/../bob/./x.tvl", "/home/ada/../bob/./x.tvl", true},
+                    PosixUrlCase{"file:///home/%2e%2E/x.tvl", "/home/../x.tvl", true},
+                    PosixUrlCase{"file:///..", "/..", true}, PosixUrlCase{"file:///home/ada/", "/home/ada/", true},
+                    PosixUrlCase{"file:///", "/", true}, PosixUrlCase{"file:////x.tvl", "//x.tvl", true},
+                    // Bytes that are not UTF-8 are the name's own; Qt would name a file of U+FFFD.
+                    PosixUrlCase{"file:///home/%FF.tvl", "/home/\xFF.tvl", false},
+                    PosixUrlCase{"file:///home/caf%E9.tvl", "/home/caf\xE9.tvl", false},
+                    // This machine's host, which Qt keeps in the path.
+                    PosixUrlCase{"file://localhost/home/x.tvl", "/home/x.tvl", false},
+                    PosixUrlCase{"file://LocalHost/home/x.tvl", "/home/x.tvl", false},
+                    // Another machine's file, or no absolute path.
+                    PosixUrlCase{"file://server/share/x.tvl", std::nullopt, false},
+                    PosixUrlCase{"file://C:/x.tvl", std::nullopt, false},
+                    PosixUrlCase{"file:\\\\server\\share\\x.tvl", std::nullopt, false},
+                    PosixUrlCase{"file:x.tvl", std::nullopt, false}, PosixUrlCase{"file://", std::nullopt, false},
+                    PosixUrlCase{"http://localhost/home/x.tvl", std::nullopt, false},
+                    // Decoded, these would name another file than the URL's segments do.
+                    PosixUrlCase{"file:///home/a%2Fb.tvl", std::nullopt, false},
+                    PosixUrlCase{"file:///home/a%00b.tvl", std::nullopt, false}));
 
 class RecordingWindow : public WindowService {
  public:
@@ -271,6 +302,16 @@ INSTANTIATE_TEST_SUITE_P(
                     {"file://localhost/home/ada/plan.tvl"},
                     "/home/ada/plan.tvl",
                     "[tavelin_lib::file_handler][DEBUG] ✅ FILE_HANDLER - Adding from URL: \"/home/ada/plan.tvl\""},
+        StartupCase{"FileUrlWithABackslash",
+                    {"file:///home/ada/a%5Cb.tvl"},
+                    "/home/ada/a\\b.tvl",
+                    "[tavelin_lib::file_handler][DEBUG] ✅ FILE_HANDLER - Adding from URL: \"/home/ada/a\\\\b.tvl\""},
+        // A name whose bytes are not UTF-8 reaches the refusal, which says why it cannot open.
+        StartupCase{"FileUrlOfANameThatIsNotUtf8",
+                    {"file:///home/ada/caf%E9.tvl"},
+                    "/home/ada/caf\uFFFD.tvl",
+                    "[tavelin_lib::file_handler][DEBUG] ✅ FILE_HANDLER - Adding from URL: \"/home/ada/caf\uFFFD.tvl\"",
+                    true},
         StartupCase{"FileUrlWithoutTheExtensionIsDropped",
                     {"file:///home/ada/notes.txt"},
                     std::nullopt,

@@ -76,6 +76,9 @@ Expected<DocumentChanges> read_document_changes(const CommandRequest& request) {
   auto write = read_optional_bool(request, "write");
   if (!write) return Result::failure(write.error());
   changes.write = write.value().value_or(false);
+  auto overwrite = read_optional_bool(request, "overwrite");
+  if (!overwrite) return Result::failure(overwrite.error());
+  changes.overwrite = overwrite.value().value_or(false);
   if (args.contains("removed")) {
     auto removed = read_ranks(args["removed"]);
     if (!removed)
@@ -96,10 +99,10 @@ Expected<DocumentChanges> read_document_changes(const CommandRequest& request) {
   return changes;
 }
 
-void install_document_save(CommandRouter& router, SaveTracker& saves) {
+void install_document_save(CommandRouter& router, SaveTracker& saves, std::shared_ptr<DocumentVersions> versions) {
   auto store = std::make_shared<DocumentRecordStore>();
   router.add_serial_command(
-      "save_document_changes", target_path_of, [store, &saves](const CommandRequest& request) -> Answer {
+      "save_document_changes", target_path_of, [store, &saves, versions](const CommandRequest& request) -> Answer {
         auto path = read_path(request, "filePath");
         if (!path) return Answer::failure(path.error());
         auto changes = read_document_changes(request);
@@ -109,9 +112,15 @@ void install_document_save(CommandRouter& router, SaveTracker& saves) {
         }
         // Only a message that writes the file is a save the window's close waits for or warns about.
         const bool writes = changes.value().write;
+        const bool overwrite = changes.value().overwrite;
         if (writes) saves.started(path.value());
-        Status saved = store->apply(path.value(), std::move(changes.value()),
-                                    [&path](const std::string& text) { return atomic_write(path.value(), text); });
+        Status saved = store->apply(path.value(), std::move(changes.value()), [&](const std::string& text) {
+          if (!overwrite)
+            if (auto unchanged = versions->check(path.value()); !unchanged) return unchanged;
+          Status written = atomic_write(path.value(), text);
+          if (written) versions->note(path.value(), file_version(path.value()));
+          return written;
+        });
         if (writes) saves.ended(path.value(), saved);
         if (!saved) return Answer::failure(saved.error());
         return nlohmann::json(nullptr);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bridge/command_router.h"
+#include "documents/document_versions.h"
 #include "documents/save_tracker.h"
 #include "support/expected.h"
 
@@ -25,6 +26,8 @@ struct DocumentChanges {
   std::vector<std::pair<std::int64_t, std::string>> changed;
   // Write the document file once the changes are in.
   bool write = false;
+  // Write it even over a version that another program made since this window read or wrote it.
+  bool overwrite = false;
 };
 
 // The records of one document, in rank order.
@@ -56,11 +59,14 @@ class DocumentRecordStore {
   std::map<std::string, std::shared_ptr<DocumentRecords>> documents_;
 };
 
-// Reads a save message: filePath, reset, removed (ranks), changed ([rank, record text] pairs), write.
+// Reads a save message: filePath, reset, removed (ranks), changed ([rank, record text] pairs), write,
+// overwrite.
 Expected<DocumentChanges> read_document_changes(const CommandRequest& request);
 
 // `save_document_changes`: applies a save message to the path's records on a worker, in the
-// path's lane with every other save of that path, then writes the file atomically when asked.
-void install_document_save(CommandRouter& router, SaveTracker& saves);
+// path's lane with every other save of that path, then writes the file atomically when asked. A
+// write over a version of the file that `versions` has not seen is refused with
+// `changed_elsewhere_reason`, unless the message says to overwrite; each write is noted there.
+void install_document_save(CommandRouter& router, SaveTracker& saves, std::shared_ptr<DocumentVersions> versions);
 
 }  // namespace tv

@@ -29,6 +29,7 @@ std::string random_token() {
 
 Expected<Utf8File> read_utf8_file(const std::string& path) {
   using Result = Expected<Utf8File>;
+  auto version = file_version(path);
   QFile file(QString::fromStdString(path));
   if (!file.open(QIODevice::ReadOnly))
     return Result::failure("failed to read " + path + ": " + file.errorString().toStdString());
@@ -36,9 +37,9 @@ Expected<Utf8File> read_utf8_file(const std::string& path) {
   if (file.error() != QFileDevice::NoError)
     return Result::failure("failed to read " + path + ": " + file.errorString().toStdString());
   const std::string_view read(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-  if (is_utf8(read)) return Utf8File{std::move(bytes), false};
+  if (is_utf8(read)) return Utf8File{std::move(bytes), false, version};
   // One stray byte must not make a document unopenable; the page says what was replaced.
-  return Utf8File{QByteArray::fromStdString(utf8_lossy(read)), true};
+  return Utf8File{QByteArray::fromStdString(utf8_lossy(read)), true, version};
 }
 
 DocumentTextStore::DocumentTextStore(std::chrono::steady_clock::duration lifetime, Clock now)
@@ -92,19 +93,21 @@ Expected<Utf8File> DocumentTextStore::read(const std::string& path) {
 }
 
 void install_document_open(CommandRouter& router, const Permissions& permissions,
-                           std::shared_ptr<DocumentTextStore> texts) {
+                           std::shared_ptr<DocumentTextStore> texts, std::shared_ptr<DocumentVersions> versions) {
   const bool allowed = permissions.allows(read_permission);
-  router.add_command("open_document_text", RunsOn::Worker, [allowed, texts](const CommandRequest& request) -> Answer {
-    if (!allowed) return Answer::failure(Permissions::refusal(read_permission));
-    auto path = read_path(request, "path");
-    if (!path) return Answer::failure(path.error());
-    auto text = texts->read(path.value());
-    if (!text) return Answer::failure(text.error());
-    const bool replaced = text.value().replaced;
-    std::string address = std::string(document_text_path) + texts->keep(std::move(text.value().bytes));
-    if (replaced) address += replaced_bytes_mark;
-    return nlohmann::json(std::move(address));
-  });
+  router.add_command(
+      "open_document_text", RunsOn::Worker, [allowed, texts, versions](const CommandRequest& request) -> Answer {
+        if (!allowed) return Answer::failure(Permissions::refusal(read_permission));
+        auto path = read_path(request, "path");
+        if (!path) return Answer::failure(path.error());
+        auto text = texts->read(path.value());
+        if (!text) return Answer::failure(text.error());
+        versions->note(path.value(), text.value().version);
+        const bool replaced = text.value().replaced;
+        std::string address = std::string(document_text_path) + texts->keep(std::move(text.value().bytes));
+        if (replaced) address += replaced_bytes_mark;
+        return nlohmann::json(std::move(address));
+      });
 }
 
 }  // namespace tv

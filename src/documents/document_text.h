@@ -15,6 +15,7 @@
 
 #include "bridge/command_router.h"
 #include "bridge/permissions.h"
+#include "documents/document_versions.h"
 #include "support/expected.h"
 
 namespace tv {
@@ -24,6 +25,9 @@ namespace tv {
 struct Utf8File {
   QByteArray bytes;
   bool replaced = false;
+  // The file's version as it was before the read began: a change made during the read is seen as
+  // one made later.
+  std::optional<FileVersion> version;
 };
 
 // The file at `path` as UTF-8; a file that is UTF-8 comes as it is. A failure reads
@@ -79,8 +83,9 @@ inline constexpr std::string_view document_text_path = "/document-text/";
 inline constexpr std::string_view replaced_bytes_mark = "#replaced-bytes";
 
 // `open_document_text` {path}: reads the file on a worker as `plugin:fs|read_text_file` does,
-// under the same permission, keeps its text and answers the page's address to fetch it from.
+// under the same permission, keeps its text and answers the page's address to fetch it from. The
+// version read is noted in `versions`, which the saves check against.
 void install_document_open(CommandRouter& router, const Permissions& permissions,
-                           std::shared_ptr<DocumentTextStore> texts);
+                           std::shared_ptr<DocumentTextStore> texts, std::shared_ptr<DocumentVersions> versions);
 
 }  // namespace tv

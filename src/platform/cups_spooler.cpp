@@ -3,7 +3,9 @@
 #include <cups/cups.h>
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
+#include <mutex>
 
 #include "printing/printer_state.h"
 
@@ -35,6 +37,11 @@ class Connection {
       if (Clock::now() >= deadline)
         return SpoolerResult<Connection>::failure(
             {SpoolerError::Kind::NoAnswer, "no connection to the scheduler at " + server + " in time"});
+      // A scheduler on a local socket that is not there is not running; libcups calls it "Host is down".
+      std::error_code unknown;
+      if (server.starts_with('/') && !std::filesystem::exists(server, unknown) && !unknown)
+        return SpoolerResult<Connection>::failure(
+            {SpoolerError::Kind::NotRunning, "no scheduler's socket at " + server});
       return SpoolerResult<Connection>::failure(
           {SpoolerError::Kind::Unreachable, "cannot connect to the scheduler at " + server + ": " + cups_text()});
     }
@@ -80,13 +87,25 @@ class Connection {
   std::unique_ptr<Waiting> waiting_;
 };
 
+using Turn = std::unique_lock<std::timed_mutex>;
+
+// The spooler's turn, waited for no longer than the deadline.
+SpoolerResult<Turn> take_turn(std::timed_mutex& turn, SpoolerDeadline deadline) {
+  Turn taken(turn, deadline);
+  if (!taken)
+    return SpoolerResult<Turn>::failure(
+        {SpoolerError::Kind::NoAnswer, "an earlier request to the scheduler did not end in time"});
+  return taken;
+}
+
 bool ipp_failed(ipp_status_t status) {
   return status > IPP_STATUS_OK_EVENTS_COMPLETE;
 }
 
 class CupsJob : public SpoolerJob {
  public:
-  CupsJob(Connection http, std::string printer) : http_(std::move(http)), printer_(std::move(printer)) {}
+  CupsJob(Turn turn, Connection http, std::string printer)
+      : turn_(std::move(turn)), http_(std::move(http)), printer_(std::move(printer)) {}
   ~CupsJob() override {
     if (info_) cupsFreeDestInfo(info_);
     if (dest_) cupsFreeDests(1, dest_);
@@ -140,6 +159,8 @@ class CupsJob : public SpoolerJob {
   }
 
  private:
+  // Given up last, once the connection is closed.
+  Turn turn_;
   Connection http_;
   std::string printer_;
   cups_dest_t* dest_ = nullptr;
@@ -152,6 +173,8 @@ class CupsJob : public SpoolerJob {
 
 SpoolerResult<std::vector<SpoolerPrinter>> CupsSpooler::list_printers(SpoolerDeadline deadline) {
   using Result = SpoolerResult<std::vector<SpoolerPrinter>>;
+  auto turn = take_turn(turn_, deadline);
+  if (!turn) return Result::failure(turn.error());
   auto http = Connection::open(deadline);
   if (!http) return Result::failure(http.error());
   cups_dest_t* dests = nullptr;
@@ -175,9 +198,13 @@ SpoolerResult<std::vector<SpoolerPrinter>> CupsSpooler::list_printers(SpoolerDea
 }
 
 SpoolerResult<std::unique_ptr<SpoolerJob>> CupsSpooler::open_job(const std::string& printer, SpoolerDeadline deadline) {
+  using Result = SpoolerResult<std::unique_ptr<SpoolerJob>>;
+  auto turn = take_turn(turn_, deadline);
+  if (!turn) return Result::failure(turn.error());
   auto http = Connection::open(deadline);
-  if (!http) return SpoolerResult<std::unique_ptr<SpoolerJob>>::failure(http.error());
-  return std::unique_ptr<SpoolerJob>(std::make_unique<CupsJob>(std::move(http.value()), printer));
+  if (!http) return Result::failure(http.error());
+  return std::unique_ptr<SpoolerJob>(
+      std::make_unique<CupsJob>(std::move(turn.value()), std::move(http.value()), printer));
 }
 
 }  // namespace tv::platform

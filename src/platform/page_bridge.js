@@ -102,8 +102,13 @@
         finish("the request was refused");
       };
       request.send();
+      return function stop() {
+        settled = true;
+        request.abort();
+      };
     } catch (error) {
       finish(String(error));
+      return function stop() {};
     }
   }
 
@@ -129,11 +134,13 @@
   }
   let spareFetcher = startFetcher();
 
+  // Answers the function that stops the fetch, or null where no worker can be made.
   function fetchInWorker(address, onPiece, settle) {
     const worker = spareFetcher || startFetcher();
     spareFetcher = null;
-    if (!worker) return false;
+    if (!worker) return null;
     let started = false;
+    let stopOnPage = null;
     worker.onmessage = function (event) {
       started = true;
       if (typeof event.data.piece === "string") onPiece(event.data.piece);
@@ -142,11 +149,14 @@
     worker.onerror = function () {
       worker.terminate();
       // The worker could not start: the page's thread fetches the text instead.
-      if (!started) fetchTextPieces(address, onPiece, settle);
+      if (!started) stopOnPage = fetchTextPieces(address, onPiece, settle);
       else settle("the fetching worker failed");
     };
     worker.postMessage(address);
-    return true;
+    return function stop() {
+      worker.terminate();
+      if (stopOnPage) stopOnPage();
+    };
   }
 
   // The text at an address, fetched at once; its pieces are kept until it is read. `read` hands
@@ -172,8 +182,10 @@
     } catch (error) {
       outcome = String(error);
     }
-    if (absolute !== null && !fetchInWorker(absolute, onPiece, settle))
-      fetchTextPieces(absolute, onPiece, settle);
+    // Stops the fetch once the text's reader has refused it: the rest would be read for nothing.
+    let stop = function () {};
+    if (absolute !== null)
+      stop = fetchInWorker(absolute, onPiece, settle) || fetchTextPieces(absolute, onPiece, settle);
     let read = false;
     return {
       read: function (onEachPiece) {
@@ -189,9 +201,10 @@
             try {
               onEachPiece(piece);
             } catch (error) {
-              // The reader's own failure ends its reading; what still comes is dropped.
+              // The reader's own failure ends its reading and the fetch; nothing more comes.
               reader = function () {};
               settleRead = null;
+              stop();
               reject(error);
             }
           };

@@ -184,10 +184,11 @@ int run(int argc, char** argv, std::vector<std::string> arguments, TestHooks hoo
   };
 
   install_file_system_service(router);
-  install_document_save(router, app.saves);
+  const auto document_versions = std::make_shared<DocumentVersions>();
+  install_document_save(router, app.saves, document_versions);
   const auto document_texts = std::make_shared<DocumentTextStore>();
   app.refuse_not_text_path = [document_texts](const std::string& path) { document_texts->refuse_not_text(path); };
-  install_document_open(router, context->permissions, document_texts);
+  install_document_open(router, context->permissions, document_texts, document_versions);
   install_settings_store_service(router, *settings);
   // A change made just before the window closes still reaches the file.
   QObject::connect(&qt_app, &QCoreApplication::aboutToQuit, [&settings] { settings->save_all(); });

@@ -40,10 +40,22 @@ void log_spooler_answer(const SpoolerError& error) {
   log_debug(target::printing, "🖨️ PRINTING - Spooler answer: " + error.text);
 }
 
+// Why the printers could not be listed, as the log says it; the spooler's own text follows.
+std::string listing_failure(const SpoolerError& error) {
+  switch (error.kind) {
+    case SpoolerError::Kind::NoAnswer: return "the print system did not answer in time";
+    case SpoolerError::Kind::NotRunning: return "no print system is running";
+    case SpoolerError::Kind::Unreachable: return "the print system cannot be reached";
+    case SpoolerError::Kind::Refused: break;
+  }
+  return "the print system refused the request";
+}
+
 std::vector<SpoolerPrinter> printers_or_none(Spooler& spooler, SpoolerDeadline deadline) {
   auto printers = spooler.list_printers(deadline);
   if (printers) return std::move(printers.value());
-  log_debug(target::printing, "🖨️ PRINTING - The spooler cannot be reached: " + printers.error().text);
+  log_debug(target::printing, "🖨️ PRINTING - Could not list the printers: " + listing_failure(printers.error()) +
+                                  " (" + printers.error().text + ")");
   return {};
 }
 
@@ -55,6 +67,7 @@ std::string document_name(std::chrono::system_clock::time_point now) {
 std::string in_words(const SpoolerError& error) {
   switch (error.kind) {
     case SpoolerError::Kind::NoAnswer: return "the print system does not answer";
+    case SpoolerError::Kind::NotRunning: return "no print system is running";
     case SpoolerError::Kind::Unreachable: return "the print system cannot be reached (" + error.text + ")";
     case SpoolerError::Kind::Refused: break;
   }
@@ -120,18 +133,21 @@ Status print(Spooler& spooler, const std::string& printer, std::span<const std::
   log_info(target::printing, "🖨️ PRINTING - Attempting to print to: " + printer);
   log_debug(target::printing, "🖨️ PRINTING - Data size: " + std::to_string(data.size()) + " bytes");
 
-  // A spooler that cannot list its printers has none to offer.
   auto printers = spooler.list_printers(deadline);
+  // A spooler that cannot list its printers says nothing of whether this one exists, and is not
+  // asked again: that would hold the print as long once more.
+  if (!printers) {
+    log_error(target::printing,
+              "❌ PRINTING - Could not look for printer '" + printer + "': " + listing_failure(printers.error()));
+    log_spooler_answer(printers.error());
+    return could_not_print(printer, in_words(printers.error()));
+  }
   // The spooler itself matches queue names regardless of case; the name must match exactly.
-  const bool found = printers && !printer.empty() &&
+  const bool found = !printer.empty() &&
                      std::ranges::any_of(printers.value(), [&](const SpoolerPrinter& p) { return p.name == printer; });
   if (!found) {
     log_error(target::printing, "❌ PRINTING - Printer '" + printer + "' not found in system");
-    if (!printers) log_spooler_answer(printers.error());
-    // Asked again only of a spooler that answered: one that did not would hold the print longer.
-    const auto available = printers ? printers_or_none(spooler, deadline) : std::vector<SpoolerPrinter>{};
-    log_error(target::printing, "❌ PRINTING - Available printers: " + name_list(available));
-    if (!printers) return could_not_print(printer, in_words(printers.error()));
+    log_error(target::printing, "❌ PRINTING - Available printers: " + name_list(printers_or_none(spooler, deadline)));
     if (printer.empty()) return Status::failure("Could not print: no printer is chosen");
     return could_not_print(printer, "the printer " + printer + " no longer exists");
   }

@@ -25,6 +25,7 @@ struct SpoolerPrinter {
 struct SpoolerError {
   enum class Kind {
     NoAnswer,     // it did not answer before the deadline
+    NotRunning,   // no scheduler runs where the client looks for one
     Unreachable,  // no connection could be made
     Refused,      // it answered with a failure
   };

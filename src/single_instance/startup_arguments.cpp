@@ -105,7 +105,7 @@ void handle_cli_args(const StartupDocument& startup, const std::vector<std::stri
       log_debug(target::file_handler, "❌ FILE_HANDLER - Unrecognized argument: " + shown);
       continue;
     }
-    const auto path = url_to_posix_path(*url);
+    const auto path = file_url_to_posix_path(argument);
     if (!path) {
       log_debug(target::file_handler, "❌ FILE_HANDLER - URL not convertible to path: " + shown);
       continue;

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QUrl>
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -433,18 +434,36 @@ std::optional<Url> parse_absolute_url(std::string_view text) {
   return url;
 }
 
-std::optional<std::string> url_to_posix_path(const Url& url) {
-  if (url.scheme != "file" || url.opaque_path) return std::nullopt;
-  if (url.host && !url.host->empty() && *url.host != "localhost") return std::nullopt;
-  std::string path;
-  for (const auto& segment : url.path) {
-    const std::string decoded = percent_decode(segment);
-    if (!is_utf8(decoded) || decoded.find_first_of(std::string_view("/\0", 2)) != std::string::npos)
-      return std::nullopt;
-    path += '/';
-    path += decoded;
+std::optional<std::string> file_url_to_posix_path(std::string_view text) {
+  while (!text.empty() && static_cast<unsigned char>(text.front()) <= 0x20) text.remove_prefix(1);
+  while (!text.empty() && static_cast<unsigned char>(text.back()) <= 0x20) text.remove_suffix(1);
+  constexpr std::string_view scheme = "file:";
+  if (text.size() < scheme.size()) return std::nullopt;
+  for (std::size_t i = 0; i < scheme.size(); ++i)
+    if (lower(text[i]) != scheme[i]) return std::nullopt;
+  std::string_view rest = text.substr(scheme.size());
+  rest = rest.substr(0, rest.find_first_of("?#"));
+  if (rest.starts_with("//")) {
+    rest.remove_prefix(2);
+    const std::size_t slash = std::min(rest.find('/'), rest.size());
+    std::string host;
+    for (char c : rest.substr(0, slash)) host.push_back(lower(c));
+    if (!host.empty() && host != "localhost") return std::nullopt;
+    rest.remove_prefix(slash);
   }
-  return path.empty() ? "/" : path;
+  if (!rest.starts_with('/')) return std::nullopt;
+  std::string path;
+  for (std::size_t i = 0; i < rest.size(); ++i) {
+    if (rest[i] == '%' && i + 2 < rest.size() && hex_value(rest[i + 1]) >= 0 && hex_value(rest[i + 2]) >= 0) {
+      const char byte = static_cast<char>(hex_value(rest[i + 1]) * 16 + hex_value(rest[i + 2]));
+      if (byte == '/' || byte == '\0') return std::nullopt;
+      path.push_back(byte);
+      i += 2;
+    } else {
+      path.push_back(rest[i]);
+    }
+  }
+  return path;
 }
 
 }  // namespace tv

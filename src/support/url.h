@@ -21,9 +21,11 @@ struct Url {
 // Fails for text that is not an absolute URL (no scheme, a bad host or port).
 std::optional<Url> parse_absolute_url(std::string_view text);
 
-// The POSIX path a "file" URL names: only without a host or with "localhost"; the segments follow
-// "/", percent-decoded. Fails for another scheme or host, an opaque path, or a segment that does
-// not decode to UTF-8 or decodes to a "/" or a NUL (which would name another file).
-std::optional<std::string> url_to_posix_path(const Url& url);
+// The path a "file" URL names on this machine, by the rules of a POSIX system: only without a host
+// or with "localhost", its path percent-decoded to bytes as they are (UTF-8 or not), with "." and
+// ".." left to the file system and a backslash an ordinary character of a name; what follows a
+// "?" or "#" is no part of it. Fails for another scheme or host, a path that is not absolute, or an
+// escape that decodes to a "/" or a NUL (which would name another file than the URL's segments).
+std::optional<std::string> file_url_to_posix_path(std::string_view text);
 
 }  // namespace tv

@@ -13,7 +13,7 @@ const store = rootStore();
 
 const home = "/home/me/lists/home/groceries.tvl";
 const work = "/home/me/lists/work/groceries.tvl";
-const doc = "C:\\Users\\someone\\Documents\\Recipes\\cakes.tvl";
+const doc = "/home/someone/Documents/Recipes/cakes.tvl";
 const editedId = "a".repeat(24);
 
 let errors: unknown[][];
@@ -72,7 +72,7 @@ describe("the file actions list", () => {
       "[trash-can-list] Clear recent files",
       "Recent files",
       "[file-text] groceries.tvl | /home/me/lists/work",
-      "[file-text] cakes.tvl | C:\\Users\\...\\Recipes",
+      "[file-text] cakes.tvl | /home/.../Recipes",
       "[file-text] groceries.tvl | /home/me/lists/home",
     ]);
   });

@@ -1,7 +1,7 @@
 import { runInAction } from "mobx";
 import { ChangeTextCommand } from "../core/commands/editing";
 import { commandMap } from "../core/commands/trigger-table";
-import { registerPendingTextCommit } from "../core/input/pendingText";
+import { registerPendingTextCommit } from "../core/input/pending-text";
 import { addItems, createStore, documentPath, settle, testId } from "../core/testing/store";
 import { setHostTransport } from "../host/bridge";
 import { closeWhenSaved } from "./close-window";

@@ -1,6 +1,6 @@
 import { runInAction } from "mobx";
 import { useEffect } from "react";
-import { commitPendingText } from "../core/input/pendingText";
+import { commitPendingText } from "../core/input/pending-text";
 import type { Unlisten } from "../host/bridge";
 import { destroyWindow, onCloseRequested } from "../host/window";
 import { useDocumentStore, type DocumentStore } from "./document-store";

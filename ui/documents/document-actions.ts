@@ -3,7 +3,7 @@
 import type { TriggerActions } from "../core/commands/trigger-actions";
 import { commandMap as rows } from "../core/commands/trigger-table";
 import { CloseCurrentFileCommand, NewFileCommand, OpenFileCommand } from "./file-commands";
-import { SaveCurrentFileCommand } from "./save-current-file";
+import { KeepOwnVersionCommand, SaveCurrentFileCommand } from "./save-current-file";
 import type { DocumentPieces } from "../host/files";
 
 export const documentActions = {
@@ -19,4 +19,8 @@ export const documentActions = {
   OpenRecentFileWithCli: ({ path, text }: { readonly path: string; readonly text?: DocumentPieces }) =>
     new OpenFileCommand(rows.OpenRecentFileWithCli, { path, text }),
   SaveFileWithTransaction: () => new SaveCurrentFileCommand(rows.SaveFileWithTransaction),
+  KeepOwnVersionWithMouse: () => new KeepOwnVersionCommand(rows.KeepOwnVersionWithMouse),
+  // Another program's version of the open document, read again in its place.
+  OpenRecentFileWithMouse: ({ path }: { readonly path: string }) =>
+    new OpenFileCommand(rows.OpenRecentFileWithMouse, { path }),
 } as const satisfies TriggerActions;

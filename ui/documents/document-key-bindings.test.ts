@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import type { Command } from "../core/commands/command";
-import { HotkeyRegistry } from "../core/input/hotkeyRegistry";
+import { HotkeyRegistry } from "../core/input/hotkey-registry";
 import { createStore } from "../core/testing/store";
 import { buildTree, enterContext, situations, type Situation } from "../core/testing/tree";
 import { documentActions } from "./document-actions";

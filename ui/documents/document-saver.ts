@@ -17,6 +17,8 @@ interface ChangeMessage {
   readonly removed: readonly number[];
   readonly changed: ReadonlyMap<number, Item>;
   readonly write: boolean;
+  /** The write may replace a version of the file that this window has not seen. */
+  readonly overwrite?: boolean;
 }
 
 /** Records per message: each bridge call stays small, whatever the size of the document. */
@@ -29,16 +31,18 @@ const recordsPerBackgroundMessage = 100;
 
 function mergeChanges(older: ChangeMessage, newer: ChangeMessage): ChangeMessage {
   const write = older.write || newer.write;
-  if (newer.reset) return { ...newer, write };
+  const overwrite = Boolean(older.overwrite || newer.overwrite);
+  if (newer.reset) return { ...newer, write, overwrite };
   const changed = new Map(older.changed);
   for (const rank of newer.removed) changed.delete(rank);
   for (const [rank, item] of newer.changed) changed.set(rank, item);
-  return { reset: older.reset, removed: [...older.removed, ...newer.removed], changed, write };
+  return { reset: older.reset, removed: [...older.removed, ...newer.removed], changed, write, overwrite };
 }
 
 interface Scheduled {
   readonly path: string;
   write: boolean;
+  overwrite: boolean;
   /** The newest save asked for in this frame; the earlier ones are superseded by it. */
   settle: (outcome: Promise<SaveOutcome>) => void;
 }
@@ -65,19 +69,21 @@ export class DocumentSaver {
   /**
    * Saves the pool to the path once the next frame is painted, taking the changes then; saves
    * asked for in the same frame are one. With `write` false the host only learns the records,
-   * so that the first real save after opening a document carries only its change.
+   * so that the first real save after opening a document carries only its change. With
+   * `overwrite` the write replaces the file even when another program has changed it.
    */
-  save(path: string, write = true): Promise<SaveOutcome> {
+  save(path: string, write = true, overwrite = false): Promise<SaveOutcome> {
     return new Promise<SaveOutcome>((settle) => {
       const scheduled = this.scheduled;
       if (scheduled !== null && scheduled.path === path) {
         scheduled.settle(Promise.resolve("superseded"));
         scheduled.write ||= write;
+        scheduled.overwrite ||= overwrite;
         scheduled.settle = settle;
         return;
       }
       this.flush();
-      this.scheduled = { path, write, settle };
+      this.scheduled = { path, write, overwrite, settle };
       void afterNextFrame().then(() => this.flush());
     });
   }
@@ -88,7 +94,9 @@ export class DocumentSaver {
     if (scheduled === null) return;
     this.scheduled = null;
     try {
-      scheduled.settle(this.queue.save(scheduled.path, this.take(scheduled.path, scheduled.write)));
+      const taken = this.take(scheduled.path, scheduled.write);
+      const message = scheduled.overwrite ? { ...taken, overwrite: true } : taken;
+      scheduled.settle(this.queue.save(scheduled.path, message));
     } catch (error) {
       scheduled.settle(Promise.reject(error));
     }
@@ -171,6 +179,7 @@ export class DocumentSaver {
         removed,
         changed: slice.map(([rank], index) => [rank, texts[index]]),
         write,
+        ...(write && message.overwrite ? { overwrite: true } : {}),
       });
       answered.catch((error: unknown) => refusals.push(error));
       answers.push(answered);

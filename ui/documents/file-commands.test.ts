@@ -129,24 +129,79 @@ describe("new, open and close", () => {
   it.each([
     ["New", newFile, "plugin:dialog|save"],
     ["Open", () => openFile(), "plugin:dialog|open"],
+  ])("cancelling the dialog of %s leaves the open document as it was", async (_, make, dialog) => {
+    const store = await storeWithDocument();
+    const before = {
+      ...closedState(store),
+      selection: store.ui.selection.slice(),
+      text: store.pool.poolToJSON(),
+    };
+    host.hold(dialog);
+    store.commands.executeCommand(make());
+    await vi.waitFor(() => expect(host.pending(dialog)).toBe(1), { timeout: 2000, interval: 1 });
+    // While the dialog is up the document is still the open one.
+    const state = () => ({
+      ...closedState(store),
+      selection: store.ui.selection.slice(),
+      text: store.pool.poolToJSON(),
+    });
+    expect(state()).toEqual(before);
+    host.dialogAnswers.push(null);
+    host.release(dialog);
+    await savesSettled();
+    const after = {
+      ...closedState(store),
+      selection: store.ui.selection.slice(),
+      text: store.pool.poolToJSON(),
+    };
+    expect(after).toEqual(before);
+    expect(store.configuration.recentFiles).toEqual([]);
+    expect(host.calls.filter((call) => call.name !== dialog)).toEqual([]);
+  });
+
+  it.each([
+    ["New", newFile, "plugin:dialog|save"],
+    ["Open", () => openFile(), "plugin:dialog|open"],
   ])(
-    "cancelling the dialog of %s leaves the earlier document closed and none open",
+    "%s from its dialog replaces the open document once its last save has ended",
     async (_, make, dialog) => {
-      const store = await storeWithDocument();
-      host.dialogAnswers.push(null);
-      await run(store, make());
+      const store = createStore({ open: false });
+      host.files.set(listPath, documentOf(record(a)));
+      host.files.set(otherPath, documentOf(record(b)));
+      await run(store, openFile(listPath));
+      await savesSettled();
+      host.hold("save_document_changes");
+      store.transactions.transaction(
+        () => store.pool.getItemById(a)!.updateText("kept"),
+        commandMap.ExitEditWithKeyboard,
+      );
+      host.dialogAnswers.push(otherPath);
+      store.commands.executeCommand(make());
+      await vi.waitFor(() => expect(host.pending("save_document_changes")).toBe(1), {
+        timeout: 2000,
+        interval: 1,
+      });
       expect(host.callsOf(dialog)).toHaveLength(1);
-      expect(closedState(store)).toEqual(closed);
-      expect(store.configuration.recentFiles).toEqual([]);
-      expect(host.calls.filter((call) => call.name !== dialog)).toEqual([]);
+      // The edit's save is in flight: the other document is not read or written before it ends.
+      await savesSettled();
+      expect(host.callsOf("open_document_text").map((call) => call.args.path)).toEqual([listPath]);
+      expect(host.callsOf("atomic_write")).toHaveLength(0);
+      host.unhold("save_document_changes");
+      host.release("save_document_changes");
+      await vi.waitFor(() => expect(store.file.currentFile).toBe(otherPath), { timeout: 2000, interval: 1 });
+      expect(JSON.parse(host.files.get(listPath)!)[0].text).toBe("kept");
     },
   );
 
   it.each([
     ["a missing file", undefined, "failed to read " + listPath + ": No such file or directory"],
     ["a 0-byte file", "", "Unexpected end of JSON input"],
-    ["text that is not JSON", "not json", "Unexpected token n in JSON at position 0"],
-    ["a record that breaks the rules", documentOf({ ...record(a), text: null }), '"path":"/0/text"'],
+    ["text that is not JSON", "not json", "This is not a document: expected a list at the top"],
+    [
+      "a record that breaks the rules",
+      documentOf({ ...record(a), text: null }),
+      'This is not a document: record 1, field "text": Expected string',
+    ],
     ["two items with one id", documentOf(record(a), record(b), record(a)), "two items with the id " + a],
     ["parent links in a loop", documentOf(record(a, b), record(b, a)), "the item " + a + " form a loop"],
   ])("refuses %s: the open document stays as it was, and the reason is kept", async (_, text, error) => {
@@ -398,7 +453,12 @@ describe("a document read into an empty view", () => {
   });
 
   it.each([
-    ["a later record breaks a rule", `,{"id":"${b}","parent_id":"root"}]`, () => {}, '"path":"/1/position"'],
+    [
+      "a later record breaks a rule",
+      `,{"id":"${b}","parent_id":"root"}]`,
+      () => {},
+      'This is not a document: record 2, field "position": ',
+    ],
     ["a later record repeats an id", `,${written(a)}]`, () => {}, "two items with the id " + a],
     [
       "the text stops coming",

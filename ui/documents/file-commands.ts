@@ -47,9 +47,12 @@ export class NewFileCommand extends AsyncCommand {
 
   execute(store: DocumentStore): Promise<void> {
     return inArrivalOrder(store, async () => {
-      await whenIdle(store, () => emptyDocument(store, true));
+      // A cancelled dialog leaves the open document as it is.
       const path = await showSaveDialog({ filters: documentFilters });
       if (!path) return;
+      await whenIdle(store, () => emptyDocument(store, true));
+      // Its last saves end before the new file is written: it may be the same file.
+      await documentSaver(store).settled();
       // The first content of a new document is written like every later save.
       await writeFileAtomically(path, store.pool.poolToJSON());
       runInAction(() => {
@@ -83,9 +86,11 @@ export class OpenFileCommand extends AsyncCommand<OpenFileParams> {
     const asked = this.params?.path;
     const text = asked ? this.params?.text : undefined;
     return inArrivalOrder(store, async () => {
-      if (!asked) await whenIdle(store, () => emptyDocument(store, false));
+      // A cancelled dialog leaves the open document as it is; a chosen file replaces it as a
+      // named one does, once read, after the open document's saves have ended.
       const path = asked || (await showOpenDialog({ filters: documentFilters }));
       if (!path) return;
+      if (!asked) await documentSaver(store).settled();
       let records;
       let loaded;
       let replacedBytes;
@@ -209,8 +214,8 @@ function whenIdle(store: DocumentStore, turn: () => void): Promise<void> {
 
 const requestQueues = new WeakMap<DocumentStore, Promise<void>>();
 
-// New and Open requests run one after another, in the order they arrived: opening relies on
-// the pool that its own first step emptied.
+// New and Open requests run one after another, in the order they arrived: each reads the pool
+// and the open document as the one before left them.
 function inArrivalOrder(store: DocumentStore, request: () => Promise<void>): Promise<void> {
   const run = (requestQueues.get(store) ?? Promise.resolve()).then(request);
   requestQueues.set(

@@ -1,5 +1,6 @@
 import { runInAction } from "mobx";
 import { AsyncCommand } from "../core/commands/command";
+import { changedElsewhereReason } from "../host/files";
 import type { DocumentStore } from "./document-store";
 import { documentSaver } from "./document-saver";
 
@@ -14,6 +15,8 @@ export function savesSettled(store: DocumentStore): Promise<void> {
  */
 export class SaveCurrentFileCommand extends AsyncCommand {
   override readonly inTransaction = false;
+  /** Whether the save replaces a version of the file that another program made. */
+  protected readonly overwrite: boolean = false;
 
   canExecute(store: DocumentStore): boolean {
     return store.file.currentFile !== null;
@@ -28,7 +31,7 @@ export class SaveCurrentFileCommand extends AsyncCommand {
     console.log("execute: saving file " + path);
     let outcome;
     try {
-      outcome = await documentSaver(store).save(path);
+      outcome = await documentSaver(store).save(path, true, this.overwrite);
     } catch (error) {
       console.error("execute: failed to save file " + path + ": " + errorText(error));
       // Shown in the window until the next save of the document ends.
@@ -46,6 +49,23 @@ export class SaveCurrentFileCommand extends AsyncCommand {
       store.file.saveError = null;
     });
     console.info("execute: file " + path + " saved successfully");
+  }
+}
+
+/** Whether the open document's last save was refused because another program changed its file. */
+export function changedElsewhere(store: DocumentStore): boolean {
+  return store.file.currentFile !== null && store.file.saveError === changedElsewhereReason;
+}
+
+/**
+ * Saves the window's version of the document over the one another program made, when the user
+ * chooses to keep it.
+ */
+export class KeepOwnVersionCommand extends SaveCurrentFileCommand {
+  protected override readonly overwrite = true;
+
+  override canExecute(store: DocumentStore): boolean {
+    return changedElsewhere(store);
   }
 }
 

@@ -2,9 +2,9 @@ import { reaction } from "mobx";
 import { useEffect } from "react";
 import { triggerRows, type KeyboardTrigger, type Trigger } from "../core/commands/trigger-table";
 import { useStore } from "../core/commands/store-context";
-import { marks, markedElement } from "../core/input/elementMarks";
+import { marks, markedElement } from "../core/input/element-marks";
 import { matchHotkey, parseHotkey, type ParsedHotkey } from "../core/input/hotkeys";
-import { platformKeys } from "../core/input/platformKeys";
+import { platformKeys } from "../core/input/platform-keys";
 
 // While a document's first rows show and the rest of its text is still read, input that only
 // selects applies at once: a press of the primary button on a row, and the selection keys (the

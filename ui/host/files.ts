@@ -104,7 +104,13 @@ export interface DocumentChangesMessage {
   readonly changed: readonly (readonly [number, string])[];
   /** Write the file, atomically, once these changes are in. */
   readonly write: boolean;
+  /** Write even over a version of the file that another program made since it was read or saved. */
+  readonly overwrite?: boolean;
 }
+
+/** The host's reason for refusing a save over a version of the file that another program made. */
+export const changedElsewhereReason =
+  "the file was changed by another program since this window read or saved it";
 
 /**
  * Hands the host a change of the document's records; it keeps them per path and, when asked,

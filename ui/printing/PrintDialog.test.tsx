@@ -6,7 +6,7 @@ import { renderWithStore } from "../core/testing/render";
 import { buildTree, idsOf, type TreeSpec } from "../core/testing/tree";
 import { FakeHost } from "../documents/testing/fake-host";
 import { PrintDialog, printDialogContent } from "./PrintDialog";
-import type { PrintItem } from "./print-items";
+import { buildPrintItems, PRINT_OPTIONS, type PrintItem } from "./print-items";
 import { TicketRenderer } from "./ticket-renderer";
 import { InProcessWorker, type TokenStrip } from "./testing/in-process-worker";
 import { sentJobBytes } from "./testing/sent-job";
@@ -189,6 +189,115 @@ describe("the print dialog", () => {
     await eventually(() => expect(host.callsOf("print")).toHaveLength(1));
     expect(host.callsOf("print")[0].args.printer).toBe("Gone");
   });
+
+  it("asks the host for the printers once per opening, whatever is chosen and printed in it", async () => {
+    const store = await setUp({ lastPrinter: "Bar", printOption: "individual" });
+    await open(store, ["Laundry"]);
+    await previewsShown();
+    fireEvent.keyDown(screen.getByRole("combobox", { name: "Printer" }), { key: "ArrowDown" });
+    fireEvent.keyDown(screen.getByRole("option", { name: "Kitchen" }), { key: "Enter" });
+    await act(settle);
+    fireEvent.keyDown(screen.getByRole("combobox", { name: "Option" }), { key: "ArrowDown" });
+    fireEvent.keyDown(screen.getByRole("option", { name: /^Folder or individual task \(recursive\)/ }), {
+      key: "Enter",
+    });
+    fireEvent.click(screen.getByRole("switch", { name: "Print breadcrumb" }));
+    await previewsShown();
+    fireEvent.click(printButton());
+    await eventually(() => expect(store.ui.printDialog.isOpen).toBe(false));
+    expect(host.callsOf("print").map((call) => call.args.printer)).toEqual(["Kitchen"]);
+    expect(host.callsOf("get_all_printers")).toHaveLength(1);
+    await open(store, ["Laundry"]);
+    expect(host.callsOf("get_all_printers")).toHaveLength(2);
+  });
+
+  /** Chooses the mode whose label starts with `label` by the keys, as in its open list. */
+  const chooseMode = (label: string) => {
+    fireEvent.keyDown(screen.getByRole("combobox", { name: "Option" }), { key: "ArrowDown" });
+    fireEvent.keyDown(
+      screen.getByRole("option", { name: new RegExp("^" + label.replace(/[()]/g, "\\$&")) }),
+      {
+        key: "Enter",
+      },
+    );
+  };
+  const switchBreadcrumb = () => fireEvent.click(screen.getByRole("switch", { name: "Print breadcrumb" }));
+
+  it.each([
+    [
+      "a change of mode",
+      "Inner",
+      null as string[] | null,
+      () => chooseMode("Folder or individual task (recursive)"),
+      null,
+    ],
+    ["the breadcrumb switch", "Deep", [], switchBreadcrumb, null],
+    [
+      "a change of mode, with another at once after the press",
+      "Inner",
+      null,
+      () => chooseMode("Folder or individual task (recursive)"),
+      () => chooseMode("Recursive individual tasks"),
+    ],
+  ])(
+    "keeps Print focusable while the previews are remade after %s, and pressed then prints the choices shown",
+    async (_, title, breadcrumb, change, changeAfterPress) => {
+      const store = await setUp({ lastPrinter: "Kitchen", printOption: "individual_recursive" });
+      await open(store, ["Empty"]);
+      await previewsShown();
+      const release = worker.drawer.hold(title);
+      change();
+      const print = printButton() as HTMLButtonElement;
+      expect(print.disabled).toBe(false);
+      print.focus();
+      expect(document.activeElement).toBe(print);
+      fireEvent.click(print);
+      expect(printButton().textContent).toBe("Printing...");
+      changeAfterPress?.();
+      await act(settle);
+      release();
+      await eventually(() => expect(store.ui.printDialog.isOpen).toBe(false));
+      const sent = host.callsOf("print").map((call) => sentJobBytes(call.args).subarray(9).toString());
+      expect(sent).toEqual([title]);
+      // The switch's choice shows only in the ticket as drawn.
+      const drawn = worker.drawer.prints.filter((ticket) => ticket.title === title);
+      if (breadcrumb !== null) expect(drawn.map((ticket) => ticket.breadcrumb)).toContainEqual(breadcrumb);
+    },
+  );
+
+  it("in a seeded run of choices changed before and after each press, every print has the tickets of the choices shown at its press", async () => {
+    // A small seeded generator: the same run every time.
+    let state = 20261218;
+    const random = (below: number) => {
+      state = (Math.imul(state, 1103515245) + 12345) >>> 0;
+      return (state >>> 16) % below;
+    };
+    const labels = PRINT_OPTIONS.map((option) => option.label);
+    const change = () => (random(3) === 0 ? switchBreadcrumb() : chooseMode(labels[random(labels.length)]));
+    const store = await setUp({ lastPrinter: "Kitchen", printOption: "individual" });
+    const names = ["Groceries", "Laundry"];
+    for (let round = 0; round < 12; round++) {
+      await open(store, names);
+      await previewsShown();
+      for (let changes = random(3) + 1; changes > 0; changes--) {
+        change();
+        if (random(2) === 0) await act(settle);
+      }
+      const { printOption, printBreadcrumb } = store.configuration;
+      const shown = buildPrintItems(idsOf(names), printOption, printBreadcrumb, store);
+      fireEvent.click(printButton());
+      if (random(2) === 0) change();
+      await eventually(() => expect(store.ui.printDialog.isOpen).toBe(false));
+      const expected = await new TicketRenderer<TokenStrip>(new InProcessWorker())
+        .start(shown, null)
+        .jobBytes();
+      const sent = host.callsOf("print").map((call) => [...sentJobBytes(call.args)]);
+      expect(sent, `round ${round}`).toHaveLength(round + 1);
+      expect(sent[round], `round ${round}: ${printOption}, breadcrumb ${printBreadcrumb}`).toEqual([
+        ...expected,
+      ]);
+    }
+  }, 60_000);
 
   it("stays open with the failure shown when the print fails, and prints again on another printer", async () => {
     const store = await startHeldPrint();

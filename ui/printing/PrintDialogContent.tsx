@@ -46,7 +46,6 @@ export const PrintDialogContent = observer(function PrintDialogContent({ onClose
     if (ui.printDialog === opened) onClose();
   };
 
-  const printDisabled = job.isPrinting || job.isPreviewLoading || job.previewImageCount === 0;
   return (
     <div className="print-dialog-body">
       <div className={`print-dialog-preview${job.isPreviewLoading ? " print-dialog-preview-busy" : ""}`}>
@@ -71,6 +70,7 @@ export const PrintDialogContent = observer(function PrintDialogContent({ onClose
         </label>
         <PrinterSelect
           id={printerId}
+          opening={ui.printDialog}
           value={configuration.lastPrinter}
           onChange={(printer) => {
             setPrintFailure(null);
@@ -104,7 +104,7 @@ export const PrintDialogContent = observer(function PrintDialogContent({ onClose
           <button
             type="button"
             className="print-dialog-button print-dialog-print"
-            disabled={printDisabled}
+            disabled={!job.canPrint}
             onClick={() => void print()}
           >
             {job.isPrinting ? (

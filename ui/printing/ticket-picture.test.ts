@@ -1,3 +1,4 @@
+import fc from "fast-check";
 import type { PrintItem } from "./print-items";
 import { installFakeCanvas, RecordingContext, type DrawOp } from "./testing/fake-canvas";
 import {
@@ -27,8 +28,8 @@ describe("ticket layout", () => {
       { title: "Milk", breadcrumb: ["Groceries"] },
       [
         ["fillRect", 0, 0, 640, 150, "white"],
-        ["fillText", "Groceries >", 20, 30, BREADCRUMB_FONT, "black"],
-        ["fillText", "Milk", 20, 130, TITLE_FONT, "black"],
+        ["fillText", "Groceries >", 20, 30, BREADCRUMB_FONT, "black", "ltr"],
+        ["fillText", "Milk", 20, 130, TITLE_FONT, "black", "ltr"],
       ],
       230,
     ],
@@ -37,11 +38,11 @@ describe("ticket layout", () => {
       { title: "Groceries", checklist: ["Milk", "Eggs"] },
       [
         ["fillRect", 0, 0, 640, 150, "white"],
-        ["fillText", "Groceries", 20, 50, TITLE_FONT, "black"],
+        ["fillText", "Groceries", 20, 50, TITLE_FONT, "black", "ltr"],
         ["strokeRect", 20, 114, 40, 40],
-        ["fillText", "Milk", 75, 150, CHECKLIST_FONT, "black"],
+        ["fillText", "Milk", 75, 150, CHECKLIST_FONT, "black", "ltr"],
         ["strokeRect", 20, 194, 40, 40],
-        ["fillText", "Eggs", 75, 230, CHECKLIST_FONT, "black"],
+        ["fillText", "Eggs", 75, 230, CHECKLIST_FONT, "black", "ltr"],
       ],
       310,
     ],
@@ -50,7 +51,7 @@ describe("ticket layout", () => {
       {},
       [
         ["fillRect", 0, 0, 640, 150, "white"],
-        ["fillText", "", 20, 50, TITLE_FONT, "black"],
+        ["fillText", "", 20, 50, TITLE_FONT, "black", "ltr"],
       ],
       150,
     ],
@@ -74,13 +75,13 @@ describe("ticket layout", () => {
       true,
     );
     expect(ctx.ops.slice(1)).toEqual([
-      ["fillText", "x".repeat(60), 20, 30, BREADCRUMB_FONT, "black"],
-      ["fillText", "y".repeat(30) + " >", 20, 110, BREADCRUMB_FONT, "black"],
-      ["fillText", "Up >", 20, 190, BREADCRUMB_FONT, "black"],
-      ["fillText", "T", 20, 290, TITLE_FONT, "black"],
+      ["fillText", "x".repeat(60), 20, 30, BREADCRUMB_FONT, "black", "ltr"],
+      ["fillText", "y".repeat(30) + " >", 20, 110, BREADCRUMB_FONT, "black", "ltr"],
+      ["fillText", "Up >", 20, 190, BREADCRUMB_FONT, "black", "ltr"],
+      ["fillText", "T", 20, 290, TITLE_FONT, "black", "ltr"],
       ["strokeRect", 20, 354, 40, 40],
-      ["fillText", "p".repeat(40), 75, 390, CHECKLIST_FONT, "black"],
-      ["fillText", "q".repeat(40), 75, 470, CHECKLIST_FONT, "black"],
+      ["fillText", "p".repeat(40), 75, 390, CHECKLIST_FONT, "black", "ltr"],
+      ["fillText", "q".repeat(40), 75, 470, CHECKLIST_FONT, "black", "ltr"],
     ]);
     // Six lines: 70 + 80 × 6.
     expect(endY).toBe(550);
@@ -95,12 +96,108 @@ describe("ticket layout", () => {
       true,
     );
     expect(texts(ctx).map(([text]) => text)).toEqual([
-      // The shortened entry fills the line, so its " >" wraps onto a line of its own.
-      "b".repeat(97) + "...",
-      ">",
-      "t".repeat(97) + "...",
-      "c".repeat(97) + "...",
+      // 85 characters fill the breadcrumb's line, 60 the title's and 68 the checklist's.
+      "b".repeat(85),
+      "b".repeat(12) + "... >",
+      "t".repeat(60),
+      "t".repeat(37) + "...",
+      "c".repeat(68),
+      "c".repeat(29) + "...",
     ]);
+  });
+
+  it("breaks a word wider than its line in the breadcrumb, the title and the checklist, losing no character", () => {
+    const ctx = new RecordingContext();
+    const word = (letter: string) => letter.repeat(90);
+    const endY = drawPrintItem(
+      ctx,
+      printItem({ title: `to ${word("t")} now`, breadcrumb: [word("b")], checklist: [word("c"), "Milk"] }),
+      true,
+    );
+    expect(ctx.ops.slice(1)).toEqual([
+      ["fillText", "b".repeat(85), 20, 30, BREADCRUMB_FONT, "black", "ltr"],
+      ["fillText", "bbbbb >", 20, 110, BREADCRUMB_FONT, "black", "ltr"],
+      ["fillText", "to", 20, 210, TITLE_FONT, "black", "ltr"],
+      ["fillText", "t".repeat(60), 20, 290, TITLE_FONT, "black", "ltr"],
+      ["fillText", "t".repeat(30) + " now", 20, 370, TITLE_FONT, "black", "ltr"],
+      ["strokeRect", 20, 434, 40, 40],
+      ["fillText", "c".repeat(68), 75, 470, CHECKLIST_FONT, "black", "ltr"],
+      ["fillText", "c".repeat(22), 75, 550, CHECKLIST_FONT, "black", "ltr"],
+      ["strokeRect", 20, 594, 40, 40],
+      ["fillText", "Milk", 75, 630, CHECKLIST_FONT, "black", "ltr"],
+    ]);
+    // Eight lines: 70 + 80 × 8.
+    expect(endY).toBe(710);
+  });
+
+  it("draws a right-to-left paragraph from the right margin, its check box at the right", () => {
+    const ctx = new RecordingContext();
+    // Each paragraph takes the direction of its own first strong letter.
+    const endY = drawPrintItem(
+      ctx,
+      printItem({
+        title: "12: " + "ש".repeat(55) + " סוף",
+        breadcrumb: ["בית"],
+        checklist: ["חלב", "Milk (חלב)"],
+      }),
+      true,
+    );
+    expect(ctx.ops.slice(1)).toEqual([
+      ["fillText", "בית >", 620, 30, BREADCRUMB_FONT, "black", "rtl"],
+      ["fillText", "12: " + "ש".repeat(55), 620, 130, TITLE_FONT, "black", "rtl"],
+      ["fillText", "סוף", 620, 210, TITLE_FONT, "black", "rtl"],
+      ["strokeRect", 580, 274, 40, 40],
+      ["fillText", "חלב", 565, 310, CHECKLIST_FONT, "black", "rtl"],
+      ["strokeRect", 20, 354, 40, 40],
+      ["fillText", "Milk (חלב)", 75, 390, CHECKLIST_FONT, "black", "ltr"],
+    ]);
+    expect(endY).toBe(470);
+  });
+
+  // Plain letters rise 51 above the baseline in the title's face, a mark 15.5 more.
+  it.each<[string, Partial<PrintItem>, [string, number, number][], number]>([
+    [
+      "moves a first title line with marks down below their top, and all that follows with it",
+      { title: "ÉZ\u0351", checklist: ["Milk"] },
+      [
+        ["ÉZ\u0351", 20, 67],
+        ["Milk", 75, 167],
+      ],
+      247,
+    ],
+    [
+      "moves a first breadcrumb line only as far as its smaller face needs",
+      { title: "É", breadcrumb: ["Café"] },
+      [
+        ["Café >", 20, 38],
+        ["É", 20, 138],
+      ],
+      238,
+    ],
+    [
+      "keeps a first line whose marks fit above its baseline",
+      { title: "É", breadcrumb: ["Up"] },
+      [
+        ["Up >", 20, 30],
+        ["É", 20, 130],
+      ],
+      230,
+    ],
+    [
+      "keeps a first line whose marks stand on a later line",
+      { title: "Home sweet" + " x".repeat(26) + " café" },
+      [
+        ["Home sweet" + " x".repeat(24), 20, 50],
+        ["x x café", 20, 130],
+      ],
+      230,
+    ],
+  ])("%s", (_, fields, lines, endY) => {
+    const ctx = new RecordingContext();
+    expect(drawPrintItem(ctx, printItem(fields), true)).toBe(endY);
+    expect(texts(ctx)).toEqual(lines);
+    const box = ctx.ops.find((op) => op[0] === "strokeRect");
+    if (box) expect(box[2]).toBe(lines[1][2] - 36);
   });
 
   it("differs between preview and print only in the background", () => {
@@ -155,10 +252,21 @@ describe("wrapText", () => {
       "a".repeat(30) + " " + "b".repeat(29),
       ["a".repeat(30), "b".repeat(29)],
     ],
+    ["keeps a word exactly as wide as the line whole", "w".repeat(60), ["w".repeat(60)]],
     [
-      "keeps a word of 90 characters whole on its line",
-      "go " + "w".repeat(90) + " on",
-      ["go", "w".repeat(90), "on"],
+      "breaks a word of 290 characters into lines of what fits, the last going on with the next words",
+      "go " + "w".repeat(290) + " on",
+      ["go", ...Array(4).fill("w".repeat(60)), "w".repeat(50) + " on"],
+    ],
+    [
+      "breaks a word only between a letter and the next, never inside its marks",
+      "a" + "e\u0301".repeat(40),
+      ["a" + "e\u0301".repeat(29), "e\u0301".repeat(11)],
+    ],
+    [
+      "breaks a word only between surrogate pairs",
+      "a" + "😀".repeat(40),
+      ["a" + "😀".repeat(29), "😀".repeat(11)],
     ],
     ["gives an empty text one empty line", "", [""]],
     ["splits at every single blank, keeping an empty word", "a  b", ["a  b"]],
@@ -167,9 +275,46 @@ describe("wrapText", () => {
     expect(wrap(text)).toEqual(lines);
   });
 
+  it("leaves a character wider than the line whole, one to a line", () => {
+    const ctx = new RecordingContext();
+    ctx.font = TITLE_FONT;
+    expect(wrapText(ctx, "e\u0301e\u0301 😀", 15)).toEqual(["e\u0301", "e\u0301", "😀"]);
+  });
+
   it("gives the empty word between two blanks its own place when the line breaks there", () => {
     // "a"×59 + " " + "" is 600 wide: the empty word starts the next line.
     expect(wrap("a".repeat(59) + "  b")).toEqual(["a".repeat(59), " b"]);
+  });
+});
+
+describe("wrapText on any text", () => {
+  const graphemes = new Intl.Segmenter(undefined, { granularity: "grapheme" });
+  const graphemeCount = (text: string) => [...graphemes.segment(text.replaceAll(" ", ""))].length;
+  // Letters with and without marks, emoji of one and two code points, right-to-left letters.
+  const character = fc.constantFrom("a", "W", "e\u0301", "Z\u0351\u0301", "😀", "👍🏽", "ש", "ط", "١");
+  const word = fc.array(character, { maxLength: 80 }).map((characters) => characters.join(""));
+  const text = fc.array(word, { minLength: 1, maxLength: 8 }).map((words) => words.join(" "));
+
+  it("loses, adds and splits no character, and keeps each line within the width unless it is one character", () => {
+    fc.assert(
+      fc.property(text, fc.integer({ min: 15, max: 600 }), (text, maxWidth) => {
+        const ctx = new RecordingContext();
+        ctx.font = TITLE_FONT;
+        const lines = wrapText(ctx, text, maxWidth);
+        // A line ends at a blank, which it takes, or inside a word.
+        let at = 0;
+        for (const [n, line] of lines.entries()) {
+          expect(text.startsWith(line, at)).toBe(true);
+          at += line.length;
+          if (n < lines.length - 1 && text[at] === " ") at += 1;
+          const width = ctx.measureText(line).width;
+          if (width > maxWidth) expect(graphemeCount(line)).toBe(1);
+        }
+        expect(at).toBe(text.length);
+        expect(lines.reduce((sum, line) => sum + graphemeCount(line), 0)).toBe(graphemeCount(text));
+      }),
+      { seed: 1218, numRuns: 400 },
+    );
   });
 });
 

@@ -1,6 +1,7 @@
 // One ticket drawn as a picture 640 pixels wide: breadcrumb lines, the title in large bold type,
 // and a check box with text for each checklist entry.
 import type { PrintItem } from "./print-items";
+import { baseDirection, type TextDirection } from "./text-direction";
 
 export const TICKET_WIDTH = 640;
 /** Baseline of the first line. */
@@ -40,7 +41,7 @@ export interface TicketPicture {
 /** What the layout uses of a 2D canvas context. */
 export type TicketContext = Pick<
   CanvasRenderingContext2D,
-  "font" | "fillStyle" | "fillRect" | "fillText" | "strokeRect" | "measureText"
+  "font" | "direction" | "fillStyle" | "fillRect" | "fillText" | "strokeRect" | "measureText"
 > & { readonly canvas: { readonly width: number; readonly height: number } };
 
 /**
@@ -55,34 +56,68 @@ export function truncateText(text: string, maxLength: number): string {
   return text.slice(0, end) + "...";
 }
 
+/** Splits a text into what the user sees as characters: a base with its marks, a surrogate pair. */
+const graphemes = new Intl.Segmenter(undefined, { granularity: "grapheme" });
+
+/**
+ * The word as it stands when it fits in `maxWidth`; otherwise broken between characters into
+ * pieces that each fit, so that no part of it runs past the edge. A single character wider than
+ * the line stays whole on a line of its own.
+ */
+function breakWord(ctx: Pick<TicketContext, "measureText">, word: string, maxWidth: number): string[] {
+  if (ctx.measureText(word).width <= maxWidth) return [word];
+  const pieces: string[] = [];
+  let piece = "";
+  for (const { segment } of graphemes.segment(word)) {
+    if (piece !== "" && ctx.measureText(piece + segment).width > maxWidth) {
+      pieces.push(piece);
+      piece = segment;
+    } else {
+      piece += segment;
+    }
+  }
+  pieces.push(piece);
+  return pieces;
+}
+
 /**
  * The text broken into lines at single blanks, measured in the context's current font. A word
  * joins the line only while the joined width stays strictly below `maxWidth`; a word wider than
- * that stands alone and runs past the edge.
+ * that starts a line and is broken between its characters, its last piece going on as the line.
  */
 export function wrapText(ctx: Pick<TicketContext, "measureText">, text: string, maxWidth: number): string[] {
-  const words = text.split(" ");
   const lines: string[] = [];
-  let line = words[0];
-  for (const word of words.slice(1)) {
+  /** The line the word starts: its last piece, when it is broken. */
+  const startLine = (word: string): string => {
+    const pieces = breakWord(ctx, word, maxWidth);
+    lines.push(...pieces.slice(0, -1));
+    return pieces[pieces.length - 1];
+  };
+  const [first, ...rest] = text.split(" ");
+  let line = startLine(first);
+  for (const word of rest) {
     const joined = line + " " + word;
     if (ctx.measureText(joined).width < maxWidth) {
       line = joined;
     } else {
       lines.push(line);
-      line = word;
+      line = startLine(word);
     }
   }
   lines.push(line);
   return lines;
 }
 
-/** One thing a ticket draws: a line of text at its baseline, or an empty check box. */
+/**
+ * One thing a ticket draws: a line of text at its baseline, starting at `x` (its left end left to
+ * right, its right end right to left), or an empty check box.
+ */
 export type TicketMark =
   | {
       readonly kind: "text";
       readonly text: string;
       readonly font: string;
+      readonly direction: TextDirection;
       readonly x: number;
       readonly y: number;
     }
@@ -94,35 +129,62 @@ export interface TicketLayout {
   readonly end: number;
 }
 
-/** Lays the ticket out from the top, measuring its texts in `ctx`'s fonts. */
+/**
+ * The face's plain letters that rise highest. The first line's place was made for them: in the
+ * title's face they reach one hinted pixel past the picture's top, a pixel it has always cut.
+ */
+const PLAIN_TALL_LETTERS = "ABDEFHIKLMNPRTbdfhklt";
+
+/**
+ * The first line's baseline: `y`, unless its ink rises higher than the face's plain letters
+ * (marks over capitals, taller scripts); then just below that ink's top, so that none of it is cut.
+ */
+function firstBaseline(ctx: Pick<TicketContext, "measureText">, text: string, y: number): number {
+  const ascent = ctx.measureText(text).actualBoundingBoxAscent;
+  // Also where the surface gives no ascent at all.
+  if (!(ascent > ctx.measureText(PLAIN_TALL_LETTERS).actualBoundingBoxAscent)) return y;
+  // The measured top is the edge of the glyphs' pixels, which hold ink.
+  return Math.max(y, Math.floor(ascent) + 1);
+}
+
+/**
+ * Lays the ticket out from the top, measuring its texts in `ctx`'s fonts. Each text is a
+ * paragraph of its own: right to left when its first strong character is, then drawn from the
+ * right margin, its check box at the right.
+ */
 export function layoutTicket(
   ctx: Pick<TicketContext, "font" | "measureText">,
   printItem: PrintItem,
 ): TicketLayout {
   const marks: TicketMark[] = [];
   let y = START_Y;
-  const addLines = (lines: readonly string[], x: number) => {
-    for (const text of lines) {
-      marks.push({ kind: "text", text, font: ctx.font, x, y });
+  /** `left` is the x of a left-to-right line; a right-to-left one ends as far from the right. */
+  const addLines = (paragraph: string, left: number, maxWidth: number) => {
+    const direction = baseDirection(paragraph);
+    const x = direction === "rtl" ? TICKET_WIDTH - left : left;
+    for (const text of wrapText(ctx, paragraph, maxWidth)) {
+      if (marks.length === 0) y = firstBaseline(ctx, text, y);
+      marks.push({ kind: "text", text, font: ctx.font, direction, x, y });
       y += LINE_HEIGHT;
     }
   };
 
   ctx.font = BREADCRUMB_FONT;
   for (const ancestor of printItem.breadcrumb)
-    addLines(wrapText(ctx, truncateText(ancestor, TEXT_MAX_LENGTH) + " >", TEXT_WIDTH), MARGIN);
+    addLines(truncateText(ancestor, TEXT_MAX_LENGTH) + " >", MARGIN, TEXT_WIDTH);
   y += BLOCK_GAP;
 
   ctx.font = TITLE_FONT;
-  addLines(wrapText(ctx, truncateText(printItem.title, TEXT_MAX_LENGTH), TEXT_WIDTH), MARGIN);
+  addLines(truncateText(printItem.title, TEXT_MAX_LENGTH), MARGIN, TEXT_WIDTH);
   y += BLOCK_GAP;
 
   if (printItem.checklist.length > 0) {
     ctx.font = CHECKLIST_FONT;
     for (const entry of printItem.checklist) {
-      const lines = wrapText(ctx, truncateText(entry, TEXT_MAX_LENGTH), CHECKLIST_WIDTH);
-      marks.push({ kind: "box", x: MARGIN, y: y - CHECKBOX_RISE });
-      addLines(lines, CHECKLIST_X);
+      const paragraph = truncateText(entry, TEXT_MAX_LENGTH);
+      const boxX = baseDirection(paragraph) === "rtl" ? TICKET_WIDTH - MARGIN - CHECKBOX_SIZE : MARGIN;
+      marks.push({ kind: "box", x: boxX, y: y - CHECKBOX_RISE });
+      addLines(paragraph, CHECKLIST_X, CHECKLIST_WIDTH);
     }
   }
   return { marks, end: y + BOTTOM_PADDING };
@@ -156,6 +218,8 @@ function paintMarks(
       ctx.strokeRect(mark.x, mark.y, CHECKBOX_SIZE, CHECKBOX_SIZE);
     } else {
       ctx.font = mark.font;
+      // Aligned at the start, the surface's default: the right end of a right-to-left line.
+      ctx.direction = mark.direction;
       ctx.fillText(mark.text, mark.x, mark.y);
     }
   }

@@ -1,7 +1,7 @@
 import { untracked } from "mobx";
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { usePrintStore } from "./print-store";
-import { handlePrint } from "./handle-print";
+import { encodeTickets, handlePrint } from "./handle-print";
 import { buildPrintItems, countPrintLines } from "./print-items";
 import { afterNextFrame, isAbort } from "../core/model/slices";
 import { ticketRenderer, type TicketComputation } from "./ticket-renderer";
@@ -25,6 +25,18 @@ export interface PrintJob {
   readonly isPrinting: boolean;
   readonly totalLineCount: number;
   readonly previewImageCount: number;
+  /**
+   * Whether Print takes a press: there are tickets, none is being printed, and the first
+   * previews of this opening are drawn (later ones may still be drawn: the print waits for them).
+   */
+  readonly canPrint: boolean;
+}
+
+/** The tickets of one set of choices: their computation once started, and its start. */
+interface ShownTickets {
+  computation: TicketComputation | null;
+  /** Resolves with the computation, or with none when it was given up before it started. */
+  readonly started: Promise<TicketComputation | null>;
 }
 
 /**
@@ -58,8 +70,12 @@ export function usePrintJob(backgroundColor: string): PrintJob {
   }, []);
   // The computation drawing now, if any: a settle timer leaves the flag alone until it is done.
   const drawing = useRef<AbortController | null>(null);
-  // The tickets in the worker, whose print is drawn ahead of the click.
-  const tickets = useRef<TicketComputation | null>(null);
+  // The tickets of the choices shown, in the worker once their computation starts; their print
+  // is drawn ahead of the click. None when their computation was given up before it started.
+  const tickets = useRef<ShownTickets>({ computation: null, started: Promise.resolve(null) });
+  // Whether previews were drawn in this opening: Print waits for the first ones only, and stays
+  // focusable while they are drawn again for other choices.
+  const [previewsDrawn, setPreviewsDrawn] = useState(false);
   // Before the dialog paints, so that it never shows the previous tickets' state; the worker
   // gets the tickets after that frame, and each preview shows as it comes.
   useLayoutEffect(() => {
@@ -68,6 +84,16 @@ export function usePrintJob(backgroundColor: string): PrintJob {
     const computation = new AbortController();
     drawing.current = computation;
     const { signal } = computation;
+    let resolveStarted: (started: TicketComputation | null) => void = () => {};
+    const shownTickets: ShownTickets = {
+      computation: null,
+      started: new Promise((resolve) => (resolveStarted = resolve)),
+    };
+    tickets.current = shownTickets;
+    const startTickets = (started: TicketComputation | null) => {
+      shownTickets.computation ??= started;
+      resolveStarted(started);
+    };
     void (async () => {
       try {
         await afterNextFrame(signal);
@@ -76,10 +102,12 @@ export function usePrintJob(backgroundColor: string): PrintJob {
           const shown = { id: printItems[preview.index].id, image, height: image.height, width: image.width };
           setPreviewImages((previews) => [...previews, shown]);
         });
-        tickets.current = started;
+        startTickets(started);
         signal.addEventListener("abort", () => started.close());
         await started.previewsDone;
       } catch (error) {
+        // Resolves only tickets that never started.
+        startTickets(null);
         if (isAbort(error)) return;
         console.error("Could not draw the ticket previews:", error);
       }
@@ -88,7 +116,9 @@ export function usePrintJob(backgroundColor: string): PrintJob {
       // Not cancelled: after quick recomputations the first timer to run clears the flag.
       const timer = setTimeout(() => {
         settleTimers.current.delete(timer);
-        if (drawing.current === null) setIsPreviewLoading(false);
+        if (drawing.current !== null) return;
+        setIsPreviewLoading(false);
+        setPreviewsDrawn(true);
       }, PREVIEW_SETTLE_MS);
       settleTimers.current.add(timer);
     })();
@@ -96,15 +126,19 @@ export function usePrintJob(backgroundColor: string): PrintJob {
   }, [printItems, backgroundColor]);
 
   const [isPrinting, setIsPrinting] = useState(false);
-  const print = useCallback(
-    () =>
-      handlePrint(printItems, lastPrinter, setIsPrinting, () =>
-        tickets.current
-          ? tickets.current.jobBytes()
-          : Promise.reject(new Error("The tickets are not drawn yet")),
-      ),
-    [printItems, lastPrinter],
-  );
+  // The tickets of the choices shown at the press, also when their previews are still to come;
+  // tickets whose computation was given up before it started (other choices came at once) are
+  // drawn on their own.
+  const print = useCallback(() => {
+    const shown = tickets.current;
+    const jobBytes = (started: TicketComputation | null) =>
+      started ? started.jobBytes() : encodeTickets(printItems);
+    // Asked at once of tickets already in the worker, so that a close right after the press
+    // finds their job asked for.
+    return handlePrint(printItems, lastPrinter, setIsPrinting, () =>
+      shown.computation ? shown.computation.jobBytes() : shown.started.then(jobBytes),
+    );
+  }, [printItems, lastPrinter]);
 
   return {
     previewImages,
@@ -113,5 +147,6 @@ export function usePrintJob(backgroundColor: string): PrintJob {
     isPrinting,
     totalLineCount,
     previewImageCount: previewImages.length,
+    canPrint: !isPrinting && printItems.length > 0 && previewsDrawn,
   };
 }

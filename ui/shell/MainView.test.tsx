@@ -168,6 +168,17 @@ describe("the interface's views at start", () => {
     );
   });
 
+  it("tells of a paste that left lines out under its own title", async () => {
+    installFakeHost();
+    renderMainView();
+    await act(settle);
+    const reason = '1 line is not a check-list line ("- [ ] text") and was left out.';
+    act(() => runInAction(() => (store.ui.pasteRefusal = { reason, partly: true })));
+    expect(screen.queryAllByRole("status").map((toast) => toast.textContent)).toEqual([
+      "Some of the clipboard text was not pasted" + reason,
+    ]);
+  });
+
   it("tells of each refused paste in a toast", async () => {
     installFakeHost();
     renderMainView();
@@ -211,7 +222,9 @@ describe("what an open tells in the window", () => {
         {
           role: "alert",
           text: expect.stringMatching(
-            "^The document could not be openedCould not open " + path + ": The encoded value",
+            "^The document could not be openedCould not open " +
+              path +
+              ': This is not a document: record 1, field "id": ',
           ),
         },
       ],

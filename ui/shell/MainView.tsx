@@ -1,17 +1,19 @@
 import { observer } from "mobx-react-lite";
 import { useEffect, useRef } from "react";
 import { useKeyboardBindings } from "../core/input/keyboard-bindings";
-import { useContextMenuOpener } from "../core/input/useContextMenuOpener";
-import { useDuplicateModifierPoll } from "../core/input/useDuplicateModifierPoll";
-import { useMouseDownHandler } from "../core/input/useMouseDownHandler";
-import { useMouseMoveHandler } from "../core/input/useMouseMoveHandler";
-import { useMouseUpHandler } from "../core/input/useMouseUpHandler";
+import { useContextMenuOpener } from "../core/input/use-context-menu-opener";
+import { useDuplicateModifierPoll } from "../core/input/use-duplicate-modifier-poll";
+import { useMouseDownHandler } from "../core/input/use-mouse-down-handler";
+import { useMouseMoveHandler } from "../core/input/use-mouse-move-handler";
+import { useMouseUpHandler } from "../core/input/use-mouse-up-handler";
 import { ColumnsContainer } from "../core/views/ColumnsContainer";
 import { ContextMenu } from "../core/views/ContextMenu";
 import { useRootStore } from "./root-store";
-import { useContainerSize } from "../core/views/useContainerSize";
+import { useContainerSize } from "../core/views/use-container-size";
 import { useDocumentKeyBindings } from "../documents/document-key-bindings";
+import { useEntryKeyBindings } from "../core/input/entry-key-bindings";
 import { FilesDialog } from "../documents/FilesDialog";
+import { ChangedElsewhereNotice } from "../documents/ChangedElsewhereNotice";
 import { PrintDialog } from "../printing/PrintDialog";
 import { useCloseWhenSaved } from "../documents/close-window";
 import { useInputHeldWhileLoading } from "../documents/use-input-while-loading";
@@ -45,6 +47,7 @@ export const MainView = observer(function MainView() {
   useMouseDownHandler();
   useMouseUpHandler();
   useKeyboardBindings();
+  useEntryKeyBindings();
   useDocumentKeyBindings();
   useDuplicateModifierPoll();
   useContextMenuOpener();
@@ -70,6 +73,7 @@ export const MainView = observer(function MainView() {
       )}
       <ContextMenu />
       <FilesDialog />
+      <ChangedElsewhereNotice />
       <PrintDialog />
       <SettingsDialog />
       <ToastViewport>

@@ -83,7 +83,19 @@ describe("the shortcuts overlay", () => {
     "OpenFileWithKeyboard",
   ];
   it.each([
-    ["none", "General Navigation", ["ToggleHelpWithKeyboard"]],
+    [
+      "none",
+      "General Navigation",
+      [
+        "ToggleHelpWithKeyboard",
+        "SelectFirstRowWithKeyboard",
+        "SelectFirstRowWithHome",
+        "SelectLastRowWithKeyboard",
+        "SelectLastRowWithEnd",
+        "CreateFirstItemWithKeyboard",
+        "CreateFirstItemWithEnter",
+      ],
+    ],
     ["selection", "Selection Mode", selection],
     [
       "edition",

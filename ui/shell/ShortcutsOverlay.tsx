@@ -1,6 +1,6 @@
 import { observer } from "mobx-react-lite";
 import { triggerRows, type Trigger } from "../core/commands/trigger-table";
-import { isMacOS, platformKeys } from "../core/input/platformKeys";
+import { isMacOS, platformKeys } from "../core/input/platform-keys";
 import type { InteractionContext } from "../core/state/interaction-state";
 import { ScrollContainer } from "../core/views/ScrollContainer";
 import { ShortcutLabel } from "../core/views/ShortcutLabel";

@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { act } from "@testing-library/react";
 import { runInAction } from "mobx";
-import { isHotkeyPressed } from "../core/input/hotkeysTracker";
+import { isHotkeyPressed } from "../core/input/hotkeys-tracker";
 import { settle } from "../core/testing/store";
 import { startInterface } from "./bootstrap";
 import { rootStore } from "./root-store";

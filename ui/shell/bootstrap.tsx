@@ -2,7 +2,7 @@ import { configure, runInAction } from "mobx";
 import { createRoot } from "react-dom/client";
 import { rootStore } from "./root-store";
 import { HotkeysProvider } from "../core/input/HotkeysProvider";
-import { hotkeysTracker } from "../core/input/hotkeysTracker";
+import { hotkeysTracker } from "../core/input/hotkeys-tracker";
 import { registerFormats } from "../core/model/schemas";
 import { StoreProvider } from "../core/commands/store-context";
 import { App } from "./App";

@@ -74,13 +74,13 @@ describe("settings", () => {
 
   it("keep recent files newest first, without duplicates, at most ten, letter case mattering", async () => {
     const { configuration } = createStore();
-    for (let n = 1; n <= 11; n++) await configuration.addRecentFile(`C:\\lists\\${n}.tvl`);
-    await configuration.addRecentFile("C:\\lists\\5.tvl");
-    await configuration.addRecentFile("C:\\LISTS\\5.tvl");
+    for (let n = 1; n <= 11; n++) await configuration.addRecentFile(`/home/me/lists/${n}.tvl`);
+    await configuration.addRecentFile("/home/me/lists/5.tvl");
+    await configuration.addRecentFile("/home/me/LISTS/5.tvl");
     expect(configuration.recentFiles).toEqual([
-      "C:\\LISTS\\5.tvl",
-      "C:\\lists\\5.tvl",
-      ...[11, 10, 9, 8, 7, 6, 4, 3].map((n) => `C:\\lists\\${n}.tvl`),
+      "/home/me/LISTS/5.tvl",
+      "/home/me/lists/5.tvl",
+      ...[11, 10, 9, 8, 7, 6, 4, 3].map((n) => `/home/me/lists/${n}.tvl`),
     ]);
     const before = configuration.recentFiles;
     await configuration.clearRecentFiles();
@@ -94,11 +94,11 @@ describe("settings", () => {
     await configuration.addRecentFile("/home/me/a.tvl");
     for (const path of ["plan.tvl", "docs/plan.tvl", "./plan.tvl", "C:plan.tvl"])
       await configuration.addRecentFile(path);
-    await configuration.addRecentFile("C:\\lists\\b.tvl");
+    await configuration.addRecentFile("/home/me/lists/b.tvl");
     await configuration.addRecentFile("\\\\server\\share\\c.tvl");
     expect(configuration.recentFiles).toEqual([
       "\\\\server\\share\\c.tvl",
-      "C:\\lists\\b.tvl",
+      "/home/me/lists/b.tvl",
       "/home/me/a.tvl",
     ]);
     expect(warn.mock.calls).toEqual(

@@ -1,4 +1,5 @@
 import { reaction } from "mobx";
+import { changedElsewhere } from "../documents/save-current-file";
 import { useEffect } from "react";
 import { useRootStore, type RootStore } from "./root-store";
 import { type Toaster, type ToastOptions, useToaster } from "./toasts";
@@ -6,7 +7,8 @@ import { type Toaster, type ToastOptions, useToaster } from "./toasts";
 /** The lasting toast for the open document's failed save, or none. */
 function saveProblem(store: RootStore): ToastOptions | null {
   const { currentFile, saveError } = store.file;
-  if (currentFile === null || saveError === null) return null;
+  // Another program's change has a notice of its own, which offers the choice.
+  if (currentFile === null || saveError === null || changedElsewhere(store)) return null;
   return {
     title: "The document is not saved",
     description: "Could not save " + currentFile + ": " + saveError,
@@ -48,7 +50,10 @@ function replacedBytesNotice(store: RootStore): ToastOptions | null {
 function pasteProblem(store: RootStore): ToastOptions | null {
   const refusal = store.ui.pasteRefusal;
   if (refusal === null) return null;
-  return { title: "The clipboard text was not pasted", description: refusal.reason, kind: "warning" };
+  const title = refusal.partly
+    ? "Some of the clipboard text was not pasted"
+    : "The clipboard text was not pasted";
+  return { title, description: refusal.reason, kind: "warning" };
 }
 
 // Keeps at most one toast for what `read` answers: each new answer replaces the toast, and none

@@ -3,9 +3,10 @@
 import type { Command } from "../core/commands/command";
 import { coreActions } from "../core/commands/trigger-actions";
 import { triggerRows, type KeyboardTrigger } from "../core/commands/trigger-table";
+import { entryKeyBindings } from "../core/input/entry-key-bindings";
 import { keyboardBindings } from "../core/input/keyboard-bindings";
 import type { InteractionContext } from "../core/state/interaction-state";
-import { columnMenuRows, itemMenuRows } from "../core/views/ContextMenu";
+import { columnMenuRows, itemMenuRows } from "../core/views/context-menu-rows";
 import { documentActions } from "../documents/document-actions";
 import { documentKeyBindings } from "../documents/document-key-bindings";
 import { createStore } from "../core/testing/store";
@@ -23,10 +24,11 @@ const platforms = [
 // The same key whatever order its modifiers are written in.
 const normalised = (keys: string) => keys.split("+").sort().join("+");
 
-/** The rows the key bindings listen to: the core's and the documents'. */
+/** The rows the key bindings listen to: the core's, the entry keys and the documents'. */
 const boundRows = new Set(
   [
     ...keyboardBindings({ executeCommand: () => {} }, "linux"),
+    ...entryKeyBindings({ executeCommand: () => {} }, "linux"),
     ...documentKeyBindings(createStore().commands, "linux"),
   ].map(({ row }) => row.name),
 );

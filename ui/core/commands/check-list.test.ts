@@ -1,5 +1,5 @@
 import { addItems, createStore, testId } from "../testing/store";
-import { checkListText, parseCheckList, type ParsedItem } from "./check-list";
+import { checkListText, leftOutNotice, parseCheckList, type ParsedItem } from "./check-list";
 import { commandMap } from "./trigger-table";
 
 const [a, a1, a1x, a2, b, c, t] = ["a", "d", "e", "f", "b", "c", "t"].map((letter) => testId(letter));
@@ -95,14 +95,32 @@ describe("parseCheckList", () => {
     ["no check-list line", "just some notes\n\n", []],
     ["the empty text", "", []],
   ])("reads %s", (_, text, expected) => {
-    expect(outline(parseCheckList(text))).toEqual(expected);
+    expect(outline(parseCheckList(text).items)).toEqual(expected);
+  });
+
+  it.each([
+    ["plain lines", "Milk\nEggs\nBread", 3],
+    ["other list marks among check-list lines", "- item\n* item\n- [ ] kept\n1. item", 3],
+    ["blank lines, which count for nothing", "\n   \n- [ ] a\r\n\r\n", 0],
+    ["marks with no blank before the text", "- [ ]b\n- [x]\tb", 2],
+    ["only check-list lines", "- [ ] a\n  - [x] b", 0],
+  ])("counts the lines left out of %s", (_, text, leftOut) => {
+    expect(parseCheckList(text).leftOut).toBe(leftOut);
+  });
+
+  it.each([
+    [1, '1 line is not a check-list line ("- [ ] text") and was left out.'],
+    [3, '3 lines are not check-list lines ("- [ ] text") and were left out.'],
+    [12000, '12,000 lines are not check-list lines ("- [ ] text") and were left out.'],
+  ])("words %d lines left out", (count, notice) => {
+    expect(leftOutNotice(count)).toBe(notice);
   });
 
   it("gives back the tree it was written from, empty-text items included", () => {
     const store = fixture();
     const items = [a, b, c].map((id) => store.pool.getItemById(id)!);
     // "line two" is not a check-list line.
-    expect(outline(parseCheckList(checkListText(items, store)))).toEqual([
+    expect(outline(parseCheckList(checkListText(items, store)).items)).toEqual([
       '[x] "Groceries"',
       '  [ ] "Fruit"',
       '    [x] "Apples"',
@@ -122,7 +140,7 @@ describe("parseCheckList", () => {
       { id: under, parent_id: empty, position: "a0", text: "Cake", finished: true },
       { id: after, parent_id: folder, position: "a1", text: "Bread" },
     );
-    expect(outline(parseCheckList(checkListText([store.pool.getItemById(folder)!], store)))).toEqual([
+    expect(outline(parseCheckList(checkListText([store.pool.getItemById(folder)!], store)).items)).toEqual([
       '[ ] "Groceries"',
       '  [ ] ""',
       '    [x] "Cake"',

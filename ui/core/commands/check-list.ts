@@ -38,20 +38,37 @@ export function checkListText(items: readonly Item[], store: PoolHolder): string
 // as the writer writes one.
 const CHECK_LIST_LINE = /^(\s*)- \[(x| )\](?: (.*)|[^\S\r\n\u2028\u2029]*)$/i;
 
-/** The top-level items of any text; lines that are not check-list lines are skipped. */
-export function parseCheckList(text: string): ParsedItem[] {
+/** What a text reads as: its top-level items, and how many non-blank lines were no check-list line. */
+export interface ReadCheckList {
+  readonly items: ParsedItem[];
+  readonly leftOut: number;
+}
+
+/** The top-level items of any text; lines that are not check-list lines are skipped and counted. */
+export function parseCheckList(text: string): ReadCheckList {
   const lines: ParsedLine[] = [];
+  let leftOut = 0;
   // Windows programs end clipboard lines with CR LF; the CR is part of the line end.
   for (const line of text.split(/\r?\n/)) {
     if (line.trim() === "") continue;
     const match = CHECK_LIST_LINE.exec(line);
-    if (match === null) continue;
+    if (match === null) {
+      leftOut++;
+      continue;
+    }
     lines.push({
       depth: match[1].length / 2,
       item: { text: (match[3] ?? "").trim(), finished: match[2] !== " ", children: [] },
     });
   }
-  return nestParsedLines(lines);
+  return { items: nestParsedLines(lines), leftOut };
+}
+
+/** The notice for lines a paste left out, in the singular for one. */
+export function leftOutNotice(leftOut: number): string {
+  return leftOut === 1
+    ? '1 line is not a check-list line ("- [ ] text") and was left out.'
+    : leftOut.toLocaleString("en") + ' lines are not check-list lines ("- [ ] text") and were left out.';
 }
 
 /** Nests lines by depth: a line becomes a child of the nearest shallower line above it. */

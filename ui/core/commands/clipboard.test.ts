@@ -405,6 +405,35 @@ describe("PasteCommand", () => {
     );
   });
 
+  it.each([
+    [
+      "plain lines",
+      "Milk\nEggs\nBread",
+      0,
+      { reason: '3 lines are not check-list lines ("- [ ] text") and were left out.', partly: false },
+    ],
+    [
+      "one plain line among check-list lines",
+      "- [ ] Milk\nEggs\n- [x] Bread",
+      2,
+      { reason: '1 line is not a check-list line ("- [ ] text") and was left out.', partly: true },
+    ],
+    ["check-list lines and blank ones", "- [ ] Milk\n\n- [ ] Eggs\n", 2, null],
+  ])(
+    "says what a paste of %s left out; the file stays as it was when nothing is taken",
+    async (_, text, taken, notice) => {
+      const store = fixture();
+      const host = clipboardHost({ read: async () => text });
+      consoleErrors();
+      arrange(store, { selection: ["C"] });
+      await run(store, paste());
+      expect(store.pool.items.length).toBe(6 + taken);
+      expect(store.transactions.undoStack).toHaveLength(taken > 0 ? 1 : 0);
+      expect(host.saves).toHaveLength(taken > 0 ? 1 : 0);
+      expect(store.ui.pasteRefusal).toEqual(notice);
+    },
+  );
+
   it("logs a failed read and inserts nothing", async () => {
     const store = fixture();
     clipboardHost({ read: () => Promise.reject("no access") });

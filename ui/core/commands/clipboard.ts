@@ -6,7 +6,7 @@ import type { Item, ItemData } from "../model/item";
 import { toWellFormedText } from "../model/well-formed-text";
 import type { Column, ColumnItem } from "../state/columns";
 import { anchorColumn, anchorOf, contextIsOneOf, selectAndOpen, selectedItemsByPosition } from "./anchor";
-import { checkListText, parseCheckList, type ParsedItem } from "./check-list";
+import { checkListText, leftOutNotice, parseCheckList, type ParsedItem } from "./check-list";
 import { freshKeys, placeAfterLastOf, placeAtColumnEnd, type KeyPlace } from "./column-keys";
 import { AsyncCommand, type CommandParams } from "./command";
 import type { CoreStore } from "./core-store";
@@ -165,7 +165,11 @@ export class PasteCommand extends AsyncCommand<PasteParams> {
       // their keys and ids) are a task each.
       const long = lines > recordsPerSlice;
       if (long) await nextTask();
-      const parsed = parseCheckList(text);
+      const { items: parsed, leftOut } = parseCheckList(text);
+      if (leftOut > 0)
+        runInAction(
+          () => (store.ui.pasteRefusal = { reason: leftOutNotice(leftOut), partly: parsed.length > 0 }),
+        );
       if (parsed.length === 0 || context === undefined) return;
       if (long) await nextTask();
       const place = runInAction(() => this.placeToPaste(context, selection));

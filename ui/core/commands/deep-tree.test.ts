@@ -85,7 +85,7 @@ it("writes, copies and plans the duplicate of the whole depth", { timeout: 60_00
   const lines = clipboard.split("\n");
   expect(lines).toHaveLength(depth);
   expect(lines[depth - 1]).toBe("  ".repeat(depth - 1) + "- [ ] level " + (depth - 1));
-  expect(parseCheckList(clipboard)[0].text).toBe("level 0");
+  expect(parseCheckList(clipboard).items[0].text).toBe("level 0");
 
   const copies: ItemData[] = [];
   planCopy(store.pool, store.pool.getItemById(levelId(0))!, "root", "a1", "kept", copies);

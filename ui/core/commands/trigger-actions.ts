@@ -12,6 +12,7 @@ import { DeleteCommand } from "./deletion";
 import { CancelDragCommand } from "./drag-drop";
 import { DuplicateSelectionCommand } from "./duplication";
 import { EnterEditCommand } from "./editing";
+import { CreateFirstItemCommand, SelectRootRowCommand } from "./entry";
 import { ToggleFinishedCommand } from "./finishing";
 import { ToggleHelpCommand } from "./help";
 import { RedoCommand, UndoCommand } from "./history";
@@ -63,6 +64,13 @@ export const coreActions = {
   OpenPrintDialogWithKeyboard: (params: OpenPrintDialogParams = {}) =>
     new OpenPrintDialogCommand(rows.OpenPrintDialogWithKeyboard, params),
   ToggleHelpWithKeyboard: () => new ToggleHelpCommand(rows.ToggleHelpWithKeyboard),
+  SelectFirstRowWithKeyboard: () =>
+    new SelectRootRowCommand(rows.SelectFirstRowWithKeyboard, { edge: "first" }),
+  SelectFirstRowWithHome: () => new SelectRootRowCommand(rows.SelectFirstRowWithHome, { edge: "first" }),
+  SelectLastRowWithKeyboard: () => new SelectRootRowCommand(rows.SelectLastRowWithKeyboard, { edge: "last" }),
+  SelectLastRowWithEnd: () => new SelectRootRowCommand(rows.SelectLastRowWithEnd, { edge: "last" }),
+  CreateFirstItemWithKeyboard: () => new CreateFirstItemCommand(rows.CreateFirstItemWithKeyboard),
+  CreateFirstItemWithEnter: () => new CreateFirstItemCommand(rows.CreateFirstItemWithEnter),
   EnterEditWithKeyboard: () =>
     new EnterEditCommand(rows.EnterEditWithKeyboard, { trigger: "ENTER_SELECTED_ITEM" }),
   // F2 builds the same command as Enter, under Enter's row.

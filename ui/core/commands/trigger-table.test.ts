@@ -34,7 +34,7 @@ describe("the trigger table", () => {
 
   it("leaves only the last six rows out of the documentation", () => {
     const documented = rows.map((row) => row.showInDocumentation);
-    expect(documented).toEqual([...Array<boolean>(58).fill(true), ...Array<boolean>(6).fill(false)]);
+    expect(documented).toEqual([...Array<boolean>(65).fill(true), ...Array<boolean>(6).fill(false)]);
   });
 
   it("names a mouse modifier in three rows only, Control becoming Command on macOS", () => {
@@ -50,16 +50,16 @@ describe("the trigger table", () => {
     ]);
   });
 
-  it("holds 64 distinct rows, listed in table order", () => {
-    expect(rows).toHaveLength(64);
-    expect(new Set(rows.map((row) => row.name)).size).toBe(64);
+  it("holds 71 distinct rows, listed in table order", () => {
+    expect(rows).toHaveLength(71);
+    expect(new Set(rows.map((row) => row.name)).size).toBe(71);
     expect(rows).toEqual([...triggerRows]);
     expect(Object.isFrozen(commandMap) && rows.every(Object.isFrozen)).toBe(true);
   });
 
   it.each([
-    ["type", { Keyboard: 37, Mouse: 23, Automatic: 4 }],
-    ["context", { selection: 47, edition: 8, drag: 4, none: 5 }],
+    ["type", { Keyboard: 43, Mouse: 24, Automatic: 4 }],
+    ["context", { selection: 48, edition: 8, drag: 4, none: 11 }],
   ] as const)("counts rows per %s", (field, counts) => {
     const found: Record<string, number> = {};
     for (const row of rows) found[row[field]] = (found[row[field]] ?? 0) + 1;
@@ -85,7 +85,19 @@ describe("the trigger table", () => {
   });
 
   it.each([
-    ["none", ["ToggleHelpWithKeyboard"], 1],
+    [
+      "none",
+      [
+        "ToggleHelpWithKeyboard",
+        "SelectFirstRowWithKeyboard",
+        "SelectFirstRowWithHome",
+        "SelectLastRowWithKeyboard",
+        "SelectLastRowWithEnd",
+        "CreateFirstItemWithKeyboard",
+        "CreateFirstItemWithEnter",
+      ],
+      7,
+    ],
     [
       "edition",
       [

@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { cleanup, render, renderHook } from "@testing-library/react";
 import type { Hotkeys } from "./hotkeys";
-import type { HotkeyOptions } from "./hotkeyRegistry";
+import type { HotkeyOptions } from "./hotkey-registry";
 import { HotkeysProvider, useHotkey, useHotkeysContext } from "./HotkeysProvider";
 
 afterEach(cleanup);

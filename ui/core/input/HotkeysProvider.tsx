@@ -3,7 +3,7 @@
 import { createContext, useContext, useEffect, useMemo, useState, type ReactNode } from "react";
 import type { InteractionContext } from "../state/interaction-state";
 import type { Hotkeys } from "./hotkeys";
-import { HotkeyRegistry, type HotkeyCallback, type HotkeyOptions } from "./hotkeyRegistry";
+import { HotkeyRegistry, type HotkeyCallback, type HotkeyOptions } from "./hotkey-registry";
 
 export interface HotkeysContextValue {
   registerHotkey(keys: Hotkeys, callback: HotkeyCallback, options?: HotkeyOptions): () => void;

@@ -20,7 +20,7 @@ async function loadUnder(platform: string) {
   bridge.setHostTransport(transport);
   const [bindings, registry, triggers, fixtures, tree, storeContext, provider, root] = await Promise.all([
     import("./keyboard-bindings"),
-    import("./hotkeyRegistry"),
+    import("./hotkey-registry"),
     import("../commands/trigger-table"),
     import("../testing/store"),
     import("../testing/tree"),
@@ -69,7 +69,7 @@ const clipboard: Situation[] = ["selection", "contextmenu"];
 // Every bound row, in registration order.
 // prettier-ignore
 const bound: [string, BindingExpectation][] = [
-  ["SelectAllWithKeyboard", { command: "SelectAllCommand", trigger: "SelectAllWithKeyboard", cancelsDefault: false, whileEditing: false, runsIn: keys }],
+  ["SelectAllWithKeyboard", { command: "SelectAllCommand", trigger: "SelectAllWithKeyboard", cancelsDefault: true, whileEditing: false, runsIn: keys }],
   ["UndoWithKeyboard", { command: "UndoCommand", trigger: "UndoWithKeyboard", cancelsDefault: true, whileEditing: false, runsIn: always }],
   ["RedoWithKeyboard", { command: "RedoCommand", trigger: "RedoWithKeyboard", cancelsDefault: true, whileEditing: false, runsIn: always }],
   ["SelectFirstWithKeyboard", { command: "SelectFirstCommand", trigger: "SelectFirstWithKeyboard", cancelsDefault: false, whileEditing: false, runsIn: keys }],
@@ -100,7 +100,7 @@ const bound: [string, BindingExpectation][] = [
 ];
 
 // The keyboard rows without a binding of the core, and the binding their keys reach instead, if
-// any (the documents bind the file keys).
+// any (the documents bind the file keys, the entry keys have bindings of their own).
 const unbound: [string, string | null][] = [
   ["ChangeTextWithKeyboard", null],
   ["CreateItemFromEditWithKeyboard", "EnterEditWithKeyboard"],
@@ -108,6 +108,12 @@ const unbound: [string, string | null][] = [
   ["ExitEditWithKeyboard", "CancelDragWithEsc"],
   ["ChangeEditCaretUpWithKeyboard", "NavigateUpWithKeyboard"],
   ["ChangeEditCaretDownWithKeyboard", "NavigateDownWithKeyboard"],
+  ["SelectFirstRowWithKeyboard", "NavigateDownWithKeyboard"],
+  ["SelectFirstRowWithHome", "SelectFirstWithKeyboard"],
+  ["SelectLastRowWithKeyboard", "NavigateUpWithKeyboard"],
+  ["SelectLastRowWithEnd", "SelectLastWithKeyboard"],
+  ["CreateFirstItemWithKeyboard", "CreateItemWithKeyboard"],
+  ["CreateFirstItemWithEnter", "EnterEditWithKeyboard"],
   ["CloseCurrentFileWithKeyboard", null],
   ["NewFileWithKeyboard", null],
   ["OpenFileWithKeyboard", null],

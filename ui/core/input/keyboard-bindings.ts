@@ -11,10 +11,10 @@ import {
 } from "../commands/trigger-table";
 import type { Command } from "../commands/command";
 import { useStore } from "../commands/store-context";
-import type { HotkeyCallback, HotkeyOptions } from "./hotkeyRegistry";
+import type { HotkeyCallback, HotkeyOptions } from "./hotkey-registry";
 import { useHotkeysContext } from "./HotkeysProvider";
 import { checkDistinctKeys, checkedHotkey, type KeyCandidate } from "./key-resolver";
-import { platformKeys } from "./platformKeys";
+import { platformKeys } from "./platform-keys";
 
 export type KeyboardRowName = {
   [Name in TriggerName]: CommandMap[Name] extends KeyboardTrigger ? Name : never;
@@ -27,7 +27,7 @@ export type KeyboardRowName = {
 // Ctrl+W, Ctrl+N and Ctrl+O are bound by the documents (their commands live there).
 // prettier-ignore
 const bindingTable = [
-  ["SelectAllWithKeyboard",           false, false],
+  ["SelectAllWithKeyboard",           true,  false],
   ["UndoWithKeyboard",                true,  false],
   ["RedoWithKeyboard",                true,  false],
   ["SelectFirstWithKeyboard",         false, false],

@@ -172,7 +172,7 @@ describe("the document text after the next save", () => {
   });
 });
 
-const schemaFailure = "The encoded value does not match the expected schema: ";
+const notADocument = "This is not a document: ";
 
 describe("dates in a document", () => {
   it("reads every text of the written form as the engine's date parser does", () => {
@@ -195,7 +195,7 @@ describe("dates in a document", () => {
         const parsed = new Date(createdAt);
         const document = JSON.stringify([{ id: a, parent_id: "root", position: "a0", createdAt }]);
         if (isDocumentDate(parsed)) expect(readDocumentText(document)[0].createdAt).toEqual(parsed);
-        else expect(() => readDocumentText(document)).toThrow(schemaFailure);
+        else expect(() => readDocumentText(document)).toThrow(notADocument + 'record 1, field "createdAt": ');
       }),
       { numRuns: 2000 },
     );
@@ -205,30 +205,32 @@ describe("dates in a document", () => {
 // Texts that are no document, and the error that refuses them.
 const refusedTexts: [string, string, string | RegExp][] = [
   ["a 0-byte file", "", "Unexpected end of JSON input"],
-  ["text that is not JSON", "not a list", /^Unexpected token n in JSON at position 0$/],
+  ["text that is not JSON", "not a list", notADocument + "expected a list at the top"],
   ["a document cut short", `[{${minimal(a)}`, "Unexpected end of JSON input"],
   ["text after the document", "[] []", /^Unexpected token \[ in JSON at position 3$/],
-  ["an object instead of a list", `{${minimal(a)}}`, schemaFailure + '[{"path":"","value":{'],
-  ["an element that is no record", "[1]", schemaFailure + '[{"path":"/0","value":1,'],
-  ["text null", `[{${minimal(a)},"text":null}]`, schemaFailure + '[{"path":"/0/text","value":null,'],
-  ["finished as a text", `[{${minimal(a)},"finished":"true"}]`, '[{"path":"/0/finished","value":"true",'],
-  ["an id of 23 characters", `[{${minimal(a.slice(1))}}]`, `[{"path":"/0/id","value":"${a.slice(1)}",`],
-  ["an id with a capital letter", `[{${minimal("A" + a.slice(1))}}]`, '[{"path":"/0/id","value":"Aaaa'],
-  ["an unknown parent word", `[{${minimal(a, "Root")}}]`, '[{"path":"/0/parent_id","value":"Root",'],
-  ["a record without position", `[{"id":"${a}","parent_id":"root"}]`, '[{"path":"/0/position",'],
+  ["an object instead of a list", `{${minimal(a)}}`, notADocument + "expected a list at the top"],
+  ["a text after blanks", ' \n\t"[]"', notADocument + "expected a list at the top"],
+  ["an element that is no record", "[1]", notADocument + "record 1: Expected object"],
+  ["text null", `[{${minimal(a)},"text":null}]`, notADocument + 'record 1, field "text": Expected string'],
   [
-    "a date text that is no date",
-    `[{${minimal(a)},"createdAt":"nope"}]`,
-    '[{"path":"/0/createdAt","value":"nope",',
+    "finished as a text",
+    `[{${minimal(a)},"finished":"true"}]`,
+    'record 1, field "finished": Expected boolean',
   ],
-  ["an impossible date", `[{${minimal(a)},"createdAt":"2025-13-01"}]`, '"value":"2025-13-01",'],
+  ["an id of 23 characters", `[{${minimal(a.slice(1))}}]`, 'record 1, field "id": '],
+  ["an id with a capital letter", `[{${minimal("A" + a.slice(1))}}]`, 'record 1, field "id": '],
+  ["an unknown parent word", `[{${minimal(a, "Root")}}]`, 'record 1, field "parent_id": '],
+  ["a record without position", `[{"id":"${a}","parent_id":"root"}]`, 'record 1, field "position": '],
+  ["a date text that is no date", `[{${minimal(a)},"createdAt":"nope"}]`, 'record 1, field "createdAt": '],
+  ["an impossible date", `[{${minimal(a)},"createdAt":"2025-13-01"}]`, 'record 1, field "createdAt": '],
+  ["a date past the last instant", `[{${minimal(a)},"updatedAt":8640000000000001}]`, 'field "updatedAt": '],
+  ["a date that is a boolean", `[{${minimal(a)},"trashedAt":true}]`, 'record 1, field "trashedAt": '],
+  ["a date that is a sentence", `[{${minimal(a)},"trashedAt":"Task 12"}]`, 'record 1, field "trashedAt": '],
   [
-    "a date past the last instant",
-    `[{${minimal(a)},"updatedAt":8640000000000001}]`,
-    '"value":8640000000000001,',
+    "the third record broken, the fourth too",
+    `[{${minimal(a)}},{${minimal(b)}},{${minimal(c)},"text":7},{"id":1}]`,
+    notADocument + 'record 3, field "text": Expected string',
   ],
-  ["a date that is a boolean", `[{${minimal(a)},"trashedAt":true}]`, '[{"path":"/0/trashedAt","value":true,'],
-  ["a date that is a sentence", `[{${minimal(a)},"trashedAt":"Task 12"}]`, '"value":"Task 12",'],
   [
     "two items with one id",
     `[{${minimal(a)}},{${minimal(b)}},{${minimal(a, b)}}]`,
@@ -462,5 +464,66 @@ describe("a document loaded while it is read", () => {
     expect(expected).not.toBe("");
     for (const pieceLength of pieceLengths)
       expect(() => poolReadInPieces(text, pieceLength), `pieces of ${pieceLength}`).toThrow(expected);
+  });
+});
+
+describe("a file that is not a document", () => {
+  const secret = "Buy a ring for Alex";
+  const record = (n: number, text = secret) => ({
+    id: testId("r", n),
+    parent_id: "root",
+    position: "a0",
+    text,
+  });
+  const manyRecords = (count: number) => Array.from({ length: count }, (_, n) => record(n));
+
+  // Each is another program's file: the reason names the place, never what the file holds.
+  const foreign: [string, string, string][] = [
+    [
+      "an object of 20,000 items",
+      JSON.stringify({ version: 2, items: manyRecords(20000) }),
+      "This is not a document: expected a list at the top",
+    ],
+    [
+      "a list of 20,000 items whose ids are all another program's",
+      JSON.stringify(manyRecords(20000).map((one, n) => ({ ...one, id: "item-" + n }))),
+      'This is not a document: record 1, field "id": ',
+    ],
+    [
+      "a list of 20,000 items, the last broken",
+      JSON.stringify([...manyRecords(19999), { ...record(19999), finished: secret }]),
+      'This is not a document: record 20,000, field "finished": Expected boolean',
+    ],
+    [
+      "a list of texts",
+      JSON.stringify(manyRecords(3000).map((one) => one.text)),
+      "This is not a document: record 1: Expected object",
+    ],
+  ];
+
+  it.each(foreign)("refuses %s with a short reason that holds none of its text", (_, text, reason) => {
+    let message = "";
+    try {
+      readDocumentText(text);
+    } catch (error) {
+      message = (error as Error).message;
+    }
+    expect(message.startsWith(reason)).toBe(true);
+    expect(message.length).toBeLessThan(200);
+    expect(message).not.toContain(secret);
+    // Read in pieces, the same reason.
+    for (const pieceLength of [1 << 15, 1 << 18])
+      expect(() => poolReadInPieces(text, pieceLength)).toThrow(message);
+  });
+
+  it.each([
+    ["an object", '{"items":[' + JSON.stringify(record(0)) + ","],
+    ["random bytes read as text", "\ufffd\u0007Z\ufffd\u00e9\u0000\ufffd" + "x".repeat(1000)],
+    ["a text that begins with a byte order mark and blanks", '\ufeff \r\n "' + secret],
+  ])("refuses %s at its first piece, before the rest comes", (_, first) => {
+    const reader = new DocumentTextReader(() => {
+      throw new Error("no records");
+    });
+    expect(() => reader.add(first)).toThrow(new Error("This is not a document: expected a list at the top"));
   });
 });

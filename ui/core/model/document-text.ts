@@ -12,15 +12,20 @@ export function documentText(records: readonly ItemRecord[]): string {
   return writeJson(records);
 }
 
-/** The records of a document text, every key in its place; fails when the text is no valid document. */
+/**
+ * The records of a document text, every key in its place; fails when the text is no valid
+ * document, with a reason that names the place (the record's number and its field), never what
+ * the text holds there: a file that is another program's may hold anything.
+ */
 export function readDocumentText(text: string): ItemData[] {
   // A byte order mark is no part of the document.
-  const records = parseDocumentJson(text.charCodeAt(0) === 0xfeff ? text.slice(1) : text);
-  if (Array.isArray(records)) for (const record of records) readDates(record);
-  if (!documentChecker.check(records)) {
-    const errors = documentChecker.errors(records);
-    throw new Error("The encoded value does not match the expected schema: " + JSON.stringify(errors));
-  }
+  const body = text.charCodeAt(0) === 0xfeff ? text.slice(1) : text;
+  if (!opensList(body)) throw notAList();
+  const records = parseDocumentJson(body);
+  if (!Array.isArray(records)) throw notAList();
+  for (const record of records) readDates(record);
+  const failure = documentChecker.firstFailure(records);
+  if (failure !== undefined) throw new Error(recordFailure(failure.path, failure.message));
   checkLinks(
     records.map((record) => record.id),
     records.map((record) => record.parent_id),
@@ -130,10 +135,8 @@ export class DocumentTextReader {
     let at = text.charCodeAt(0) === 0xfeff ? 1 : 0;
     while (at < text.length && isBlank(text.charCodeAt(at))) at++;
     if (at === text.length) return false;
-    if (text.charCodeAt(at) !== 0x5b) {
-      this.readWhole();
-      return false;
-    }
+    // Nothing but a list is a document: the rest of such a text is not waited for.
+    if (text.charCodeAt(at) !== 0x5b) throw notAList();
     this.opened = true;
     this.keepRun(text.slice(at + 1));
     return true;
@@ -187,6 +190,25 @@ export class DocumentTextReader {
     else this.onRecords(records as ItemRecord[]);
     return true;
   }
+}
+
+/** Whether the text, past its blanks, begins a list; text that does not is refused unread. */
+function opensList(text: string): boolean {
+  let at = 0;
+  while (at < text.length && isBlank(text.charCodeAt(at))) at++;
+  return at === text.length || text.charCodeAt(at) === 0x5b;
+}
+
+function notAList(): Error {
+  return new Error("This is not a document: expected a list at the top");
+}
+
+/** The reason a record breaks the rules, from the failure's place ("/3/text") and kind. */
+function recordFailure(path: string, message: string): string {
+  const [, index, ...field] = path.split("/");
+  const record = "record " + (Number(index) + 1).toLocaleString("en");
+  const place = field.length === 0 ? record : record + ", field " + JSON.stringify(field.join("/"));
+  return "This is not a document: " + place + ": " + message;
 }
 
 /** JSON's blanks: space, tab, line feed, carriage return. */

@@ -21,4 +21,6 @@ export interface RemoveOperation {
   readonly type: "remove";
   readonly itemId: string;
   readonly itemData: ItemRecord;
+  /** The rank it held, so that taking the removal back puts it where it was in the document. */
+  readonly rank?: number;
 }

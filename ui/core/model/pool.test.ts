@@ -87,9 +87,13 @@ describe("a document through the pool", () => {
 
   it.each([
     ["text that is not JSON", "[{", SyntaxError],
-    ["a record without position", JSON.stringify([{ id: a, parent_id: "root" }]), /^The encoded value/],
-    ["a date that is no date", JSON.stringify([full(a, { createdAt: "nope" })]), /^The encoded value/],
-    ["a document that is no list", "{}", /^The encoded value/],
+    [
+      "a record without position",
+      JSON.stringify([{ id: a, parent_id: "root" }]),
+      /^This is not a document: /,
+    ],
+    ["a date that is no date", JSON.stringify([full(a, { createdAt: "nope" })]), /^This is not a document: /],
+    ["a document that is no list", "{}", /^This is not a document: /],
   ])("refuses %s and changes nothing", (_, text, failure) => {
     const store = createStore();
     const [kept] = addItems(store, { id: d });

@@ -7,7 +7,7 @@ import {
   type IArrayDidChange,
   type IObservableArray,
 } from "mobx";
-import { copyRecord, Item, type ItemData, type ItemField } from "./item";
+import { copyRecord, Item, type ItemData, type ItemField, type ItemRecord } from "./item";
 import { ChildKinds, type ChildKindsOf } from "./child-kinds";
 import { KeyedAtoms } from "./keyed-atoms";
 import type { ModelStore } from "./model-store";
@@ -60,12 +60,15 @@ export class Pool {
   );
   /** False only while a load replaces the list. */
   private recordsOperations = true;
+  /** True while `restoreItems` puts items back at the ranks they held. */
+  private restoringRanks = false;
 
   constructor(store: ModelStore) {
     this.store = store;
     makeObservable(this, {
       addItem: action,
       addItems: action,
+      restoreItems: action,
       removeItemById: action,
       removeItemByItem: action,
       removeItemsById: action,
@@ -92,6 +95,48 @@ export class Pool {
     // One splice, however many: spreading a huge list into push would overflow the stack.
     this.items.spliceWithArray(this.items.length, 0, added);
     return added;
+  }
+
+  /**
+   * Puts removed items back as they were recorded, every field and further key as it was, each
+   * at its old rank's place in the list (so the document's order is the one before the removal);
+   * an item without a free rank goes to the end. Records one addition per item, in this order.
+   */
+  restoreItems(removed: readonly { readonly itemData: ItemRecord; readonly rank?: number }[]): Item[] {
+    const taken = new Set<number>();
+    const restored = removed.map(({ itemData, rank }) => {
+      const item = new Item(this.store, itemData);
+      const free =
+        rank !== undefined && rank >= 0 && rank < this.nextRank && !taken.has(rank) && !this.holdsRank(rank);
+      if (free) taken.add(rank);
+      item.poolRank = free ? rank : -1;
+      return item;
+    });
+    const inPlace = restored.filter((item) => item.poolRank >= 0).sort((x, y) => x.poolRank - y.poolRank);
+    const atEnd = restored.filter((item) => item.poolRank < 0);
+    this.recordsOperations = false;
+    this.restoringRanks = true;
+    try {
+      // Runs from the last place, so that the places before each run stay as they are.
+      for (let end = inPlace.length; end > 0;) {
+        const place = this.rankPlace(inPlace[end - 1].poolRank);
+        let start = end - 1;
+        while (start > 0 && this.rankPlace(inPlace[start - 1].poolRank) === place) start--;
+        this.items.spliceWithArray(place, 0, inPlace.slice(start, end));
+        end = start;
+      }
+    } finally {
+      this.restoringRanks = false;
+    }
+    try {
+      if (atEnd.length > 0) this.items.spliceWithArray(this.items.length, 0, atEnd);
+    } finally {
+      this.recordsOperations = true;
+    }
+    this.store.transactions.recordOperations(
+      restored.map((item) => ({ type: "add", itemId: item.id, itemData: item.toPlain() })),
+    );
+    return restored;
   }
 
   removeItemById(id: string): void {
@@ -124,6 +169,7 @@ export class Pool {
       removed.push(item);
     }
     const places = removed.map((item) => this.placeOf(item)).sort((x, y) => x - y);
+    const ranks = removed.map((item) => item.poolRank);
     this.recordsOperations = false;
     try {
       // Runs from the end, so that the places before each run stay as they are.
@@ -137,7 +183,12 @@ export class Pool {
       this.recordsOperations = true;
     }
     this.store.transactions.recordOperations(
-      removed.map((item) => ({ type: "remove", itemId: item.id, itemData: item.toPlain() })),
+      removed.map((item, at) => ({
+        type: "remove",
+        itemId: item.id,
+        itemData: item.toPlain(),
+        rank: ranks[at],
+      })),
     );
     if (missing !== undefined) throw new Error("Item with id " + missing + " not found");
   }
@@ -336,6 +387,22 @@ export class Pool {
     );
   }
 
+  /** Where an item of this rank is, or would go, in the list: ranks ascend in list order. */
+  private rankPlace(rank: number): number {
+    let low = 0;
+    let high = this.items.length;
+    while (low < high) {
+      const middle = (low + high) >>> 1;
+      if (this.items[middle].poolRank < rank) low = middle + 1;
+      else high = middle;
+    }
+    return low;
+  }
+
+  private holdsRank(rank: number): boolean {
+    return this.items[this.rankPlace(rank)]?.poolRank === rank;
+  }
+
   /** A pooled item's place in the list: ranks ascend in list order. */
   private placeOf(item: Item): number {
     let low = 0;
@@ -359,7 +426,14 @@ export class Pool {
   private recordListChange(change: IArrayDidChange<Item>): void {
     const added = change.type === "splice" ? change.added : [change.newValue];
     const removed = change.type === "splice" ? change.removed : [change.oldValue];
+    const removedRanks = removed.map((item) => item.poolRank);
     for (const item of removed) this.unindex(item);
+    if (this.restoringRanks) {
+      // Items put back at their old ranks' places keep those ranks.
+      for (const item of added) this.indexAtRank(item);
+      this.placeInSortedChildren(added);
+      return;
+    }
     // A removal anywhere, or an addition at the end, leaves the other ranks ascending in list order.
     const inOrder =
       added.length === 0 ||
@@ -371,13 +445,18 @@ export class Pool {
     if (!this.recordsOperations) return;
     const operations: Operation[] = [];
     for (const item of added) operations.push({ type: "add", itemId: item.id, itemData: item.toPlain() });
-    for (const item of removed)
-      operations.push({ type: "remove", itemId: item.id, itemData: item.toPlain() });
+    removed.forEach((item, at) =>
+      operations.push({ type: "remove", itemId: item.id, itemData: item.toPlain(), rank: removedRanks[at] }),
+    );
     this.store.transactions.recordOperations(operations);
   }
 
   private index(item: Item): void {
     item.poolRank = this.nextRank++;
+    this.indexAtRank(item);
+  }
+
+  private indexAtRank(item: Item): void {
     this.changedItems.add(item);
     this.addToIdIndex(item);
     this.addToParentIndex(item);

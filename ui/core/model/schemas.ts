@@ -51,9 +51,18 @@ export interface ValidationError {
   readonly message: string;
 }
 
+/** Where a value first fails and why, named by the schema alone: never the value itself. */
+export interface FirstFailure {
+  /** The JSON Pointer of the failing value. */
+  readonly path: string;
+  readonly message: string;
+}
+
 export interface SchemaChecker<S extends TSchema> {
   check(value: unknown): value is StaticDecode<S>;
   errors(value: unknown): ValidationError[];
+  /** The first failure, found without walking past it; none when the value passes. */
+  firstFailure(value: unknown): FirstFailure | undefined;
   /** Converts the dates; throws "The encoded value does not match the expected schema". */
   encode(value: unknown): StaticDecode<S>;
 }
@@ -69,6 +78,10 @@ export function schemaChecker<S extends TSchema>(schema: S): SchemaChecker<S> {
     check: (value): value is StaticDecode<S> => checker().Check(value),
     errors: (value) =>
       [...checker().Errors(value)].map(({ path, value, message }) => ({ path, value, message })),
+    firstFailure: (value) => {
+      const failure = checker().Errors(value).First();
+      return failure && { path: failure.path, message: failure.message };
+    },
     encode: (value) => checker().Encode(value as never) as StaticDecode<S>,
   };
 }

@@ -142,17 +142,16 @@ describe("undo and redo", () => {
     expect([task.parent_id, task.trashed]).toEqual(["trash", true]);
   });
 
-  it("brings removed items back with their ids and keys, freshly stamped, at the end of pool order", () => {
+  it("brings removed items back as they were, every field and key, at their places in pool order", () => {
     const store = createStore();
     addItems(store, { id: a, position: "a0", text: "cut", extra: 1 }, { id: b, position: "a1" });
     const old = store.pool.getItemById(a)!.toPlain();
     edit(store, () => store.pool.removeItemById(a), commandMap.CutWithKeyboard);
     store.transactions.undo();
     const back = store.pool.getItemById(a)!;
-    expect(store.pool.items.map((item) => item.id)).toEqual([b, a]);
-    expect([back.position, back.text, back.toPlain().extra]).toEqual(["a0", "cut", 1]);
-    expect(back.createdAt).not.toBe(old.createdAt);
-    expect(back.createdAt).toEqual(back.updatedAt);
+    expect(store.pool.items.map((item) => item.id)).toEqual([a, b]);
+    expect(back.toPlain()).toEqual(old);
+    expect(back.createdAt).toBe(old.createdAt);
   });
 
   it("restores the selection and path of before the command; redo those of the undo", () => {

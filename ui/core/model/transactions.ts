@@ -294,9 +294,9 @@ export class TransactionManager {
       if (type === "update") this.invert(run[0]);
       else if (type === "add") pool.removeItemsById(run.map((operation) => operation.itemId));
       else
-        pool.addItems(
+        pool.restoreItems(
           run.flatMap((operation) =>
-            operation.type === "remove" && operation.itemData !== undefined ? [operation.itemData] : [],
+            operation.type === "remove" && operation.itemData !== undefined ? [operation] : [],
           ),
         );
       end = start;
@@ -333,7 +333,7 @@ export class TransactionManager {
     } else if (operation.type === "add") {
       pool.removeItemById(operation.itemId);
     } else if (operation.itemData !== undefined) {
-      pool.addItem(operation.itemData);
+      pool.restoreItems([operation]);
     }
   }
 

@@ -95,8 +95,11 @@ export class UiState {
   printDialog: PrintDialogState = { isOpen: false };
   settingsDialog: SettingsDialogState = { isOpen: false };
   showHelp = false;
-  /** Why the latest paste was refused, for the user; a new refusal is a new object. */
-  pasteRefusal: { readonly reason: string } | null = null;
+  /**
+   * Why the latest paste was refused, or took only part of its text (`partly`), for the user; a
+   * new refusal is a new object.
+   */
+  pasteRefusal: { readonly reason: string; readonly partly?: boolean } | null = null;
 
   constructor(store: StateStore) {
     this.store = store;

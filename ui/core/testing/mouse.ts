@@ -5,12 +5,12 @@ import { renderHook } from "@testing-library/react";
 import { createElement, type ReactNode } from "react";
 import type { RootStore } from "../../shell/root-store";
 import { StoreProvider } from "../commands/store-context";
-import { hotkeysTracker } from "../input/hotkeysTracker";
-import { useContextMenuOpener } from "../input/useContextMenuOpener";
-import { useDuplicateModifierPoll } from "../input/useDuplicateModifierPoll";
-import { useMouseDownHandler } from "../input/useMouseDownHandler";
-import { useMouseMoveHandler } from "../input/useMouseMoveHandler";
-import { useMouseUpHandler } from "../input/useMouseUpHandler";
+import { hotkeysTracker } from "../input/hotkeys-tracker";
+import { useContextMenuOpener } from "../input/use-context-menu-opener";
+import { useDuplicateModifierPoll } from "../input/use-duplicate-modifier-poll";
+import { useMouseDownHandler } from "../input/use-mouse-down-handler";
+import { useMouseMoveHandler } from "../input/use-mouse-move-handler";
+import { useMouseUpHandler } from "../input/use-mouse-up-handler";
 import { createStore } from "./store";
 import { arrange, buildTree, idOf, type Arrangement, type TreeSpec } from "./tree";
 

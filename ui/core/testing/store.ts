@@ -11,7 +11,7 @@ registerFormats();
 // As in the program: state changes only inside actions.
 configure({ enforceActions: "always" });
 
-export const documentPath = "C:\\Users\\me\\lists\\home.tvl";
+export const documentPath = "/home/me/Documents/home.tvl";
 
 /** A fresh store; with a document open unless told otherwise, so the context is not "dialog". */
 export function createStore({ open = true }: { open?: boolean } = {}): RootStore {

@@ -9,7 +9,7 @@ import { createStore } from "../testing/store";
 import { arrange, buildTree, idOf, namesOf, pressedRow, type Arrangement } from "../testing/tree";
 import { ColumnsContainer } from "./ColumnsContainer";
 import { StoreProvider } from "../commands/store-context";
-import { useContainerSize } from "./useContainerSize";
+import { useContainerSize } from "./use-container-size";
 
 // A, B (B1, B2 (B2a (B2a1))), C (empty text children are added by tests)
 const tree = { A: {}, B: { B1: {}, B2: { B2a: { B2a1: {} } } }, C: {} };

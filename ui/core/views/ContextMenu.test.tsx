@@ -11,7 +11,8 @@ import { installMouseHandlers } from "../testing/mouse";
 import { renderWithStore } from "../testing/render";
 import { createStore } from "../testing/store";
 import { arrange, buildTree, idOf, namesOf, type Arrangement } from "../testing/tree";
-import { ContextMenu, MENU_WIDTH, popupPlacement, submenuPlacement, SUBMENU_DELAY } from "./ContextMenu";
+import { ContextMenu } from "./ContextMenu";
+import { MENU_WIDTH, popupPlacement, submenuPlacement, SUBMENU_DELAY } from "./context-menu-frame";
 
 // A, B, C at the top level; F (F1, F2); E without children.
 const tree = { A: {}, B: {}, C: {}, F: { F1: {}, F2: {} }, E: {} };

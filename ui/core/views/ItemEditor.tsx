@@ -21,7 +21,7 @@ import { commandMap } from "../commands/trigger-table";
 import { onUiEvent, type UiEvents } from "../commands/ui-events";
 import { editorKeyCandidates } from "../input/keyboard-bindings";
 import { resolveKeyPress } from "../input/key-resolver";
-import { registerPendingTextCommit } from "../input/pendingText";
+import { registerPendingTextCommit } from "../input/pending-text";
 import {
   caretOffsetAtPoint,
   caretOffsets,

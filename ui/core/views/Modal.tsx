@@ -39,7 +39,10 @@ export interface ModalProps {
   children: ReactNode;
 }
 
-/** A modal dialog with a head (icon, title, description, close button); Escape and the backdrop close it. */
+/**
+ * A modal dialog with a head (icon, title, description, close button); Escape and a press outside
+ * its box close it.
+ */
 export function Modal({ open, ...shown }: ModalProps) {
   // A closed dialog sets up nothing: every view renders its dialogs closed as the page starts.
   return open ? <OpenModal {...shown} /> : null;
@@ -52,13 +55,25 @@ function OpenModal({ onClose, icon, title, description, className, children }: O
       if (!next) onClose();
     },
   });
-  const { getFloatingProps } = useInteractions([useDismiss(context), useRole(context, { role: "dialog" })]);
-  const titleId = useId();
-  const descriptionId = useId();
-  const setFloating = refs.setFloating;
   // The box itself takes the focus as the dialog opens, so that no control shows a focus ring
   // before the user moves the focus with Tab (a dialog opened by a key would show it).
   const box = useRef<HTMLDivElement | null>(null);
+  // Only a press outside the box closes the dialog, told by where it is: while a select's list is
+  // open, the list takes pointer events from the rest of the page, and a press on the dialog
+  // itself reaches the page's root.
+  const outsideTheBox = useCallback((event: MouseEvent) => {
+    // A press without a place (none a pointer makes) is told by its target alone.
+    if (box.current === null || typeof event.clientX !== "number") return true;
+    const { left, top, right, bottom } = box.current.getBoundingClientRect();
+    return event.clientX < left || event.clientX >= right || event.clientY < top || event.clientY >= bottom;
+  }, []);
+  const { getFloatingProps } = useInteractions([
+    useDismiss(context, { outsidePress: outsideTheBox }),
+    useRole(context, { role: "dialog" }),
+  ]);
+  const titleId = useId();
+  const descriptionId = useId();
+  const setFloating = refs.setFloating;
   const dialogRef = useCallback(
     (node: HTMLDivElement) => {
       box.current = node;

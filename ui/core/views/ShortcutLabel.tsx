@@ -2,7 +2,7 @@
 
 import type { CSSProperties } from "react";
 import { hotkeyAlternatives, parseHotkey, type Hotkeys } from "../input/hotkeys";
-import { isLargeKeyLabel, keyLabel } from "../input/keyLabels";
+import { isLargeKeyLabel, keyLabel } from "../input/key-labels";
 
 const textColour = "var(--color-app-text2)";
 

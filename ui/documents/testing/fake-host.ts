@@ -8,6 +8,7 @@ import {
   type TextPieces,
 } from "../../host/bridge";
 import { deferred, type Deferred } from "../../core/testing/store";
+import { changedElsewhereReason } from "../../host/files";
 
 export interface HostCall {
   readonly name: string;
@@ -89,6 +90,11 @@ export class FakeHost {
   readonly dialogAnswers: (string | null)[] = [];
   /** What `get_all_printers` answers. */
   printers: { name: string; state: string; is_default: boolean }[] = [];
+  /**
+   * Paths whose file another program changed since the page read or saved it: a write there is
+   * refused as the host refuses it, until one says to overwrite.
+   */
+  readonly changedElsewhere = new Set<string>();
   /** The document `get_startup_file` hands out, once. */
   startupFile: string | null = null;
   /** Every command call, and every subscription under the name "listen" with its `event`. */
@@ -237,6 +243,11 @@ export class FakeHost {
         this.files.set(args.filePath as string, args.content as string);
         return null;
       case "save_document_changes": {
+        const path = args.filePath as string;
+        if (args.write === true && this.changedElsewhere.has(path)) {
+          if (args.overwrite !== true) throw changedElsewhereReason;
+          this.changedElsewhere.delete(path);
+        }
         const text = this.records.apply(args);
         if (text !== null) this.files.set(args.filePath as string, text);
         return null;

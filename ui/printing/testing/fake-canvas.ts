@@ -1,10 +1,11 @@
 // A canvas for the tickets' tests: its 2D context records what is drawn and measures every
-// character of a ticket font alike, so positions and wrapping are easy to reckon.
+// character of a ticket font alike, so positions and wrapping are easy to reckon; a text's ink
+// rises higher when it holds a mark.
 import { BREADCRUMB_FONT, CHECKLIST_FONT, TITLE_FONT, type TicketContext } from "../ticket-picture";
 
 export type DrawOp =
   | ["fillRect", number, number, number, number, string]
-  | ["fillText", string, number, number, string, string]
+  | ["fillText", string, number, number, string, string, CanvasDirection]
   | ["strokeRect", number, number, number, number]
   | ["translate", number, number]
   | ["getImageData", number, number, number, number]
@@ -17,8 +18,18 @@ export const charWidth: Readonly<Record<string, number>> = {
   [CHECKLIST_FONT]: 8,
 };
 
+/** How far plain letters rise above the baseline in each ticket font. */
+export const plainAscent: Readonly<Record<string, number>> = {
+  [BREADCRUMB_FONT]: 22,
+  [TITLE_FONT]: 51,
+  [CHECKLIST_FONT]: 30,
+};
+/** How much higher a mark rises, over a capital or any letter. */
+export const MARK_RISE = 15.5;
+
 export class RecordingContext implements TicketContext {
   font = "10px sans-serif";
+  direction: CanvasDirection = "inherit";
   fillStyle: string | CanvasGradient | CanvasPattern = "#000000";
   readonly ops: DrawOp[] = [];
   constructor(readonly canvas: { width: number; height: number } = { width: 640, height: 150 }) {}
@@ -26,13 +37,14 @@ export class RecordingContext implements TicketContext {
   measureText(text: string): TextMetrics {
     const width = charWidth[this.font];
     if (width === undefined) throw new Error("measured in an unexpected font: " + this.font);
-    return { width: text.length * width } as TextMetrics;
+    const ascent = plainAscent[this.font] + (/\p{M}/u.test(text.normalize("NFD")) ? MARK_RISE : 0);
+    return { width: text.length * width, actualBoundingBoxAscent: ascent } as TextMetrics;
   }
   fillRect(x: number, y: number, w: number, h: number) {
     this.ops.push(["fillRect", x, y, w, h, String(this.fillStyle)]);
   }
   fillText(text: string, x: number, y: number) {
-    this.ops.push(["fillText", text, x, y, this.font, String(this.fillStyle)]);
+    this.ops.push(["fillText", text, x, y, this.font, String(this.fillStyle), this.direction]);
   }
   strokeRect(x: number, y: number, w: number, h: number) {
     this.ops.push(["strokeRect", x, y, w, h]);

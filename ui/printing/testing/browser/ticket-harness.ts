@@ -10,7 +10,10 @@ import {
   CHECKLIST_FONT,
   TICKET_WIDTH,
   TITLE_FONT,
+  canvasContext,
+  layoutTicket,
   renderPrintItem,
+  type TicketLayout,
   type TicketPicture,
 } from "../../ticket-picture";
 import { ticketRenderer } from "../../ticket-renderer";
@@ -55,9 +58,15 @@ async function workerPreview(printItem: PrintItem, backgroundColor: string): Pro
   return picture;
 }
 
+/** The ticket laid out as the page's canvas measures it. */
+function ticketLayout(printItem: PrintItem): TicketLayout {
+  return layoutTicket(canvasContext(), printItem);
+}
+
 const fonts = { BREADCRUMB_FONT, TITLE_FONT, CHECKLIST_FONT };
 const ticketHarness = {
   renderPrintItem,
+  ticketLayout,
   workerPreview,
   EscPosEncoder,
   encodeTickets,

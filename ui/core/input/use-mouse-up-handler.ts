@@ -9,10 +9,10 @@ import { EnterEditCommand } from "../commands/editing";
 import type { CoreStore } from "../commands/core-store";
 import { commandMap } from "../commands/trigger-table";
 import { useStore } from "../commands/store-context";
-import { markedId, marks } from "./elementMarks";
-import { isHotkeyPressed } from "./hotkeysTracker";
-import { platformModifier } from "./platformKeys";
-import { useEventListener } from "./useEventListener";
+import { markedId, marks } from "./element-marks";
+import { isHotkeyPressed } from "./hotkeys-tracker";
+import { platformModifier } from "./platform-keys";
+import { useEventListener } from "./use-event-listener";
 
 /** A second release on the same row counts as a double click when less than this has passed, in ms. */
 export const DOUBLE_CLICK_INTERVAL = 300;

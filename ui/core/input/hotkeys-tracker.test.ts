@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-import { heldKeyName, HotkeysTracker } from "./hotkeysTracker";
+import { heldKeyName, HotkeysTracker } from "./hotkeys-tracker";
 
 type Flags = { ctrl?: boolean; shift?: boolean; alt?: boolean; meta?: boolean };
 type Step = ["down" | "up", string, Flags?];

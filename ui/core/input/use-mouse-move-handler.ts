@@ -3,9 +3,9 @@ import { useCallback } from "react";
 import type { CoreStore } from "../commands/core-store";
 import type { HoveredKind } from "../state/interaction-state";
 import { useStore } from "../commands/store-context";
-import { markedElement, marks } from "./elementMarks";
-import { useEventListener } from "./useEventListener";
-import { useThrottle } from "./useThrottle";
+import { markedElement, marks } from "./element-marks";
+import { useEventListener } from "./use-event-listener";
+import { useThrottle } from "./use-throttle";
 
 /** Movements handled at most this often, in milliseconds: about once a frame. */
 export const MOVE_INTERVAL = 16;

@@ -2,7 +2,7 @@
 // fake host (or none) and reads the name the services report.
 import { setHostTransport, type HostTransport } from "../../host/bridge";
 import { bridgeServices } from "../../shell/root-store";
-import { isMacOS, platformKeys, platformModifier } from "./platformKeys";
+import { isMacOS, platformKeys, platformModifier } from "./platform-keys";
 
 function platformUnder(platform: string | undefined): string {
   const transport: HostTransport | undefined =

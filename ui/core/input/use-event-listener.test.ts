@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { cleanup, renderHook } from "@testing-library/react";
-import { useEventListener } from "./useEventListener";
+import { useEventListener } from "./use-event-listener";
 
 afterEach(cleanup);
 

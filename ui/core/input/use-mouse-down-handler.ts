@@ -5,10 +5,10 @@ import { AddToSelectionCommand, ExtendSelectionCommand, SelectCommand } from "..
 import { commandMap } from "../commands/trigger-table";
 import type { DragState } from "../state/interaction-state";
 import { useStore } from "../commands/store-context";
-import { markedElement, marks } from "./elementMarks";
-import { isHotkeyPressed } from "./hotkeysTracker";
-import { platformModifier } from "./platformKeys";
-import { useEventListener } from "./useEventListener";
+import { markedElement, marks } from "./element-marks";
+import { isHotkeyPressed } from "./hotkeys-tracker";
+import { platformModifier } from "./platform-keys";
+import { useEventListener } from "./use-event-listener";
 
 /**
  * Presses of the primary button anywhere in the window: closes the context menu when the press

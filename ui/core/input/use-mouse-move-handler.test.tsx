@@ -17,8 +17,8 @@ import {
   type ModifierName,
 } from "../testing/mouse";
 import { idOf, namesOf, type Arrangement } from "../testing/tree";
-import { hotkeysTracker } from "./hotkeysTracker";
-import { MOVE_INTERVAL } from "./useMouseMoveHandler";
+import { hotkeysTracker } from "./hotkeys-tracker";
+import { MOVE_INTERVAL } from "./use-mouse-move-handler";
 
 // A, B, C, D at the top level; F (F1, F2); G without children.
 const tree = { A: {}, B: {}, C: {}, D: {}, F: { F1: {}, F2: {} }, G: {} };

@@ -2,10 +2,10 @@ import { runInAction } from "mobx";
 import { selectAndOpen } from "../commands/anchor";
 import type { CoreStore } from "../commands/core-store";
 import { useStore } from "../commands/store-context";
-import { markedId, marks } from "./elementMarks";
-import { isPressableTarget } from "./hotkeyRegistry";
-import { commitPendingText } from "./pendingText";
-import { useEventListener } from "./useEventListener";
+import { markedId, marks } from "./element-marks";
+import { isPressableTarget } from "./hotkey-registry";
+import { commitPendingText } from "./pending-text";
+import { useEventListener } from "./use-event-listener";
 
 /**
  * Opens the interface's own context menu on a right press in a column's rows area, and keeps

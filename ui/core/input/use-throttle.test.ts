@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { cleanup, renderHook } from "@testing-library/react";
-import { useThrottle } from "./useThrottle";
+import { useThrottle } from "./use-throttle";
 
 beforeEach(() => vi.useFakeTimers());
 afterEach(() => {

@@ -1,4 +1,4 @@
-import { isLargeKeyLabel, keyLabel, largeMacGlyphs } from "./keyLabels";
+import { isLargeKeyLabel, keyLabel, largeMacGlyphs } from "./key-labels";
 
 describe("keyLabel", () => {
   // Names the parser never yields still have their rows; names are compared exactly.

@@ -2,7 +2,7 @@
 import { commandMap } from "../commands/trigger-table";
 import type { InteractionContext } from "../state/interaction-state";
 import type { KeyPress } from "./hotkeys";
-import { HotkeyRegistry, isEditableTarget, type HotkeyOptions } from "./hotkeyRegistry";
+import { HotkeyRegistry, isEditableTarget, type HotkeyOptions } from "./hotkey-registry";
 
 const ctrlZ: KeyPress = {
   key: "z",

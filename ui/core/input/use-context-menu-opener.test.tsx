@@ -7,7 +7,7 @@ import { renderWithStore } from "../testing/render";
 import { BodyCommand } from "../testing/store";
 import { idOf, namesOf, type Arrangement } from "../testing/tree";
 import { ItemEditor } from "../views/ItemEditor";
-import { registerPendingTextCommit } from "./pendingText";
+import { registerPendingTextCommit } from "./pending-text";
 
 const tree = { A: {}, B: {}, F: { F1: {} } };
 

@@ -5,10 +5,10 @@ import { onUiEvent, type UiEvents } from "../commands/ui-events";
 import type { HoveredKind } from "../state/interaction-state";
 import { holdModifier, mouse, mousePage, rowPart } from "../testing/mouse";
 import { childNames, idOf, namesOf, type Arrangement } from "../testing/tree";
-import { hotkeysTracker } from "./hotkeysTracker";
-import { DUPLICATE_POLL_INTERVAL } from "./useDuplicateModifierPoll";
-import { DOUBLE_CLICK_INTERVAL } from "./useMouseUpHandler";
-import { MOVE_INTERVAL } from "./useMouseMoveHandler";
+import { hotkeysTracker } from "./hotkeys-tracker";
+import { DUPLICATE_POLL_INTERVAL } from "./use-duplicate-modifier-poll";
+import { DOUBLE_CLICK_INTERVAL } from "./use-mouse-up-handler";
+import { MOVE_INTERVAL } from "./use-mouse-move-handler";
 
 // A, B, C, D, F (F1, F2 (F2a)), T; siblings keyed a0, a1, …
 const tree = { A: {}, B: {}, C: {}, D: {}, F: { F1: {}, F2: { F2a: {} } }, T: {} };

@@ -2,8 +2,8 @@ import { reaction, runInAction } from "mobx";
 import { useEffect } from "react";
 import { commandMap } from "../commands/trigger-table";
 import { useStore } from "../commands/store-context";
-import { isHotkeyPressed } from "./hotkeysTracker";
-import { platformModifier } from "./platformKeys";
+import { isHotkeyPressed } from "./hotkeys-tracker";
+import { platformModifier } from "./platform-keys";
 
 /** How often a running drag asks whether the duplicate modifier is held, in milliseconds. */
 export const DUPLICATE_POLL_INTERVAL = 50;

@@ -4,7 +4,7 @@ import { runInAction } from "mobx";
 import type { RootStore } from "../../shell/root-store";
 import { columnPart, holdModifier, mouse, mousePage, rowPart, type ModifierName } from "../testing/mouse";
 import { idOf, namesOf, selectionAndPath, type Arrangement } from "../testing/tree";
-import { hotkeysTracker } from "./hotkeysTracker";
+import { hotkeysTracker } from "./hotkeys-tracker";
 
 // A, B, C, D, E at the top level; F (F1, F2).
 const tree = { A: {}, B: {}, C: {}, D: {}, E: {}, F: { F1: {}, F2: {} } };
