@@ -54,16 +54,24 @@ lint: node_modules/.package-lock.json
 	npm run --silent lint
 	node scripts/check-includes.mjs
 
+# A unit test that runs past a minute fails by name instead of holding the run (the tests also carry
+# their own limit, for a ctest called by hand).
+CTEST_TIMEOUT := 60
+
 test-host:
-	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD_DIR) && ctest --output-on-failure --timeout $(CTEST_TIMEOUT) -j $(JOBS)
 
 # The host's unit tests built again with AddressSanitizer and UndefinedBehaviorSanitizer, with the
-# plain build's asset generator where there is one.
-test-host-sanitized: ui
+# plain build's asset generator where there is one. It takes the interface built already (`make ui`
+# builds it again), so that a run of every tier builds it once.
+$(UI_DIST)/index.html: node_modules/.package-lock.json
+	npm run --silent build
+
+test-host-sanitized: $(UI_DIST)/index.html
 	cmake -S . -B $(SANITIZED_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVELIN_SANITIZE=ON \
 		-DTAVELIN_UI_DIST=$(CURDIR)/$(UI_DIST) -DTAVELIN_ASSET_GEN=$(abspath $(wildcard $(BUILD_DIR)/asset_gen))
 	cmake --build $(SANITIZED_BUILD_DIR) -j $(JOBS) --target tavelin_tests
-	cd $(SANITIZED_BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+	cd $(SANITIZED_BUILD_DIR) && ctest --output-on-failure --timeout $(CTEST_TIMEOUT) -j $(JOBS)
 
 test-ui:
 	npx vitest run

@@ -8,6 +8,7 @@ export default defineConfig({
     globals: true,
     // The default 5 s is too short for the property tests on a loaded machine.
     testTimeout: 20000,
+    hookTimeout: 20000,
     setupFiles: ["ui/core/testing/setup-dom.ts"],
   },
 });

@@ -66,7 +66,7 @@ async function openRun(documentPath) {
     env: { TAVELIN_TEST_PAGE_SCRIPT: probePath },
   });
   try {
-    await waitForDevTools(app, openTimeout);
+    await waitForDevTools(app);
     const { open, longestTask } = await watchPage(
       app.devToolsPort,
       "tavelin://localhost/",

@@ -208,7 +208,69 @@ async function countingListener() {
   };
 }
 
-test("the page reaches no address but the error report endpoint's", async () => {
+// Every way a page can ask for an address: each settles once the attempt is over, reached or not.
+const waysOut = [
+  [
+    "fetch",
+    (url) =>
+      fetch(url, { mode: "no-cors" }).then(
+        () => "reached",
+        (error) => String(error),
+      ),
+  ],
+  [
+    "image",
+    (url) =>
+      new Promise((resolve) => {
+        const image = new Image();
+        image.onload = () => resolve("loaded");
+        image.onerror = () => resolve("refused");
+        image.src = url;
+      }),
+  ],
+  [
+    "style sheet",
+    (url) =>
+      new Promise((resolve) => {
+        const link = Object.assign(document.createElement("link"), { rel: "stylesheet", href: url });
+        link.onload = () => resolve("loaded");
+        link.onerror = () => resolve("refused");
+        document.head.append(link);
+      }),
+  ],
+  [
+    "font",
+    (url) =>
+      new FontFace("Probe", `url(${url})`).load().then(
+        () => "loaded",
+        (error) => String(error),
+      ),
+  ],
+  [
+    "frame",
+    (url) =>
+      new Promise((resolve) => {
+        const frame = Object.assign(document.createElement("iframe"), { src: url });
+        frame.onload = () => resolve("loaded");
+        document.addEventListener("securitypolicyviolation", (event) => {
+          if (event.effectiveDirective === "frame-src") resolve("refused");
+        });
+        document.body.append(frame);
+      }),
+  ],
+  [
+    "worker",
+    (url) =>
+      new Promise((resolve) => {
+        const source = `fetch(${JSON.stringify(url)}, { mode: "no-cors" }).then(() => postMessage("reached"), (error) => postMessage(String(error)));`;
+        const worker = new Worker(URL.createObjectURL(new Blob([source], { type: "text/javascript" })));
+        worker.onmessage = (event) => resolve(event.data);
+        worker.onerror = () => resolve("refused");
+      }),
+  ],
+];
+
+test("the page reaches no address but the error report endpoint's, by any way out", async () => {
   const other = await countingListener();
   const reports = await countingListener();
   try {
@@ -220,22 +282,25 @@ test("the page reaches no address but the error report endpoint's", async () => 
       },
     });
     const reached = reports.nextRequest();
-    const outcome = await app.page.evaluate(
-      async (other, reports) => {
-        const refused = await fetch(other + "/from-the-page", { mode: "no-cors" }).then(
-          () => "reached",
-          (error) => String(error),
-        );
-        // Sent after the refused one: once it is in, the first would have come too.
+    const outcomes = await app.page.evaluate(
+      async (ways, other, reports) => {
+        const outcomes = {};
+        for (const [name, way] of ways)
+          outcomes[name] = await new Function("return (" + way + ")")()(`${other}/${name.replace(" ", "-")}`);
+        // Sent after every attempt: once it is in, any of them that went out would be in too.
         await fetch(reports + "/after", { mode: "no-cors" });
-        return refused;
+        return outcomes;
       },
+      waysOut.map(([name, way]) => [name, String(way)]),
       other.origin,
       reports.origin,
     );
     await reached;
-    assert.match(outcome, /TypeError/);
-    assert.deepEqual(other.requests, []);
+    assert.deepEqual(other.requests, [], JSON.stringify(outcomes));
+    assert.deepEqual(
+      Object.keys(outcomes),
+      waysOut.map(([name]) => name),
+    );
     assert.ok(reports.requests.includes("/after"), reports.requests.join(", "));
   } finally {
     await other.close();

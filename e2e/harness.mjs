@@ -197,8 +197,18 @@ export async function startProgram({
     stdio: ["ignore", "pipe", "pipe"],
   });
   let output = "";
-  child.stdout.on("data", (chunk) => (output += chunk));
-  child.stderr.on("data", (chunk) => (output += chunk));
+  let devToolsOpen = null;
+  const devToolsReady = new Promise((resolve) => (devToolsOpen = resolve));
+  const take = (chunk) => {
+    output += chunk;
+    // The engine writes this line once its DevTools server listens.
+    if (devToolsOpen && /^DevTools listening on ws:\/\//m.test(output)) {
+      devToolsOpen();
+      devToolsOpen = null;
+    }
+  };
+  child.stdout.on("data", take);
+  child.stderr.on("data", take);
   const exited = new Promise((resolve) => child.once("exit", (code, signal) => resolve({ code, signal })));
 
   const app = {
@@ -206,6 +216,7 @@ export async function startProgram({
     home,
     startedAt,
     devToolsPort: port,
+    devToolsReady,
     exited,
     output: () => output,
     async stop() {
@@ -224,26 +235,37 @@ export async function startProgram({
   return app;
 }
 
-// Resolves once the DevTools endpoint of `app` answers, or throws once the program has exited.
-export async function waitForDevTools(app, timeout = 15000) {
-  await waitFor(
-    async () => {
-      if (app.child.exitCode !== null) throw new Error(`the program exited early:\n${app.output()}`);
-      try {
-        const response = await fetch(`http://127.0.0.1:${app.devToolsPort}/json/version`);
-        return response.ok;
-      } catch {
-        return false;
-      }
-    },
-    { timeout, what: "the DevTools endpoint" },
-  );
+// How long a program that neither opens its DevTools endpoint nor exits is given: only a hung
+// start takes so long, on however loaded a machine.
+const hungStart = 180000;
+
+// Resolves once the program of `app` says its DevTools endpoint listens, or throws once the
+// program has exited without it.
+export async function waitForDevTools(app) {
+  let timer;
+  const exitedFirst = app.exited.then(({ code, signal }) => {
+    throw new Error(
+      `the program exited (${code ?? signal}) before its DevTools endpoint opened:\n${app.output()}`,
+    );
+  });
+  const hung = new Promise((_, reject) => {
+    timer = setTimeout(
+      () => reject(new Error(`the program ran ${hungStart / 1000} s without opening its DevTools endpoint`)),
+      hungStart,
+    );
+  });
+  try {
+    await Promise.race([app.devToolsReady, exitedFirst, hung]);
+  } finally {
+    clearTimeout(timer);
+    exitedFirst.catch(() => {});
+  }
 }
 
 // Connects to the program of `app` and sets `app.browser` and `app.page`, the page whose address
 // starts with `pagePrefix`; the program's own page is also waited on for its bridge.
 export async function attachDevTools(app, { pagePrefix = "tavelin://localhost/", timeout = 15000 } = {}) {
-  await waitForDevTools(app, timeout);
+  await waitForDevTools(app);
   app.browser = await puppeteer.connect({
     browserURL: `http://127.0.0.1:${app.devToolsPort}`,
     defaultViewport: null,

@@ -1,14 +1,16 @@
-// Refuses a host include that runs the wrong way. Run by `make lint`; the table is also in
-// ARCHITECTURE.md ("The host").
+// Refuses the host includes that the build cannot: each concern of src/ is a library that sees
+// only the concerns it links (CMakeLists.txt), so an include of a concern it does not link fails
+// to compile. Two ways around that are checked here, by `make lint`:
 //
-//   folder of src/   may include of src/                   Qt modules
-//   platform/        every folder                          every module
-//   app/             every folder                          QtCore, QtConcurrent, QtNetwork
-//   any other        every folder but app/ and platform/   QtCore, QtConcurrent, QtNetwork
+//   - a quoted include by a path relative to the including file that reaches another folder of
+//     src/ ("../app/app.h"): another concern is named from src/ ("app/app.h"), where its
+//     library's include folder is;
+//   - a Qt module that a GUI-free concern may not use: every Qt module's headers lie under one
+//     folder, which comes with QtCore, so <QtWidgets/QWidget> compiles wherever QtCore is linked.
 //
-// app/ is the start-up wiring: it alone knows every concern and fills in the small interfaces
-// each one declares. platform/ is the layer over Qt's window, web view and the desktop; the
-// other folders are the GUI-free library, which links only the Qt modules named here.
+//   folder of src/   Qt modules
+//   platform/        every module
+//   any other        QtCore, QtConcurrent, QtNetwork
 import { execFileSync } from "node:child_process";
 import { existsSync, readdirSync, readFileSync } from "node:fs";
 import path from "node:path";
@@ -19,11 +21,6 @@ const SRC = path.resolve(
 );
 const ROOT = path.dirname(SRC);
 const GUI_FREE_QT = ["QtCore", "QtConcurrent", "QtNetwork"];
-const RULES = {
-  platform: { refusedFolders: [], qtModules: null },
-  app: { refusedFolders: [], qtModules: GUI_FREE_QT },
-};
-const GUI_FREE = { refusedFolders: ["app", "platform"], qtModules: GUI_FREE_QT };
 
 function qtHeadersFolder() {
   try {
@@ -58,14 +55,11 @@ function sourceFiles(folder) {
   });
 }
 
-// The folder of src/ a quoted include names: beside the including file first, then under src/.
-function includedFolder(file, header) {
-  for (const base of [path.dirname(file), SRC]) {
-    const target = path.resolve(base, header);
-    if (existsSync(target) && target.startsWith(SRC + path.sep))
-      return path.relative(SRC, target).split(path.sep)[0];
-  }
-  return null;
+// The folder of src/ that a quoted include reaches by a path relative to the including file.
+function folderReachedBeside(file, header) {
+  const target = path.resolve(path.dirname(file), header);
+  if (!existsSync(target) || !target.startsWith(SRC + path.sep)) return null;
+  return path.relative(SRC, target).split(path.sep)[0];
 }
 
 function wrongWayIncludes() {
@@ -74,7 +68,7 @@ function wrongWayIncludes() {
   const problems = [];
   for (const file of sourceFiles(SRC)) {
     const folder = path.relative(SRC, file).split(path.sep)[0];
-    const rule = RULES[folder] ?? GUI_FREE;
+    const qtModules = folder === "platform" ? null : GUI_FREE_QT;
     readFileSync(file, "utf8")
       .split("\n")
       .forEach((line, index) => {
@@ -83,13 +77,13 @@ function wrongWayIncludes() {
         const [, kind, header] = include;
         const where = `${path.relative(ROOT, file)}:${index + 1}: ${kind}${header}${kind === "<" ? ">" : '"'}`;
         if (kind === '"') {
-          const target = includedFolder(file, header);
-          if (target && target !== folder && rule.refusedFolders.includes(target))
-            problems.push(`${where}: ${folder}/ may not include ${target}/`);
-        } else if (rule.qtModules) {
+          const target = folderReachedBeside(file, header);
+          if (target && target !== folder)
+            problems.push(`${where}: ${folder}/ names ${target}/ by a relative path, not from src/`);
+        } else if (qtModules) {
           const module = qtModuleOf(header, headers, modules);
-          if (module && !rule.qtModules.includes(module))
-            problems.push(`${where}: ${folder}/ may use only ${rule.qtModules.join(", ")}, not ${module}`);
+          if (module && !qtModules.includes(module))
+            problems.push(`${where}: ${folder}/ may use only ${qtModules.join(", ")}, not ${module}`);
         }
       });
   }
@@ -99,6 +93,8 @@ function wrongWayIncludes() {
 const problems = wrongWayIncludes();
 for (const problem of problems) console.error(problem);
 if (problems.length > 0) {
-  console.error(`${problems.length} include(s) run the wrong way (rules in scripts/check-includes.mjs)`);
+  console.error(
+    `${problems.length} include(s) run the wrong way (rules in scripts/check-includes.mjs and CMakeLists.txt)`,
+  );
   process.exit(1);
 }

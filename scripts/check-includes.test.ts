@@ -26,9 +26,22 @@ function check(file: string, include: string): { status: number | null; output: 
 
 describe("the host's include check", () => {
   it.each([
-    ["updates/updater.h", '#include "app/app.h"', "updates/ may not include app/"],
-    ["updates/updater.cpp", '#include "../platform/web_view.h"', "updates/ may not include platform/"],
-    ["updates/updater.cpp", '#include "../app/app.h"', "updates/ may not include app/"],
+    [
+      "updates/updater.cpp",
+      '#include "../platform/web_view.h"',
+      "updates/ names platform/ by a relative path, not from src/",
+    ],
+    [
+      "updates/updater.cpp",
+      '#include "../app/app.h"',
+      "updates/ names app/ by a relative path, not from src/",
+    ],
+    // Even a concern it may include: the build decides by its links only when it is named from src/.
+    [
+      "updates/updater.cpp",
+      '#include "../bridge/command_router.h"',
+      "updates/ names bridge/ by a relative path, not from src/",
+    ],
     [
       "printing/spooler.h",
       "#include <QWidget>",
@@ -50,8 +63,10 @@ describe("the host's include check", () => {
     expect(output).toContain(`src/${file}:3: ${include.replace(/^#\s*include\s*/, "")}: ${reason}`);
   });
 
+  // An include of a concern named from src/ is the build's to refuse, by the library's links.
   it.each([
     ["platform/web_view.cpp", '#include "app/app.h"'],
+    ["updates/updater.h", '#include "app/app.h"'],
     ["platform/web_view.cpp", "#include <QWebEngineView>"],
     ["app/main.cpp", '#include "platform/web_view.h"'],
     ["updates/updater.cpp", '#include "bridge/command_router.h"'],

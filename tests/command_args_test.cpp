@@ -11,6 +11,10 @@ struct ByteListCase {
   const char* error;                // expected rejection, or nullptr
 };
 
+void PrintTo(const ByteListCase& c, std::ostream* out) {
+  *out << testing::PrintToString(std::string(c.args));
+}
+
 class ByteListTest : public testing::TestWithParam<ByteListCase> {};
 
 TEST_P(ByteListTest, ReadsDataOfPrint) {

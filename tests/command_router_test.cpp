@@ -329,6 +329,10 @@ struct ForeignChange {
   std::function<void(const std::string& path)> change;
 };
 
+void PrintTo(const ForeignChange& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class ForeignChanges : public RouterTest, public testing::WithParamInterface<ForeignChange> {};
 
 TEST_P(ForeignChanges, RefuseTheNextSaveUntilItOverwrites) {

@@ -1,10 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
+#include <QRegularExpression>
+#include <QString>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -52,18 +53,20 @@ TEST(Assets, EveryLinkOfThePageAndItsStyleSheetsNamesAKey) {
   const auto keys = context->assets.keys();
   const std::set<std::string> table(keys.begin(), keys.end());
   const std::string page = *context->assets.get("/index.html");
-  static const std::regex link(R"((?:href|src)="([^"]+)\")");
+  static const QRegularExpression link(QStringLiteral(R"((?:href|src)="([^"]+)\")"));
   int links = 0;
-  for (std::sregex_iterator it(page.begin(), page.end(), link), end; it != end; ++it, ++links)
-    EXPECT_TRUE(table.count((*it)[1].str())) << (*it)[1].str();
+  for (const auto& match : link.globalMatch(QString::fromStdString(page))) {
+    ++links;
+    EXPECT_TRUE(table.count(match.captured(1).toStdString())) << match.captured(1).toStdString();
+  }
   EXPECT_GE(links, 4);
-  static const std::regex url(R"(url\(["']?([^"')]+)["']?\))");
+  static const QRegularExpression url(QStringLiteral(R"(url\(["']?([^"')]+)["']?\))"));
   for (const auto& key : keys) {
     if (!key.ends_with(".css")) continue;
     const std::string sheet = *context->assets.get(key);
     const fs::path folder = fs::path(key).parent_path();
-    for (std::sregex_iterator it(sheet.begin(), sheet.end(), url), end; it != end; ++it) {
-      std::string target = (*it)[1].str();
+    for (const auto& match : url.globalMatch(QString::fromStdString(sheet))) {
+      std::string target = match.captured(1).toStdString();
       if (target.starts_with("data:")) continue;
       if (!target.starts_with("/")) target = (folder / target).lexically_normal().generic_string();
       EXPECT_TRUE(table.count(target)) << key << " names " << target;
@@ -77,9 +80,10 @@ TEST(Assets, ScriptHashIsTheDigestOfTheServedScript) {
   const std::string& hash = context->assets.script_hashes()[0];
   EXPECT_EQ(hash.size(), 53u);
   const std::string page = *context->assets.get("/index.html");
-  std::smatch match;
-  ASSERT_TRUE(std::regex_search(page, match, std::regex(R"(src="(/assets/[^"]+\.js)\")")));
-  const std::string script = *context->assets.get(match[1].str());
+  const auto match =
+      QRegularExpression(QStringLiteral(R"(src="(/assets/[^"]+\.js)\")")).match(QString::fromStdString(page));
+  ASSERT_TRUE(match.hasMatch());
+  const std::string script = *context->assets.get(match.captured(1).toStdString());
   const auto digest =
       QCryptographicHash::hash(QByteArray::fromStdString(script), QCryptographicHash::Sha256).toBase64();
   EXPECT_EQ(hash, "'sha256-" + digest.toStdString() + "'");

@@ -13,6 +13,10 @@ struct QuoteCase {
   const char* plain;
 };
 
+void PrintTo(const QuoteCase& c, std::ostream* out) {
+  *out << testing::PrintToString(c.text);
+}
+
 class DebugQuoting : public testing::TestWithParam<QuoteCase> {};
 
 TEST_P(DebugQuoting, EscapesWhatDoesNotPrint) {

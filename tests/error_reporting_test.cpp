@@ -1,9 +1,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+#include <QString>
+
 #include <cctype>
 #include <filesystem>
-#include <regex>
 
 #include "build_config.h"
 #include "error_reporting/consent.h"
@@ -33,6 +35,10 @@ struct ConsentCase {
   std::optional<json> stored;
   bool consent;
 };
+
+void PrintTo(const ConsentCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 // The interface's tests read the same table, so the host, the page and the switch cannot drift.
 std::vector<ConsentCase> consent_cases() {
@@ -126,6 +132,10 @@ struct DsnCase {
   const char* url;  // null when the text must not parse
 };
 
+void PrintTo(const DsnCase& c, std::ostream* out) {
+  *out << testing::PrintToString(std::string(c.text));
+}
+
 class DsnParsing : public testing::TestWithParam<DsnCase> {};
 
 TEST_P(DsnParsing, GivesTheEnvelopeAddressOrAnError) {
@@ -171,27 +181,34 @@ TEST(Dsn, TheAuthHeaderNamesTheKeyAndTheClient) {
 struct ScrubCase {
   std::string text;
   std::string expected;
+  std::string home = "/tmp/hx/ada/";
 };
+
+void PrintTo(const ScrubCase& c, std::ostream* out) {
+  *out << testing::PrintToString(c.text);
+}
 
 class PersonalData : public testing::TestWithParam<ScrubCase> {};
 
 TEST_P(PersonalData, HidesTheHomeFolderAndDocumentPathsWhole) {
-  EXPECT_EQ(without_personal_data(GetParam().text, "/tmp/hx/ada/"), GetParam().expected);
+  EXPECT_EQ(without_personal_data(GetParam().text, GetParam().home), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Home, PersonalData,
                          testing::Values(ScrubCase{"/tmp/hx/ada/lib/x.so", "~/lib/x.so"},
                                          ScrubCase{"/tmp/hx/adam/lib/x.so", "/tmp/hx/adam/lib/x.so"},
                                          ScrubCase{"at /tmp/hx/ada", "at ~"},
+                                         ScrubCase{"at /tmp/hx/adam", "at /tmp/hx/adam"},
                                          ScrubCase{"/tmp/hx/ada/My Lists/x.tvl", "<document>"},
                                          ScrubCase{"panic naming /tmp/hx/ada/Private Client Acme/secret plan.tvl now",
                                                    "panic naming <document> now"}));
 
-// The interface's tests read the same table: both layers scrub alike.
+// The interface's tests read the same table: both layers scrub alike. The host reads it as the user
+// ada, whose home folder is /home/ada.
 std::vector<ScrubCase> shared_scrub_cases() {
   std::vector<ScrubCase> cases;
   for (const auto& entry : json::parse(read_file(fs::path(TAVELIN_TEST_FIXTURES) / "personal-data-cases.json")))
-    cases.push_back({entry.at("text"), entry.at("scrubbed")});
+    cases.push_back({entry.at("text"), entry.at("scrubbed"), "/home/ada/"});
   return cases;
 }
 
@@ -284,7 +301,9 @@ TEST(PanicEvent, TheProcessGivesItsStackImagesAndContext) {
   EXPECT_FALSE(system.kernel_version.empty());
   EXPECT_GT(system.processor_count, 0u);
   EXPECT_THAT(system.executable, HasSubstr("tavelin_tests"));
-  EXPECT_TRUE(std::regex_match(new_event_id(), std::regex("[0-9a-f]{12}4[0-9a-f]{3}[89ab][0-9a-f]{15}")));
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{12}4[0-9a-f]{3}[89ab][0-9a-f]{15}$"))
+                  .match(QString::fromStdString(new_event_id()))
+                  .hasMatch());
   EXPECT_NE(new_event_id(), new_event_id());
 }
 

@@ -23,6 +23,10 @@ struct CloseCase {
   std::vector<std::string> failures;
 };
 
+void PrintTo(const CloseCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class CloseSteps : public testing::TestWithParam<CloseCase> {};
 
 TEST_P(CloseSteps, WaitForRunningSavesAndAskAfterAFailedOne) {

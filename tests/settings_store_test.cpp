@@ -95,6 +95,10 @@ struct LoadCase {
   bool broken;                      // moved aside
 };
 
+void PrintTo(const LoadCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class SettingsLoad : public SettingsFolder, public testing::WithParamInterface<LoadCase> {};
 
 TEST_P(SettingsLoad, HoldsTheFileOrNothing) {

@@ -36,6 +36,10 @@ struct CodecCase {
   bool directory_is_text = true;
 };
 
+void PrintTo(const CodecCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class HandOverCodec : public testing::TestWithParam<CodecCase> {};
 
 TEST_P(HandOverCodec, EncodesThenDecodes) {
@@ -134,6 +138,10 @@ struct ReaderCase {
   HandOverReader::State state;
   std::string data;  // when Complete
 };
+
+void PrintTo(const ReaderCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class HandOverFrames : public testing::TestWithParam<ReaderCase> {};
 
@@ -300,6 +308,10 @@ struct FolderCase {
   std::function<void(const fs::path&)> prepare;
   bool accepted;
 };
+
+void PrintTo(const FolderCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class PrivateFolder : public InstanceFolder, public testing::WithParamInterface<FolderCase> {};
 

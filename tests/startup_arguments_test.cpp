@@ -24,6 +24,10 @@ struct ExtensionCase {
   bool document;
 };
 
+void PrintTo(const ExtensionCase& c, std::ostream* out) {
+  *out << testing::PrintToString(std::string(c.path));
+}
+
 class DocumentExtension : public testing::TestWithParam<ExtensionCase> {};
 
 TEST_P(DocumentExtension, IsTheFinalComponentsExtensionInAnyCase) {
@@ -57,6 +61,10 @@ struct UrlCase {
   const char* host;  // "unparsed", "no host", or the host
 };
 
+void PrintTo(const UrlCase& c, std::ostream* out) {
+  *out << testing::PrintToString(std::string(c.text));
+}
+
 class ParseAbsoluteUrl : public testing::TestWithParam<UrlCase> {};
 
 TEST_P(ParseAbsoluteUrl, NormalisesTheHostOrRefusesTheText) {
@@ -89,6 +97,10 @@ struct PosixUrlCase {
   std::optional<std::string> path;
   bool as_qt;
 };
+
+void PrintTo(const PosixUrlCase& c, std::ostream* out) {
+  *out << testing::PrintToString(std::string(c.text));
+}
 
 class FileUrlToPosixPath : public testing::TestWithParam<PosixUrlCase> {};
 
@@ -208,6 +220,10 @@ struct StartupCase {
   std::string record;    // one record that shows the road the argument took
   bool refused = false;  // the pending path is refused: its bytes are not UTF-8
 };
+
+void PrintTo(const StartupCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class StartupArguments : public Recorded, public testing::WithParamInterface<StartupCase> {};
 
@@ -408,6 +424,10 @@ struct SecondLaunchCase {
   std::vector<std::string> not_text = {};
   std::vector<std::string> refused = {};
 };
+
+void PrintTo(const SecondLaunchCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class SecondLaunch : public Recorded, public testing::WithParamInterface<SecondLaunchCase> {};
 

@@ -2,10 +2,12 @@
 
 #include <stdlib.h>
 
+#include <QRegularExpression>
+#include <QString>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -60,13 +62,13 @@ class LogCapture {
   }
   ~LogCapture() { install_logger(nullptr); }
   std::vector<std::string> lines() const {
-    static const std::regex record(R"(^\[[^\]]*\]\[[^\]]*\]\[([^\]]*)\]\[([A-Z]+)\] (.*)$)");
+    static const QRegularExpression record(QStringLiteral(R"(^\[[^\]]*\]\[[^\]]*\]\[([^\]]*)\]\[([A-Z]+)\] (.*)$)"));
     std::vector<std::string> found;
     std::istringstream text(read_file(folder_.path() / "test.log"));
     for (std::string line; std::getline(text, line);) {
-      std::smatch match;
-      if (std::regex_match(line, match, record) && match[1].str() == target_)
-        found.push_back(match[2].str() + " " + match[3].str());
+      const auto match = record.match(QString::fromStdString(line));
+      if (match.hasMatch() && match.captured(1).toStdString() == target_)
+        found.push_back(match.captured(2).toStdString() + " " + match.captured(3).toStdString());
     }
     return found;
   }

@@ -25,6 +25,10 @@ struct ChannelRow {
   Lines lines;
 };
 
+void PrintTo(const ChannelRow& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class Channel : public testing::TestWithParam<ChannelRow> {};
 
 TEST_P(Channel, ComesFromTheSettingsFileWithItsLogLines) {
@@ -136,6 +140,10 @@ struct PrecedenceRow {
   const char* canonical;
 };
 
+void PrintTo(const PrecedenceRow& c, std::ostream* out) {
+  *out << testing::PrintToString(std::string(c.manifest));
+}
+
 class Precedence : public testing::TestWithParam<PrecedenceRow> {};
 
 TEST_P(Precedence, AgainstTheRunningVersion) {
@@ -176,6 +184,10 @@ struct DateRow {
   const char* pub_date;
   const char* text;
 };
+
+void PrintTo(const DateRow& c, std::ostream* out) {
+  *out << testing::PrintToString(std::string(c.pub_date));
+}
 
 class DateText : public testing::TestWithParam<DateRow> {};
 
@@ -279,6 +291,10 @@ struct MisfitRow {
   const char* manifest;
   const char* error;
 };
+
+void PrintTo(const MisfitRow& c, std::ostream* out) {
+  *out << testing::PrintToString(std::string(c.manifest));
+}
 
 class ManifestMisfit : public testing::TestWithParam<MisfitRow> {};
 

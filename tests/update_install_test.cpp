@@ -84,6 +84,10 @@ struct SignatureRow {
   std::string error;
 };
 
+void PrintTo(const SignatureRow& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class Signature : public testing::TestWithParam<SignatureRow> {};
 
 TEST_P(Signature, IsCheckedAgainstThePublicKey) {
@@ -404,6 +408,10 @@ struct FailureRow {
   // The download's requests: none when the signature or the address is refused.
   int requests = 1;
 };
+
+void PrintTo(const FailureRow& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class InstallFailure : public Install, public testing::WithParamInterface<FailureRow> {};
 

@@ -1,6 +1,7 @@
 #include "error_reporting/personal_data.h"
 
-#include <regex>
+#include <QRegularExpression>
+#include <QString>
 
 namespace tv {
 
@@ -103,11 +104,24 @@ std::string without_document_paths(std::string_view text) {
   return result;
 }
 
+// Any user's home folder as "~". Matched over the text's bytes read as Latin-1, one code unit a
+// byte, so that every byte the pattern does not take comes back unchanged, whatever the encoding.
+std::string without_home_folders(const std::string& text) {
+  static const QRegularExpression home_folders = [] {
+    QRegularExpression pattern(QStringLiteral(R"((?:/home|/Users|[A-Za-z]:\\Users)[/\\][^/\\\s"'<>]+)"));
+    pattern.optimize();  // compiled here, once: later matches only read it, from any thread
+    return pattern;
+  }();
+  const QByteArray replaced = QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()))
+                                  .replace(home_folders, QStringLiteral("~"))
+                                  .toLatin1();
+  return std::string(replaced.constData(), static_cast<std::size_t>(replaced.size()));
+}
+
 }  // namespace
 
 std::string without_personal_data(std::string_view text, std::string_view home) {
-  static const std::regex home_folders(R"((?:/home|/Users|[A-Za-z]:\\Users)[/\\][^/\\\s"'<>]+)");
-  return without_document_paths(std::regex_replace(without_home(text, home), home_folders, "~"));
+  return without_document_paths(without_home_folders(without_home(text, home)));
 }
 
 void remove_personal_data(nlohmann::json& event, std::string_view home) {

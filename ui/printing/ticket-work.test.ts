@@ -112,34 +112,43 @@ describe("TicketWork", () => {
     },
   );
 
-  it("draws a print asked for to its end when a newer list comes, then draws the newer list", async () => {
-    const { drawer, replies, work, runAll, kinds } = setUp();
-    const release = drawer.hold("B", "print");
-    work.receive({
-      type: "open",
-      computation: 1,
-      printItems: [ticket("A"), ticket("B")],
-      previewBackground: "white",
-    });
-    work.receive({ type: "job", computation: 1 });
-    await runAll();
-    work.receive({ type: "open", computation: 2, printItems: [ticket("C")], previewBackground: "white" });
-    await runAll();
-    expect(drawer.drawn).toEqual(["preview:A", "preview:B", "print:A"]);
-    release();
-    await runAll();
-    expect(drawer.drawn.slice(3)).toEqual(["print:B", "preview:C", "print:C"]);
-    expect(kinds()).toEqual([
-      "preview:1",
-      "preview:1",
-      "previews-done:1",
-      "job:1",
-      "preview:2",
-      "previews-done:2",
-    ]);
-    const job = replies[3].reply;
-    expect(job.type === "job" && text(job.bytes)).toBe(text(HEAD) + "AB");
-  });
+  // Held at the first ticket, pauses are left before the next one, where an abort would bite.
+  it.each([
+    { held: "A", position: "first" },
+    { held: "B", position: "last" },
+  ])(
+    "draws a print asked for to its end when a newer list comes while its $position ticket is drawn, then draws the newer list",
+    async ({ held }) => {
+      const { drawer, replies, work, runAll, kinds } = setUp();
+      const release = drawer.hold(held, "print");
+      work.receive({
+        type: "open",
+        computation: 1,
+        printItems: [ticket("A"), ticket("B")],
+        previewBackground: "white",
+      });
+      work.receive({ type: "job", computation: 1 });
+      await runAll();
+      work.receive({ type: "open", computation: 2, printItems: [ticket("C")], previewBackground: "white" });
+      await runAll();
+      const order = ["preview:A", "preview:B", "print:A", "print:B", "preview:C", "print:C"];
+      const heldAt = order.indexOf(`print:${held}`);
+      expect(drawer.drawn).toEqual(order.slice(0, heldAt));
+      release();
+      await runAll();
+      expect(drawer.drawn).toEqual(order);
+      expect(kinds()).toEqual([
+        "preview:1",
+        "preview:1",
+        "previews-done:1",
+        "job:1",
+        "preview:2",
+        "previews-done:2",
+      ]);
+      const job = replies[3].reply;
+      expect(job.type === "job" && text(job.bytes)).toBe(text(HEAD) + "AB");
+    },
+  );
 
   it("reports a preview that cannot be drawn, and still makes the job when the print can be drawn", async () => {
     const { drawer, replies, work, runAll, kinds } = setUp();

@@ -119,12 +119,17 @@ describe("the reporter's own records", () => {
   const envelopeOf = (...types: string[]) => [{}, types.map((type) => [{ type }, {}])] as unknown as Envelope;
 
   it.each([
-    ["an event", envelopeOf("event"), false, true],
-    ["a session", envelopeOf("session"), false, false],
-    ["a session", envelopeOf("session"), true, true],
-    ["a count of dropped events", envelopeOf("client_report"), false, false],
-    ["a count of dropped events", envelopeOf("client_report"), true, true],
-  ])("%s with consent %s is sent: %s", async (_, envelope, consent, sent) => {
+    { record: "an event", envelope: envelopeOf("event"), consent: false, sent: true },
+    { record: "a session", envelope: envelopeOf("session"), consent: false, sent: false },
+    { record: "a session", envelope: envelopeOf("session"), consent: true, sent: true },
+    {
+      record: "a count of dropped events",
+      envelope: envelopeOf("client_report"),
+      consent: false,
+      sent: false,
+    },
+    { record: "a count of dropped events", envelope: envelopeOf("client_report"), consent: true, sent: true },
+  ])("$record with consent $consent is sent: $sent", async ({ envelope, consent, sent }) => {
     const inner = { send: vi.fn(async () => ({ statusCode: 200 })), flush: vi.fn(async () => true) };
     await sendOnlyWithConsent(inner, async () => consent).send(envelope);
     expect(inner.send).toHaveBeenCalledTimes(sent ? 1 : 0);

@@ -14,6 +14,16 @@ describe("personal data in error reports", () => {
     expect(withoutPersonalData(text, known)).toBe(expected);
   });
 
+  // One known path inside another: the longer goes first, whatever the order they come in.
+  it.each([
+    { order: "inner first", documents: ["/srv/plan", "/old/srv/plan notes"] },
+    { order: "outer first", documents: ["/old/srv/plan notes", "/srv/plan"] },
+  ])("known paths one inside another, $order, are each replaced whole", ({ documents }) => {
+    expect(withoutPersonalData("moved /old/srv/plan notes and /srv/plan", documents)).toBe(
+      "moved <document> and <document>",
+    );
+  });
+
   // The host's tests read the same table: both layers scrub alike.
   it.each(scrubCases)("$text becomes $scrubbed", ({ text, scrubbed }) => {
     expect(withoutPersonalData(text, [])).toBe(scrubbed);

@@ -135,15 +135,15 @@ describe("isEditableTarget", () => {
     return node;
   }
 
-  it.each<[string, EventTarget | null, boolean]>([
-    ["an INPUT", element("input"), true],
-    ["a TEXTAREA", element("textarea"), true],
-    ["edited content", element("span", true), true],
-    ["a SELECT", element("select"), false],
-    ["a DIV", element("div"), false],
-    ["the document", document, false],
-    ["no target", null, false],
-  ])("%s: %s", (_, target, expected) => {
+  it.each<[string, boolean, EventTarget | null]>([
+    ["an INPUT", true, element("input")],
+    ["a TEXTAREA", true, element("textarea")],
+    ["edited content", true, element("span", true)],
+    ["a SELECT", false, element("select")],
+    ["a DIV", false, element("div")],
+    ["the document", false, document],
+    ["no target", false, null],
+  ])("%s: editable is %s", (_, expected, target) => {
     expect(isEditableTarget(target)).toBe(expected);
   });
 });

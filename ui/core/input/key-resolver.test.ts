@@ -64,30 +64,30 @@ describe("checkDistinctKeys", () => {
   it.each([
     [
       "two rows on one key",
-      [candidate("UndoWithKeyboard", "ctrl+z", false), candidate("RedoWithKeyboard", "control+Z", false)],
       true,
+      [candidate("UndoWithKeyboard", "ctrl+z", false), candidate("RedoWithKeyboard", "control+Z", false)],
     ],
     [
       "rows of one context held to it",
-      [candidate("UndoWithKeyboard", "ctrl+z", true), candidate("RedoWithKeyboard", "ctrl+z", true)],
       true,
+      [candidate("UndoWithKeyboard", "ctrl+z", true), candidate("RedoWithKeyboard", "ctrl+z", true)],
     ],
     [
       "one held to its context, one not",
-      [candidate("ExitEditWithKeyboard", "esc", true), candidate("CancelDragWithEsc", "esc", false)],
       true,
+      [candidate("ExitEditWithKeyboard", "esc", true), candidate("CancelDragWithEsc", "esc", false)],
     ],
     [
       "rows of two contexts, each held to its own",
-      [candidate("ExitEditWithKeyboard", "esc", true), candidate("CancelDragWithEsc", "esc", true)],
       false,
+      [candidate("ExitEditWithKeyboard", "esc", true), candidate("CancelDragWithEsc", "esc", true)],
     ],
     [
       "different keys",
-      [candidate("UndoWithKeyboard", "ctrl+z", false), candidate("RedoWithKeyboard", "ctrl+y", false)],
       false,
+      [candidate("UndoWithKeyboard", "ctrl+z", false), candidate("RedoWithKeyboard", "ctrl+y", false)],
     ],
-  ] as const)("%s: refused is %s", (_, candidates, refused) => {
+  ] as const)("%s: refused is %s", (_, refused, candidates) => {
     const check = () => checkDistinctKeys(candidates);
     if (refused) expect(check).toThrow(/share the keys/);
     else expect(check).not.toThrow();

@@ -85,7 +85,8 @@ describe("whether a parent's child keys are in order, kept with its sorted child
             );
         },
       ),
-      { numRuns: 300 },
+      // A fixed seed: the same cases every run, so that a slip in the kept counts fails every time.
+      { numRuns: 300, seed: 48 },
     );
   });
 

@@ -139,7 +139,8 @@ describe("a folder's progress kept from counted tasks", () => {
           stop();
         }
       }),
-      { numRuns: 300 },
+      // A fixed seed: the same cases every run, so that a slip in the kept counts fails every time.
+      { numRuns: 300, seed: 48 },
     );
   });
 });

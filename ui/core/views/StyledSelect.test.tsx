@@ -78,4 +78,20 @@ describe("StyledSelect", () => {
     });
     expect(onChange).toHaveBeenCalledExactlyOnceWith(picked);
   });
+
+  // A value that no entry has opens the list with the focus on the list itself.
+  it.each([
+    ["ArrowDown", "one"],
+    ["ArrowUp", "three"],
+  ])("from a list opened with no entry focused, %s goes to %s", (key, picked) => {
+    const onChange = vi.fn();
+    render(<StyledSelect items={items} value="gone printer" onChange={onChange} />);
+    const list = openList();
+    act(() => {
+      list.focus();
+      fireEvent.keyDown(list, { key });
+      fireEvent.keyDown(document.activeElement!, { key: "Enter" });
+    });
+    expect(onChange).toHaveBeenCalledExactlyOnceWith(picked);
+  });
 });
