@@ -969,13 +969,18 @@ test(
   () => {
     const home = makeHome();
     const prefix = installPrefix(home);
+    // GLib looks for the program of an Exec line without undoing its "%%", so it passes over an
+    // entry whose program's folder holds a "%": the desktop's default is tried under a prefix
+    // without one.
+    const plainPrefix = join(home, "prefix with a blank");
     try {
       installInto(prefix);
       const entry = join(prefix, "share", "applications", "com.tavelin.desktop");
       assert.equal(execFileSync("desktop-file-validate", [entry], { encoding: "utf8" }), "");
+      installInto(plainPrefix);
       const answer = execFileSync("gio", ["mime", "application/x-tavelin"], {
         encoding: "utf8",
-        env: { ...process.env, XDG_DATA_HOME: join(prefix, "share") },
+        env: { ...process.env, XDG_DATA_HOME: join(plainPrefix, "share") },
       });
       assert.match(answer, /^Default application for .application\/x-tavelin.: com\.tavelin\.desktop$/m);
     } finally {
