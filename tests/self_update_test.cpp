@@ -175,14 +175,34 @@ TEST_F(SelfUpdate, AReplacementKeepsTheModeAndThePreviousProgramUntilItIsPutBack
 }
 
 TEST_F(SelfUpdate, AFailedRenameLeavesNothingBehind) {
-  // The new file gone before its rename: the rename fails after the previous copy was made.
-  NewProgramFile fresh = downloaded(plain(), elf_program("new"));
-  ::unlink(fresh.path().c_str());
-  const auto replaced = replace_program(plain(), std::move(fresh));
-  ASSERT_FALSE(replaced);
-  EXPECT_EQ(replaced.error(), "the program cannot be replaced: No such file or directory");
+  // The new file gone before its rename: the rename fails after the previous copy (or link) was made.
+  const fs::path apps = temp.path() / "apps";
+  const fs::path linked = temp.path() / "installed" / "tavelin";
+  write_file(apps / "tavelin-0.1.39", elf_program("0.1.39"));
+  fs::create_directories(linked.parent_path());
+  fs::create_symlink("../apps/tavelin-0.1.39", linked);
+  const struct {
+    const char* name;
+    ReplacementPlan plan;
+    std::string error;
+  } rows[] = {
+      {"the program's own file", plain(), "the program cannot be replaced: No such file or directory"},
+      {"a versioned file behind a link", plan_replacement(linked, "0.1.39", "0.1.40"),
+       "the new version cannot be named: No such file or directory"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    NewProgramFile fresh = downloaded(row.plan, elf_program("new"));
+    ::unlink(fresh.path().c_str());
+    const auto replaced = replace_program(row.plan, std::move(fresh));
+    ASSERT_FALSE(replaced);
+    EXPECT_EQ(replaced.error(), row.error);
+  }
   EXPECT_EQ(files_in(bin), Lines{"tavelin"});
   EXPECT_EQ(read_file(program), elf_program("the running program"));
+  EXPECT_EQ(files_in(linked.parent_path()), Lines{"tavelin"});
+  EXPECT_EQ(fs::read_symlink(linked), "../apps/tavelin-0.1.39");
+  EXPECT_EQ(files_in(apps), Lines{"tavelin-0.1.39"});
 }
 
 TEST_F(SelfUpdate, AVersionedFileBehindALinkGetsItsSuccessorBesideItAndTheLinkMoves) {

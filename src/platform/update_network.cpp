@@ -9,11 +9,11 @@
 #include <QTimer>
 #include <memory>
 
+#include "updates/transfer_bounds.h"
+
 namespace tv::platform {
 
 namespace {
-
-constexpr int max_redirects = 5;
 
 std::unique_ptr<QNetworkAccessManager> make_manager() {
   auto manager = std::make_unique<QNetworkAccessManager>();
@@ -80,7 +80,8 @@ Status QtUpdateNetwork::transfer(const char* what, QNetworkRequest request, cons
     deadline.start(*time_limit);
   }
   // Redirects are followed here rather than by Qt, which loses the final answer's status after one.
-  for (int hop = 0;; ++hop) {
+  RedirectBound redirects;
+  for (;;) {
     reply.reset(manager->get(request));
     {
       std::lock_guard lock(mutex_);
@@ -131,11 +132,7 @@ Status QtUpdateNetwork::transfer(const char* what, QNetworkRequest request, cons
     }
     if (ended) return *ended;
     if (redirect) {
-      if (redirect->scheme() != QStringLiteral("https"))
-        return Status::failure("the server redirected the request to an address that does not use `https`");
-      if (hop == max_redirects)
-        return Status::failure("the server redirected the request more than " + std::to_string(max_redirects) +
-                               " times");
+      if (Status followed = redirects.follow(redirect->scheme().toStdString()); !followed) return followed;
       request.setUrl(*redirect);
       continue;
     }
@@ -161,17 +158,14 @@ Status QtUpdateNetwork::transfer(const char* what, QNetworkRequest request, cons
 
 Expected<UpdateNetwork::Reply> QtUpdateNetwork::fetch_manifest(const std::string& url, std::size_t max_body) {
   Reply reply;
-  const auto too_large = [max_body] {
-    return Status::failure("the manifest is larger than " + std::to_string(max_body) + " bytes");
-  };
+  BodyLimit limit("the manifest", max_body);
   const DownloadCallbacks callbacks{
       .on_response = [&](int status, const std::optional<std::string>& content_length) -> Status {
         reply.status = status;
-        if (const auto length = parse_content_length(content_length); length && *length > max_body) return too_large();
-        return success();
+        return limit.announced(content_length);
       },
       .on_chunk = [&](std::string_view chunk) -> Status {
-        if (reply.body.size() + chunk.size() > max_body) return too_large();
+        if (Status taken = limit.take(chunk.size()); !taken) return taken;
         reply.body.append(chunk);
         return success();
       },
