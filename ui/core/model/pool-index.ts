@@ -45,8 +45,10 @@ export class PoolIndex {
     return this.byId.get(id);
   }
 
-  membersOf(parentId: string): ReadonlySet<Item> | undefined {
-    return this.byParent.get(parentId);
+  /** A new list of the parent's children, in no set order. */
+  membersOf(parentId: string): readonly Item[] {
+    const members = this.byParent.get(parentId);
+    return members === undefined ? noChildren : [...members];
   }
 
   hasMembers(parentId: string): boolean {

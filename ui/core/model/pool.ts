@@ -10,17 +10,10 @@ import { copyRecord, Item, type ItemData, type ItemField, type ItemRecord, type 
 import type { ChildKindsOf } from "./child-kinds";
 import type { ModelStore } from "./model-store";
 import type { Operation } from "./operation";
+import { holdsRank, placeOf, PoolChangeLog, rankPlace, type PoolChanges } from "./pool-ranks";
 import { PoolIndex } from "./pool-index";
 import { documentText, readDocumentText } from "./document-text";
 import { itemChecker, validateOrThrow } from "./schemas";
-
-/** The pool's changes since they were last taken; see `Pool.takeChanges`. */
-export interface PoolChanges {
-  readonly changed: readonly (readonly [rank: number, item: Item])[];
-  readonly removed: readonly number[];
-}
-
-const noChildren: readonly Item[] = [];
 
 /**
  * The open document in memory: every item, trashed ones included, in pool order (the order
@@ -34,14 +27,7 @@ export class Pool {
 
   /** The next pooled item's rank (`Item.poolRank`); ranks only grow, so they compare like indexes. */
   private nextRank = 0;
-  /**
-   * Items added or written, and ranks removed, since the save last took the changes; items added
-   * in bulk at the end (a load, a long paste) are noted by their first rank alone: every pooled
-   * item of that rank or more has changed. A set of a million items cost a load much of its time.
-   */
-  private readonly changedItems = new Set<Item>();
-  private changedFrom = Infinity;
-  private removedRanks: number[] = [];
+  private readonly changes = new PoolChangeLog();
   /** False only while a load replaces the list. */
   private recordsOperations = true;
   /** True while `restoreItems` puts items back at the ranks they held. */
@@ -91,7 +77,11 @@ export class Pool {
     const restored = removed.map(({ itemData, rank }) => {
       const item = new Item(this.store, itemData);
       const free =
-        rank !== undefined && rank >= 0 && rank < this.nextRank && !taken.has(rank) && !this.holdsRank(rank);
+        rank !== undefined &&
+        rank >= 0 &&
+        rank < this.nextRank &&
+        !taken.has(rank) &&
+        !holdsRank(this.items, rank);
       if (free) taken.add(rank);
       item.poolRank = free ? rank : -1;
       return item;
@@ -103,9 +93,9 @@ export class Pool {
     try {
       // Runs from the last place, so that the places before each run stay as they are.
       for (let end = inPlace.length; end > 0;) {
-        const place = this.rankPlace(inPlace[end - 1].poolRank);
+        const place = rankPlace(this.items, inPlace[end - 1].poolRank);
         let start = end - 1;
-        while (start > 0 && this.rankPlace(inPlace[start - 1].poolRank) === place) start--;
+        while (start > 0 && rankPlace(this.items, inPlace[start - 1].poolRank) === place) start--;
         this.items.spliceWithArray(place, 0, inPlace.slice(start, end));
         end = start;
       }
@@ -152,7 +142,7 @@ export class Pool {
       taken.add(item);
       removed.push(item);
     }
-    const places = removed.map((item) => this.placeOf(item)).sort((x, y) => x - y);
+    const places = removed.map((item) => placeOf(this.items, item)).sort((x, y) => x - y);
     const ranks = removed.map((item) => item.poolRank);
     this.recordsOperations = false;
     try {
@@ -217,8 +207,7 @@ export class Pool {
    */
   getItemsByParentIdInAnyOrder(parentId: string): readonly Item[] {
     this.indexes.observeParent(parentId);
-    const members = this.indexes.membersOf(parentId);
-    return members === undefined ? noChildren : [...members];
+    return this.indexes.membersOf(parentId);
   }
 
   /**
@@ -312,56 +301,20 @@ export class Pool {
    * pool order; a document saved from these changes needs only them.
    */
   takeChanges(): PoolChanges {
-    const changed: [number, Item][] = [];
-    const from = this.changedFrom;
-    for (const item of this.changedItems) if (item.poolRank < from) changed.push([item.poolRank, item]);
-    if (from !== Infinity)
-      for (let at = this.rankPlace(from); at < this.items.length; at++) {
-        const item = this.items[at];
-        changed.push([item.poolRank, item]);
-      }
-    const changes = { changed, removed: this.removedRanks };
-    this.changedItems.clear();
-    this.changedFrom = Infinity;
-    this.removedRanks = [];
-    return changes;
+    return this.changes.take(this.items);
   }
 
   /** Every item with its rank, in pool order; what changed until now counts as taken. */
   takeAll(): [number, Item][] {
-    this.changedItems.clear();
-    this.changedFrom = Infinity;
-    this.removedRanks = [];
+    this.changes.forget();
     return this.items.map((item) => [item.poolRank, item]);
   }
 
   /** Keeps the indexes in step when a pooled item's id or parent is written. */
   noteFieldWrite(item: Item, field: ItemField, oldValue: unknown): void {
     if (item.poolRank < 0) return;
-    this.changedItems.add(item);
+    this.changes.written(item);
     this.indexes.fieldWritten(item, field, oldValue);
-  }
-
-  /** Where an item of this rank is, or would go, in the list: ranks ascend in list order. */
-  private rankPlace(rank: number): number {
-    let low = 0;
-    let high = this.items.length;
-    while (low < high) {
-      const middle = (low + high) >>> 1;
-      if (this.items[middle].poolRank < rank) low = middle + 1;
-      else high = middle;
-    }
-    return low;
-  }
-
-  private holdsRank(rank: number): boolean {
-    return this.items[this.rankPlace(rank)]?.poolRank === rank;
-  }
-
-  /** A pooled item's place in the list: ranks ascend in list order. */
-  private placeOf(item: Item): number {
-    const at = this.rankPlace(item.poolRank);
-    return this.items[at] === item ? at : this.items.indexOf(item);
   }
 
   private requireItem(id: string): Item {
@@ -406,7 +359,7 @@ export class Pool {
   }
 
   private indexAtRank(item: Item): void {
-    this.changedItems.add(item);
+    this.changes.written(item);
     this.indexes.add(item);
   }
 
@@ -420,7 +373,7 @@ export class Pool {
       return;
     }
     const firstRank = this.nextRank;
-    this.changedFrom = Math.min(this.changedFrom, firstRank);
+    this.changes.addedFrom(firstRank);
     const parents = new Set<string>();
     for (const item of items) {
       item.poolRank = this.nextRank++;
@@ -428,11 +381,10 @@ export class Pool {
     }
     this.indexes.tellAdded(firstRank, parents);
   }
+
   private unindex(item: Item): void {
-    const rank = item.poolRank;
-    if (rank < 0) return;
-    this.changedItems.delete(item);
-    this.removedRanks.push(rank);
+    if (item.poolRank < 0) return;
+    this.changes.removed(item);
     this.indexes.drop(item);
     item.poolRank = -1;
   }
