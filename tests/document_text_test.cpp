@@ -54,6 +54,38 @@ TEST(ReadUtf8File, GivesUtf8AsItIsAndReplacesEachSequenceThatIsNot) {
   }
 }
 
+// The page's decoder replaces what is not UTF-8 itself, but keeps back a sequence cut off at the
+// end until the request ends, which the page does not wait for: only that one is replaced here.
+TEST(ReadDocumentFile, LeavesBytesThatAreNotUtf8ToTheDecoderButASequenceCutOffAtTheEnd) {
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::string served;
+    bool replaced;
+  } cases[] = {
+      {"empty", "", "", false},
+      {"UTF-8", "[\"caf\xC3\xA9 \xF0\x9F\x8D\x8E\"]", "[\"caf\xC3\xA9 \xF0\x9F\x8D\x8E\"]", false},
+      {"Latin-1 inside", "[\"caf\xE9\"]", "[\"caf\xE9\"]", true},
+      {"an FF byte at the end", "[]\xFF", "[]\xFF", true},
+      {"a stray continuation byte at the end", "[]\x80", "[]\x80", true},
+      {"a lead byte alone at the end", "[]\xC3", "[]" REPLACED, true},
+      {"two of three bytes at the end", "[]\xE2\x9C", "[]" REPLACED, true},
+      {"three of four bytes at the end", "[]\xF0\x9F\x8D", "[]" REPLACED, true},
+      {"a whole sequence at the end after a bad one", "\xFF[]\xE2\x9C\x93", "\xFF[]\xE2\x9C\x93", true},
+      {"a lead byte that cannot start a sequence at the end", "[]\xF8", "[]\xF8", true},
+      {"only a cut sequence", "\xE2\x9C", REPLACED, true},
+  };
+  TempFolder folder;
+  for (const auto& c : cases) {
+    const std::string path = (folder.path() / "doc.tvl").string();
+    write_file(path, c.bytes);
+    const auto read = read_document_file(path);
+    ASSERT_TRUE(read.ok()) << c.what << ": " << read.error();
+    EXPECT_EQ(read.value().bytes.toStdString(), c.served) << c.what;
+    EXPECT_EQ(read.value().replaced, c.replaced) << c.what;
+  }
+}
+
 TEST(ReadUtf8File, NamesThePathAndTheSystemsReason) {
   TempFolder folder;
   const std::string missing = (folder.path() / "missing.tvl").string();

@@ -27,7 +27,10 @@ std::string random_token() {
 
 }  // namespace
 
-Expected<Utf8File> read_utf8_file(const std::string& path) {
+namespace {
+
+// The file's bytes, with its version as it was before the read began.
+Expected<Utf8File> read_file(const std::string& path) {
   using Result = Expected<Utf8File>;
   auto version = file_version(path);
   QFile file(QString::fromStdString(path));
@@ -36,10 +39,43 @@ Expected<Utf8File> read_utf8_file(const std::string& path) {
   QByteArray bytes = file.readAll();
   if (file.error() != QFileDevice::NoError)
     return Result::failure("failed to read " + path + ": " + file.errorString().toStdString());
-  const std::string_view read(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-  if (is_utf8(read)) return Utf8File{std::move(bytes), false, version};
+  return Utf8File{std::move(bytes), false, version};
+}
+
+std::string_view view_of(const QByteArray& bytes) {
+  return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
+}
+
+}  // namespace
+
+Expected<Utf8File> read_utf8_file(const std::string& path) {
+  auto read = read_file(path);
+  if (!read || is_utf8(view_of(read.value().bytes))) return read;
   // One stray byte must not make a document unopenable; the page says what was replaced.
-  return Utf8File{QByteArray::fromStdString(utf8_lossy(read)), true, version};
+  read.value().bytes = QByteArray::fromStdString(utf8_lossy(view_of(read.value().bytes)));
+  read.value().replaced = true;
+  return read;
+}
+
+Expected<Utf8File> read_document_file(const std::string& path) {
+  auto read = read_file(path);
+  if (!read) return read;
+  QByteArray& bytes = read.value().bytes;
+  const std::string_view view = view_of(bytes);
+  if (is_utf8(view)) return read;
+  read.value().replaced = true;
+  // A sequence cut off at the end starts at one of the last three bytes, with a lead byte (no
+  // continuation byte ever starts one); the decoder would hold it back for bytes that never come.
+  for (std::size_t back = 1; back <= 3 && back <= view.size(); ++back) {
+    const std::size_t at = view.size() - back;
+    const auto byte = static_cast<unsigned char>(view[at]);
+    if ((byte & 0xC0) == 0x80) continue;
+    const bool starts_one = byte >= 0xC2 && byte <= 0xF4;
+    const Utf8Step step = decode_utf8(view, at);
+    if (starts_one && !step.valid && at + step.length == view.size()) bytes.replace(at, back, "\xEF\xBF\xBD", 3);
+    break;
+  }
+  return read;
 }
 
 DocumentTextStore::DocumentTextStore(std::chrono::steady_clock::duration lifetime, Clock now)
@@ -67,7 +103,7 @@ std::optional<QByteArray> DocumentTextStore::take(std::string_view token) {
 }
 
 void DocumentTextStore::read_ahead(const std::string& path) {
-  auto reading = std::async(std::launch::async, [path] { return read_utf8_file(path); }).share();
+  auto reading = std::async(std::launch::async, [path] { return read_document_file(path); }).share();
   std::lock_guard lock(mutex_);
   ahead_.emplace(path, std::move(reading));
 }
@@ -88,7 +124,7 @@ Expected<Utf8File> DocumentTextStore::read(const std::string& path) {
     if (ahead_ && ahead_->first == path) reading = std::move(ahead_->second);
     ahead_.reset();
   }
-  if (!reading) return read_utf8_file(path);
+  if (!reading) return read_document_file(path);
   return reading->get();
 }
 

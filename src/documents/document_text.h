@@ -20,8 +20,7 @@
 
 namespace tv {
 
-// A text file's bytes, byte order mark included, as UTF-8: each sequence that is not UTF-8 is
-// replaced by one U+FFFD, and `replaced` says that one was.
+// A text file's bytes, byte order mark included, and whether some of them are not UTF-8.
 struct Utf8File {
   QByteArray bytes;
   bool replaced = false;
@@ -33,6 +32,13 @@ struct Utf8File {
 // The file at `path` as UTF-8; a file that is UTF-8 comes as it is. A failure reads
 // "failed to read <path>: <reason>".
 Expected<Utf8File> read_utf8_file(const std::string& path);
+
+// The file at `path` for a reader that decodes UTF-8 itself with the same replacements, as the
+// page's request does: its bytes as they are, with `replaced` set where some are not UTF-8, but for
+// a sequence cut off at the end, replaced here, since the page takes the text as whole once every
+// byte has come, and its decoder would keep such a sequence back. Converting here as well cost a
+// 100 MB file of random bytes 1.4 s before the page could refuse it at its first piece.
+Expected<Utf8File> read_document_file(const std::string& path);
 
 // Document texts read for the page, each kept under a one-time token until the page fetches it
 // from the program's own scheme, so that the text never travels inside a bridge message. A text
@@ -51,10 +57,10 @@ class DocumentTextStore {
   // The text kept under the token, which is used up; nothing for an unknown, used or expired one.
   std::optional<QByteArray> take(std::string_view token);
 
-  // Starts reading the file at `path` (`read_utf8_file`) on a thread of its own, for the next
+  // Starts reading the file at `path` (`read_document_file`) on a thread of its own, for the next
   // `read`, so that the page's first question is answered without waiting for the disk.
   void read_ahead(const std::string& path);
-  // The file's bytes as `read_utf8_file` gives them. A read begun ahead of the same path is waited
+  // The file's bytes as `read_document_file` gives them. A read begun ahead of the same path is waited
   // for and used up; any other is dropped, so no read ahead is given twice or to another path.
   Expected<Utf8File> read(const std::string& path);
   // From now on `read` refuses the path: it is the text of a name whose bytes are not UTF-8 (each
