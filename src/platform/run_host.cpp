@@ -1,19 +1,14 @@
 #include "platform/run_host.h"
 
-#include <unistd.h>
-
 #include <QApplication>
 #include <QDir>
 #include <QProcess>
-#include <QThread>
-#include <QThreadPool>
 #include <QTimer>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <future>
 
 #include "app/app.h"
 #include "app/app_commands.h"
@@ -38,6 +33,7 @@
 #include "platform/qt_save_timer.h"
 #include "platform/quit_signals.h"
 #include "platform/single_instance_service.h"
+#include "platform/update_exit.h"
 #include "platform/update_network.h"
 #include "platform/web_bridge.h"
 #include "platform/web_view.h"
@@ -79,9 +75,6 @@ void qt_message_handler(QtMsgType type, const QMessageLogContext& context, const
   if (type == QtFatalMsg) panic("panic: " + message.toStdString());
 }
 
-// How long the exit for an installer waits for running and queued saves.
-constexpr int exit_wait_ms = 10000;
-
 // The test build's installer start: the launch handed to the hook instead of a process.
 class HookedInstallerLauncher : public InstallerLauncher {
  public:
@@ -92,29 +85,6 @@ class HookedInstallerLauncher : public InstallerLauncher {
  private:
   std::function<Status(const InstallerLaunch&)> hook_;
 };
-
-// Waits until no worker of the pool runs a task but the caller's own (the saves among them).
-void wait_for_other_workers(std::chrono::milliseconds longest) {
-  const auto end = std::chrono::steady_clock::now() + longest;
-  while (QThreadPool::globalInstance()->activeThreadCount() > 1 && std::chrono::steady_clock::now() < end)
-    QThread::msleep(10);
-}
-
-// Asks the page to hand in what the user typed and to let its saves and prints end; returns once
-// it has, or once the window's wait for it is over. Called off the main thread.
-void let_page_hand_in(const QPointer<MainWindow>& window, const bool& quitting) {
-  std::promise<void> handed_in;
-  QMetaObject::invokeMethod(
-      QCoreApplication::instance(),
-      [&] {
-        if (window && !quitting)
-          window->hand_in_then([&handed_in] { handed_in.set_value(); });
-        else
-          handed_in.set_value();
-      },
-      Qt::QueuedConnection);
-  handed_in.get_future().wait();
-}
 
 QList<QSslCertificate> authorities_in(const std::optional<std::string>& file) {
   if (!file) return {};
@@ -286,52 +256,14 @@ int run(int argc, char** argv, std::vector<std::string> arguments, TestHooks hoo
       .current_version = context->version,
       .program = program_file,
       .network = update_network,
-      // On the main thread: the running and queued saves end (bounded), the settings reach their
-      // files and the single-instance lock is released; then the new version starts. This worker
-      // waits until it runs, and this process ends; should it not start or end before it runs,
-      // this process takes the lock again and goes on as the program's instance.
-      .start_and_exit =
-          [&settings, &single_instance, &launcher, &quitting, &context, &app, &hand_over, &window](
-              const InstallerLaunch& launch, const std::function<void()>& after_start) {
-            // The page hands in what the user typed (and its saves and prints end) first.
-            let_page_hand_in(window, quitting);
-            // Should a launch have taken the lock meanwhile, this one hands its arguments to it and ends.
-            const auto take_lock_again = [&] {
-              single_instance.start(context->identifier, app.arguments);
-              single_instance.listen(hand_over);
-            };
-            std::promise<Status> started;
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [&] {
-                  if (quitting) return started.set_value(Status::failure("the program is quitting"));
-                  wait_for_other_workers(std::chrono::milliseconds(exit_wait_ms));
-                  settings->save_all();
-                  single_instance.release();
-                  Status result = launcher.start(launch);
-                  if (!result) take_lock_again();
-                  started.set_value(std::move(result));
-                },
-                Qt::QueuedConnection);
-            if (Status result = started.get_future().get(); !result) return result;
-            // Off the main thread: the window stays drawn while the new version starts.
-            const Status running = launcher.wait_until_running();
-            std::promise<void> handled;
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [&] {
-                  if (running) {
-                    after_start();
-                    log_info(target::app, "👋 APP - Exiting: the new version has started");
-                    _exit(0);
-                  }
-                  take_lock_again();
-                  handled.set_value();
-                },
-                Qt::QueuedConnection);
-            handled.get_future().get();
-            return running;
-          },
+      .start_and_exit = start_and_exit_for({.settings = *settings,
+                                            .single_instance = single_instance,
+                                            .launcher = launcher,
+                                            .quitting = quitting,
+                                            .identifier = context->identifier,
+                                            .arguments = app.arguments,
+                                            .hand_over = hand_over,
+                                            .window = window}),
   };
   install_update_commands(router, updater);
 

@@ -1,6 +1,6 @@
 import { runInAction } from "mobx";
 import { AsyncCommand, Command, type CommandParams } from "../core/commands/command";
-import { DocumentTextReader } from "../core/model/document-text";
+import { DocumentTextReader } from "../core/model/document-text-reader";
 import type { ItemData } from "../core/model/item";
 import { documentSaver } from "./document-saver";
 import { HeldText } from "./held-text";

@@ -1,4 +1,4 @@
-import type { DocumentTextReader } from "../core/model/document-text";
+import type { DocumentTextReader } from "../core/model/document-text-reader";
 import { HeldText } from "./held-text";
 
 // Background tasks by hand, and a clock that the reader's work moves on.

@@ -1,4 +1,4 @@
-import type { DocumentTextReader } from "../core/model/document-text";
+import type { DocumentTextReader } from "../core/model/document-text-reader";
 import { inBackground } from "./in-background";
 
 /**

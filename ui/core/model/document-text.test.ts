@@ -1,7 +1,8 @@
 import fc from "fast-check";
 import { commandMap } from "../commands/trigger-table";
 import { addItems, createStore, testId } from "../testing/store";
-import { DocumentTextReader, readDocumentText } from "./document-text";
+import { readDocumentText } from "./document-text";
+import { DocumentTextReader } from "./document-text-reader";
 import { ITEM_FIELDS, type Item } from "./item";
 import { isDocumentDate } from "./schemas";
 

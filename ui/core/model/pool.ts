@@ -3,26 +3,17 @@ import {
   makeObservable,
   observable,
   observe,
-  untracked,
   type IArrayDidChange,
   type IObservableArray,
 } from "mobx";
 import { copyRecord, Item, type ItemData, type ItemField, type ItemRecord, type ReadRecord } from "./item";
-import { ChildKinds, type ChildKindsOf } from "./child-kinds";
-import { KeyedAtoms } from "./keyed-atoms";
+import type { ChildKindsOf } from "./child-kinds";
 import type { ModelStore } from "./model-store";
 import type { Operation } from "./operation";
-import { compareByPosition, isPositionKey } from "./position-keys";
+import { holdsRank, placeOf, PoolChangeLog, rankPlace, type PoolChanges } from "./pool-ranks";
+import { PoolIndex } from "./pool-index";
 import { documentText, readDocumentText } from "./document-text";
 import { itemChecker, validateOrThrow } from "./schemas";
-
-/** The pool's changes since they were last taken; see `Pool.takeChanges`. */
-export interface PoolChanges {
-  readonly changed: readonly (readonly [rank: number, item: Item])[];
-  readonly removed: readonly number[];
-}
-
-const noChildren: readonly Item[] = [];
 
 /**
  * The open document in memory: every item, trashed ones included, in pool order (the order
@@ -32,37 +23,11 @@ const noChildren: readonly Item[] = [];
 export class Pool {
   readonly store: ModelStore;
   readonly items: IObservableArray<Item> = observable.array<Item>([], { deep: false });
+  private readonly indexes = new PoolIndex();
 
-  /**
-   * The item of each id, or the items in pool order where several share one: ids are not
-   * enforced unique and lookups take the first. One item needs no list of its own.
-   */
-  private readonly byId = new Map<string, Item | Item[]>();
-  private readonly byParent = new Map<string, Set<Item>>();
-  /**
-   * Each parent's children as `getItemsByParentId` orders them, once asked for: a child that
-   * comes, goes or moves is put in or taken out in place, so a big column is not sorted again.
-   */
-  private readonly sortedChildren = new Map<string, SortedChildren>();
   /** The next pooled item's rank (`Item.poolRank`); ranks only grow, so they compare like indexes. */
   private nextRank = 0;
-  /**
-   * Items added or written, and ranks removed, since the save last took the changes; items added
-   * in bulk at the end (a load, a long paste) are noted by their first rank alone: every pooled
-   * item of that rank or more has changed. A set of a million items cost a load much of its time.
-   */
-  private readonly changedItems = new Set<Item>();
-  private changedFrom = Infinity;
-  private removedRanks: number[] = [];
-  private readonly idSignals = new KeyedAtoms("Pool.byId");
-  private readonly parentSignals = new KeyedAtoms("Pool.byParent");
-  private readonly childKinds = new ChildKinds(
-    (parentId) => this.byParent.get(parentId),
-    (id) => {
-      const entry = this.byId.get(id);
-      return entry === undefined ? noChildren : Array.isArray(entry) ? entry : [entry];
-    },
-  );
+  private readonly changes = new PoolChangeLog();
   /** False only while a load replaces the list. */
   private recordsOperations = true;
   /** True while `restoreItems` puts items back at the ranks they held. */
@@ -112,7 +77,11 @@ export class Pool {
     const restored = removed.map(({ itemData, rank }) => {
       const item = new Item(this.store, itemData);
       const free =
-        rank !== undefined && rank >= 0 && rank < this.nextRank && !taken.has(rank) && !this.holdsRank(rank);
+        rank !== undefined &&
+        rank >= 0 &&
+        rank < this.nextRank &&
+        !taken.has(rank) &&
+        !holdsRank(this.items, rank);
       if (free) taken.add(rank);
       item.poolRank = free ? rank : -1;
       return item;
@@ -124,9 +93,9 @@ export class Pool {
     try {
       // Runs from the last place, so that the places before each run stay as they are.
       for (let end = inPlace.length; end > 0;) {
-        const place = this.rankPlace(inPlace[end - 1].poolRank);
+        const place = rankPlace(this.items, inPlace[end - 1].poolRank);
         let start = end - 1;
-        while (start > 0 && this.rankPlace(inPlace[start - 1].poolRank) === place) start--;
+        while (start > 0 && rankPlace(this.items, inPlace[start - 1].poolRank) === place) start--;
         this.items.spliceWithArray(place, 0, inPlace.slice(start, end));
         end = start;
       }
@@ -164,7 +133,7 @@ export class Pool {
     const taken = new Set<Item>();
     let missing: string | undefined;
     for (const id of ids) {
-      const entry = this.byId.get(id);
+      const entry = this.indexes.entryOf(id);
       const item = Array.isArray(entry) ? entry.find((one) => !taken.has(one)) : entry;
       if (item === undefined || taken.has(item)) {
         missing = id;
@@ -173,7 +142,7 @@ export class Pool {
       taken.add(item);
       removed.push(item);
     }
-    const places = removed.map((item) => this.placeOf(item)).sort((x, y) => x - y);
+    const places = removed.map((item) => placeOf(this.items, item)).sort((x, y) => x - y);
     const ranks = removed.map((item) => item.poolRank);
     this.recordsOperations = false;
     try {
@@ -210,8 +179,8 @@ export class Pool {
 
   /** The first item in pool order with this id. */
   getItemById(id: string): Item | undefined {
-    this.idSignals.reportObserved(id);
-    return this.firstWithId(id);
+    this.indexes.observeId(id);
+    return this.indexes.firstWithId(id);
   }
 
   /**
@@ -219,8 +188,8 @@ export class Pool {
    * parent's signal also tells of a child's new position, so the order is sorted once and kept.
    */
   getItemsByParentId(parentId: string): Item[] {
-    this.parentSignals.reportObserved(parentId);
-    return this.sortedChildrenOf(parentId)?.items.slice() ?? [];
+    this.indexes.observeParent(parentId);
+    return this.indexes.sortedChildrenOf(parentId)?.items.slice() ?? [];
   }
 
   /**
@@ -228,8 +197,8 @@ export class Pool {
    * `getItemsByParentId`, kept in step with the sorted list rather than walked. Observed like it.
    */
   childKeysInOrder(parentId: string): boolean {
-    this.parentSignals.reportObserved(parentId);
-    return this.sortedChildrenOf(parentId)?.keysInOrder ?? true;
+    this.indexes.observeParent(parentId);
+    return this.indexes.sortedChildrenOf(parentId)?.keysInOrder ?? true;
   }
 
   /**
@@ -237,9 +206,8 @@ export class Pool {
    * progress): no sorting and no kept list. Observed like the sorted list.
    */
   getItemsByParentIdInAnyOrder(parentId: string): readonly Item[] {
-    this.parentSignals.reportObserved(parentId);
-    const members = this.byParent.get(parentId);
-    return members === undefined ? noChildren : [...members];
+    this.indexes.observeParent(parentId);
+    return this.indexes.membersOf(parentId);
   }
 
   /**
@@ -247,13 +215,13 @@ export class Pool {
    * progress; observed, and kept in step rather than walked again.
    */
   getChildKinds(parentId: string): ChildKindsOf {
-    return this.childKinds.of(parentId);
+    return this.indexes.childKindsOf(parentId);
   }
 
   /** Whether any item has this parent; cheaper than the sorted list. */
   hasItemsWithParentId(parentId: string): boolean {
-    this.parentSignals.reportObserved(parentId);
-    return this.byParent.has(parentId);
+    this.indexes.observeParent(parentId);
+    return this.indexes.hasMembers(parentId);
   }
 
   /** Removes every item in one change. */
@@ -333,98 +301,24 @@ export class Pool {
    * pool order; a document saved from these changes needs only them.
    */
   takeChanges(): PoolChanges {
-    const changed: [number, Item][] = [];
-    const from = this.changedFrom;
-    for (const item of this.changedItems) if (item.poolRank < from) changed.push([item.poolRank, item]);
-    if (from !== Infinity)
-      for (let at = this.rankPlace(from); at < this.items.length; at++) {
-        const item = this.items[at];
-        changed.push([item.poolRank, item]);
-      }
-    const changes = { changed, removed: this.removedRanks };
-    this.changedItems.clear();
-    this.changedFrom = Infinity;
-    this.removedRanks = [];
-    return changes;
+    return this.changes.take(this.items);
   }
 
   /** Every item with its rank, in pool order; what changed until now counts as taken. */
   takeAll(): [number, Item][] {
-    this.changedItems.clear();
-    this.changedFrom = Infinity;
-    this.removedRanks = [];
+    this.changes.forget();
     return this.items.map((item) => [item.poolRank, item]);
   }
 
   /** Keeps the indexes in step when a pooled item's id or parent is written. */
   noteFieldWrite(item: Item, field: ItemField, oldValue: unknown): void {
     if (item.poolRank < 0) return;
-    this.changedItems.add(item);
-    if (field === "id") {
-      this.dropFromIdIndex(item, oldValue as string);
-      this.addToIdIndex(item);
-      this.childKinds.idWritten(item);
-    } else if (field === "finished") {
-      this.childKinds.finishedWritten(item);
-    } else if (field === "parent_id") {
-      this.dropFromParentIndex(item, oldValue as string);
-      this.addToParentIndex(item);
-      this.placeInSortedChildren([item]);
-    } else if (field === "position") {
-      const sorted = this.sortedChildren.get(item.parent_id);
-      if (sorted !== undefined) {
-        sorted.take(item, oldValue as string);
-        sorted.place([item]);
-      }
-      this.parentSignals.reportChanged(item.parent_id);
-    }
-  }
-
-  private sortedChildrenOf(parentId: string): SortedChildren | undefined {
-    let sorted = this.sortedChildren.get(parentId);
-    if (sorted === undefined) {
-      const members = this.byParent.get(parentId);
-      if (members === undefined) return undefined;
-      sorted = untracked(() => this.sortByPosition(members));
-      this.sortedChildren.set(parentId, sorted);
-    }
-    return sorted;
-  }
-
-  private sortByPosition(members: ReadonlySet<Item>): SortedChildren {
-    const entries: { item: Item; position: string; rank: number }[] = [];
-    for (const item of members) entries.push({ item, position: item.position, rank: item.poolRank });
-    entries.sort((x, y) => compareByPosition(x, y) || x.rank - y.rank);
-    return new SortedChildren(
-      entries.map((entry) => entry.item),
-      entries.map((entry) => entry.position),
-    );
-  }
-
-  /** Where an item of this rank is, or would go, in the list: ranks ascend in list order. */
-  private rankPlace(rank: number): number {
-    let low = 0;
-    let high = this.items.length;
-    while (low < high) {
-      const middle = (low + high) >>> 1;
-      if (this.items[middle].poolRank < rank) low = middle + 1;
-      else high = middle;
-    }
-    return low;
-  }
-
-  private holdsRank(rank: number): boolean {
-    return this.items[this.rankPlace(rank)]?.poolRank === rank;
-  }
-
-  /** A pooled item's place in the list: ranks ascend in list order. */
-  private placeOf(item: Item): number {
-    const at = this.rankPlace(item.poolRank);
-    return this.items[at] === item ? at : this.items.indexOf(item);
+    this.changes.written(item);
+    this.indexes.fieldWritten(item, field, oldValue);
   }
 
   private requireItem(id: string): Item {
-    const item = this.firstWithId(id);
+    const item = this.indexes.firstWithId(id);
     if (item === undefined) throw new Error("Item with id " + id + " not found");
     return item;
   }
@@ -439,7 +333,7 @@ export class Pool {
     if (this.restoringRanks) {
       // Items put back at their old ranks' places keep those ranks.
       for (const item of added) this.indexAtRank(item);
-      this.placeInSortedChildren(added);
+      this.indexes.placeInSortedChildren(added);
       return;
     }
     // A removal anywhere, or an addition at the end, leaves the other ranks ascending in list order.
@@ -448,7 +342,7 @@ export class Pool {
       (change.type === "splice" && change.index + change.addedCount === this.items.length);
     if (inOrder) {
       this.indexAll(added);
-      this.placeInSortedChildren(added);
+      this.indexes.placeInSortedChildren(added);
     } else this.reindexAll();
     if (!this.recordsOperations) return;
     const operations: Operation[] = [];
@@ -465,9 +359,8 @@ export class Pool {
   }
 
   private indexAtRank(item: Item): void {
-    this.changedItems.add(item);
-    this.addToIdIndex(item);
-    this.addToParentIndex(item);
+    this.changes.written(item);
+    this.indexes.add(item);
   }
 
   /**
@@ -480,225 +373,28 @@ export class Pool {
       return;
     }
     const firstRank = this.nextRank;
-    this.changedFrom = Math.min(this.changedFrom, firstRank);
+    this.changes.addedFrom(firstRank);
     const parents = new Set<string>();
     for (const item of items) {
       item.poolRank = this.nextRank++;
-      this.putInIdIndex(item);
-      parents.add(this.putInParentIndex(item));
+      parents.add(this.indexes.putIn(item));
     }
-    // Only the keys that something observes have signals: the few ids among them that the new
-    // items hold are found by their entries, whose newest item comes last.
-    this.idSignals.reportChangedWhere((id) => {
-      const entry = this.byId.get(id);
-      const newest = Array.isArray(entry) ? entry[entry.length - 1] : entry;
-      return newest !== undefined && newest.poolRank >= firstRank;
-    });
-    for (const parentId of parents) this.parentSignals.reportChanged(parentId);
+    this.indexes.tellAdded(firstRank, parents);
   }
 
   private unindex(item: Item): void {
-    const rank = item.poolRank;
-    if (rank < 0) return;
-    this.changedItems.delete(item);
-    this.removedRanks.push(rank);
-    this.dropFromIdIndex(item, item.id);
-    // Its rank still places it among its siblings' sorted list.
-    this.dropFromParentIndex(item, item.parent_id);
+    if (item.poolRank < 0) return;
+    this.changes.removed(item);
+    this.indexes.drop(item);
     item.poolRank = -1;
-  }
-
-  /** Puts newly indexed items into their parents' sorted lists where those are kept. */
-  private placeInSortedChildren(items: readonly Item[]): void {
-    if (this.sortedChildren.size === 0) return;
-    const byParent = new Map<SortedChildren, Item[]>();
-    for (const item of items) {
-      const sorted = this.sortedChildren.get(item.parent_id);
-      if (sorted === undefined) continue;
-      const placed = byParent.get(sorted);
-      if (placed === undefined) byParent.set(sorted, [item]);
-      else placed.push(item);
-    }
-    for (const [sorted, placed] of byParent) sorted.place(placed);
   }
 
   // Only for an insertion inside the list, which the pool's own operations never make.
   private reindexAll(): void {
     // Every rank changes, so every sorted list would be made anew.
-    this.sortedChildren.clear();
+    this.indexes.forgetSortedChildren();
     // The items still indexed are those of the list that were in it before, in rank order.
     for (const item of this.items) this.unindex(item);
     for (const item of this.items) this.index(item);
   }
-
-  private firstWithId(id: string): Item | undefined {
-    const entry = this.byId.get(id);
-    return Array.isArray(entry) ? entry[0] : entry;
-  }
-
-  private addToIdIndex(item: Item): void {
-    this.idSignals.reportChanged(this.putInIdIndex(item));
-  }
-
-  /** Puts the item in the id index, in rank order among items of its id; answers the id. */
-  private putInIdIndex(item: Item): string {
-    const id = item.id;
-    const entry = this.byId.get(id);
-    if (entry === undefined) this.byId.set(id, item);
-    else {
-      const list = Array.isArray(entry) ? entry : [entry];
-      let at = list.length;
-      while (at > 0 && list[at - 1].poolRank > item.poolRank) at--;
-      list.splice(at, 0, item);
-      this.byId.set(id, list);
-    }
-    return id;
-  }
-
-  private dropFromIdIndex(item: Item, id: string): void {
-    const entry = this.byId.get(id);
-    if (entry === undefined) return;
-    if (entry === item) this.byId.delete(id);
-    else if (Array.isArray(entry)) {
-      const at = entry.indexOf(item);
-      if (at >= 0) entry.splice(at, 1);
-      if (entry.length === 1) this.byId.set(id, entry[0]);
-    }
-    this.idSignals.reportChanged(id);
-  }
-
-  /** Adds the item to its parent's members; its parent's sorted list is the caller's. */
-  private addToParentIndex(item: Item): void {
-    this.parentSignals.reportChanged(this.putInParentIndex(item));
-  }
-
-  /** Puts the item among its parent's members and their counts; answers the parent's id. */
-  private putInParentIndex(item: Item): string {
-    const parentId = item.parent_id;
-    let members = this.byParent.get(parentId);
-    const first = members === undefined;
-    if (members === undefined) this.byParent.set(parentId, (members = new Set()));
-    members.add(item);
-    this.childKinds.memberAdded(item, parentId);
-    if (first) this.childKinds.becameParent(parentId);
-    return parentId;
-  }
-
-  private dropFromParentIndex(item: Item, parentId: string): void {
-    const members = this.byParent.get(parentId);
-    if (members === undefined || !members.delete(item)) return;
-    const last = members.size === 0;
-    if (last) {
-      this.byParent.delete(parentId);
-      this.sortedChildren.delete(parentId);
-    } else {
-      const sorted = this.sortedChildren.get(parentId);
-      if (sorted !== undefined) sorted.take(item, item.position);
-    }
-    this.childKinds.memberRemoved(item, parentId);
-    if (last) this.childKinds.ceasedParent(parentId);
-    this.parentSignals.reportChanged(parentId);
-  }
 }
-
-/** The sorted lists' order: by position, equal keys in pool order (by rank). */
-function compareChildren(x: Item, y: Item): number {
-  return compareByPosition(x, y) || x.poolRank - y.poolRank;
-}
-
-/** Where an item of this position and rank is, or would go, in a sorted list. */
-function sortedIndex(sorted: readonly Item[], position: string, rank: number): number {
-  let low = 0;
-  let high = sorted.length;
-  while (low < high) {
-    const middle = (low + high) >>> 1;
-    const other = sorted[middle];
-    if (other.position < position || (other.position === position && other.poolRank < rank)) low = middle + 1;
-    else high = middle;
-  }
-  return low;
-}
-
-/**
- * One parent's children in position order, equal keys in pool order, and how many of its places
- * break the key order as `keysAreInOrder` sees it (a text that is no key, or a key not above the
- * one before it), kept in step with each change: whether a column's keys need mending is known
- * without a walk.
- */
-class SortedChildren {
-  /** How many places break the key order; null once a bulk merge leaves it to count again. */
-  private disorder: number | null;
-
-  /**
-   * `positions` are the items' keys in the same order: counting from them costs what the sort
-   * cost, where reading each item's key again made a drop into a big column wait for the walk.
-   */
-  constructor(
-    readonly items: Item[],
-    positions: readonly string[],
-  ) {
-    this.disorder = 0;
-    for (let at = 0; at < positions.length; at++) {
-      const here = positions[at];
-      if (!isPositionKey(here) || (at > 0 && !(positions[at - 1] < here))) this.disorder++;
-    }
-  }
-
-  get keysInOrder(): boolean {
-    if (this.disorder === null) {
-      this.disorder = 0;
-      for (let at = 0; at < this.items.length; at++) this.disorder += this.breaksAt(at, keyOf);
-    }
-    return this.disorder === 0;
-  }
-
-  /** Takes the item out; it stands at `position`, its key before a write of a new one. */
-  take(item: Item, position: string): void {
-    const { items } = this;
-    let at = sortedIndex(items, position, item.poolRank);
-    if (items[at] !== item) at = items.indexOf(item);
-    if (at < 0) return;
-    const keyBefore = (one: Item) => (one === item ? position : one.position);
-    this.count(-this.breaksAt(at, keyBefore) - this.breaksAt(at + 1, keyBefore));
-    items.splice(at, 1);
-    this.count(this.breaksAt(at, keyOf));
-  }
-
-  /** Puts items in: one by one in place, many by one merge. */
-  place(added: readonly Item[]): void {
-    const { items } = this;
-    if (added.length <= 8) {
-      for (const item of added) {
-        const at = sortedIndex(items, item.position, item.poolRank);
-        this.count(-this.breaksAt(at, keyOf));
-        items.splice(at, 0, item);
-        this.count(this.breaksAt(at, keyOf) + this.breaksAt(at + 1, keyOf));
-      }
-      return;
-    }
-    const sorted = [...added].sort(compareChildren);
-    const kept = items.splice(0, items.length);
-    let at = 0;
-    for (const item of sorted) {
-      while (at < kept.length && compareChildren(kept[at], item) <= 0) items.push(kept[at++]);
-      items.push(item);
-    }
-    while (at < kept.length) items.push(kept[at++]);
-    // Counted again when next asked for.
-    this.disorder = null;
-  }
-
-  private count(change: number): void {
-    if (this.disorder !== null) this.disorder += change;
-  }
-
-  /** 1 where the place's key is none or not above the key before it, else 0; 0 off the list. */
-  private breaksAt(at: number, key: (item: Item) => string): number {
-    const { items } = this;
-    if (at < 0 || at >= items.length) return 0;
-    const here = key(items[at]);
-    return !isPositionKey(here) || (at > 0 && !(key(items[at - 1]) < here)) ? 1 : 0;
-  }
-}
-
-const keyOf = (item: Item) => item.position;

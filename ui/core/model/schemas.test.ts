@@ -1,6 +1,7 @@
 import { FormatRegistry } from "@sinclair/typebox";
 import { addItems, createStore } from "../testing/store";
-import { DocumentTextReader, readDocumentText } from "./document-text";
+import { readDocumentText } from "./document-text";
+import { DocumentTextReader } from "./document-text-reader";
 import { createId } from "./ids";
 import { tryCatch, tryCatchAsync } from "./result-pair";
 import {

@@ -10,6 +10,7 @@ import {
 import type { ModelStore } from "./model-store";
 import type { Operation } from "./operation";
 import { tryCatch, tryCatchAsync } from "./result-pair";
+import { invertOperation, invertOperations } from "./inverse-operations";
 import { nextTask, recordsPerSlice } from "./slices";
 
 export type TransactionType = "transaction" | "undo" | "redo" | "file";
@@ -243,7 +244,11 @@ export class TransactionManager {
 
   /** Applies a record's operations backwards, as one transaction of the given type. */
   applyInverse(type: "undo" | "redo", record: Transaction): void {
-    this.transaction(() => this.invertAll(record.operations), this.store.triggers.applyInverse, type);
+    this.transaction(
+      () => invertOperations(this.store.pool, record.operations),
+      this.store.triggers.applyInverse,
+      type,
+    );
   }
 
   clearStacks(): void {
@@ -273,34 +278,10 @@ export class TransactionManager {
   private rollBack(): void {
     const operations = this.currentOperations.slice();
     for (let at = operations.length - 1; at >= 0; at--) {
-      const [error] = tryCatch(() => this.invert(operations[at]));
+      const [error] = tryCatch(() => invertOperation(this.store.pool, operations[at]));
       if (error !== null) console.error("Rollback of an operation failed:", operations[at], error);
     }
     this.cancelTransaction();
-  }
-
-  /**
-   * Takes back the operations, last first, a run of additions or removals in one change of the
-   * pool's list: the items come and go in the order one by one would give them. Runs inside the
-   * caller's action.
-   */
-  private invertAll(operations: readonly Operation[]): void {
-    const { pool } = this.store;
-    for (let end = operations.length; end > 0;) {
-      const { type } = operations[end - 1];
-      let start = end - 1;
-      if (type !== "update") while (start > 0 && operations[start - 1].type === type) start--;
-      const run = operations.slice(start, end).reverse();
-      if (type === "update") this.invert(run[0]);
-      else if (type === "add") pool.removeItemsById(run.map((operation) => operation.itemId));
-      else
-        pool.restoreItems(
-          run.flatMap((operation) =>
-            operation.type === "remove" && operation.itemData !== undefined ? [operation] : [],
-          ),
-        );
-      end = start;
-    }
   }
 
   /**
@@ -315,26 +296,15 @@ export class TransactionManager {
       async () => {
         for (let end = operations.length; end > 0; end -= recordsPerSlice) {
           if (end < operations.length) await nextTask();
-          runInAction(() => this.invertAll(operations.slice(Math.max(0, end - recordsPerSlice), end)));
+          runInAction(() =>
+            invertOperations(this.store.pool, operations.slice(Math.max(0, end - recordsPerSlice), end)),
+          );
         }
         runInAction(() => this.restoreSelectionAndPath(record));
       },
       this.store.triggers.applyInverse,
       type,
     );
-  }
-
-  private invert(operation: Operation): void {
-    const { pool } = this.store;
-    if (operation.type === "update") {
-      pool
-        .getItemById(operation.itemId)
-        ?.updateField(operation.property, (operation.oldValue ?? null) as never);
-    } else if (operation.type === "add") {
-      pool.removeItemById(operation.itemId);
-    } else if (operation.itemData !== undefined) {
-      pool.restoreItems([operation]);
-    }
   }
 
   private undoNow(): void {
