@@ -28,8 +28,9 @@ const sharedCommands = new Map([
   ["SelectLastRowWithEnd", "SelectRootRowCommand"],
 ]);
 
-// Rows that cancel a key the page would not act on itself: the editor that Enter opens would take
-// the Enter, and with nothing selected the arrows, Home and End would scroll the page instead.
+// Rows that cancel a key the browser has no command for: Enter moves the focus into the editor it
+// opens, which must not take the same press, and the entry keys act with no row selected, where
+// the arrows, Home and End would scroll the page.
 const cancelledBeyondBrowserKeys = new Set([
   "EnterEditWithKeyboard",
   "SelectFirstRowWithKeyboard",
