@@ -21,6 +21,7 @@ import {
   clickRow,
   dragTo,
   openDocument,
+  openHeldBack,
   readDocument,
   rowBox,
   windowState,
@@ -152,34 +153,7 @@ test("keys held while a 100,000-item document is read leave the letters in the n
   await settled();
   const path = join(home, "large.tvl");
   const count = 100000;
-  const keys = generateNKeysBetween(null, null, count);
-  const records = keys.map((position, at) => ({
-    id: "t" + String(at).padStart(23, "0"),
-    parent_id: "root",
-    position,
-    text: `Task ${at}`,
-  }));
-  const text = JSON.stringify(records);
-  writeFileSync(path, text);
-  // The text as the host hands it on, held back after its first records until the test lets it go.
-  const firstPart = JSON.stringify(records.slice(0, 40)).slice(0, -1) + ",";
-  await page.evaluate(
-    (path, firstPart) => {
-      const { store, commandMap, OpenFileCommand } = window.__TAVELIN_TEST__;
-      let onPiece;
-      let end;
-      const text = (reader) =>
-        new Promise((resolve) => {
-          onPiece = reader;
-          end = () => resolve({ replacedBytes: false });
-          reader(firstPart);
-        });
-      window.__arriving = { send: (piece) => onPiece(piece), end: () => end() };
-      store.commands.executeCommand(new OpenFileCommand(commandMap.OpenRecentFileWithCli, { path, text }));
-    },
-    path,
-    firstPart,
-  );
+  const { text, firstPart } = await openHeldBack(page, path, count);
   // The rows of the document open before go as the first rows of this one show.
   await waitFor(
     () =>

@@ -3,6 +3,7 @@
 // items named by their text.
 import { execFileSync } from "node:child_process";
 import { readFileSync, writeFileSync } from "node:fs";
+import { generateNKeysBetween } from "fractional-indexing";
 import { ensureDisplay, waitFor, waitForEqual, xWindowState } from "./harness.mjs";
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -211,4 +212,56 @@ export function waitForCaret(page, text, offset = text.length) {
     { text, offset },
     { what: `the caret ${offset} characters into ${JSON.stringify(text)}` },
   );
+}
+
+/** Changes an item's text in one committed transaction, as leaving the edit would. */
+export function updateText(page, id, text) {
+  return page.evaluate(
+    (id, text) => {
+      const { store, commandMap } = window.__TAVELIN_TEST__;
+      store.transactions.transaction(
+        () => store.pool.getItemById(id).updateText(text),
+        commandMap.ExitEditWithKeyboard,
+      );
+    },
+    id,
+    text,
+  );
+}
+
+/**
+ * Writes a document of `count` tasks ("Task 0" …) at `path` and opens it with its text held back
+ * after the first 40 records, as the host hands a text on; `window.__arriving` sends the rest
+ * (`send(piece)`) and ends it (`end()`). Answers the records, the whole text and the part sent.
+ */
+export async function openHeldBack(page, path, count) {
+  const keys = generateNKeysBetween(null, null, count);
+  const records = keys.map((position, at) => ({
+    // "Task 1" and "Task 10" would share the id `itemId` makes.
+    id: "t" + String(at).padStart(23, "0"),
+    parent_id: "root",
+    position,
+    text: `Task ${at}`,
+  }));
+  const text = JSON.stringify(records);
+  writeFileSync(path, text);
+  const firstPart = JSON.stringify(records.slice(0, 40)).slice(0, -1) + ",";
+  await page.evaluate(
+    (path, firstPart) => {
+      const { store, commandMap, OpenFileCommand } = window.__TAVELIN_TEST__;
+      let onPiece;
+      let end;
+      const text = (reader) =>
+        new Promise((resolve) => {
+          onPiece = reader;
+          end = () => resolve({ replacedBytes: false });
+          reader(firstPart);
+        });
+      window.__arriving = { send: (piece) => onPiece(piece), end: () => end() };
+      store.commands.executeCommand(new OpenFileCommand(commandMap.OpenRecentFileWithCli, { path, text }));
+    },
+    path,
+    firstPart,
+  );
+  return { records, text, firstPart };
 }

@@ -20,7 +20,7 @@ import { execFileSync } from "node:child_process";
 import { createServer } from "node:http";
 import { once } from "node:events";
 import { join } from "node:path";
-import { itemId, openDocument, readDocument, writeDocument } from "./document-window.mjs";
+import { itemId, openDocument, readDocument, updateText, writeDocument } from "./document-window.mjs";
 import {
   attachTestHarness,
   ensureDisplay,
@@ -424,21 +424,6 @@ for (const [signal, command] of [
     assert.deepEqual(JSON.parse(readText(settingsFile(home))).printOption, { value: signal });
     assert.doesNotMatch(app.output(), /double free|free\(\)|Aborted|panic/);
   });
-}
-
-/** Changes an item's text in one committed transaction, as leaving the edit would. */
-function updateText(page, id, text) {
-  return page.evaluate(
-    (id, text) => {
-      const { store, commandMap } = window.__TAVELIN_TEST__;
-      store.transactions.transaction(
-        () => store.pool.getItemById(id).updateText(text),
-        commandMap.ExitEditWithKeyboard,
-      );
-    },
-    id,
-    text,
-  );
 }
 
 const alerts = (page) =>

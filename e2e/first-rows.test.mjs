@@ -3,11 +3,9 @@
 // open.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { generateNKeysBetween } from "fractional-indexing";
 import { attachTestHarness, launch, makeHome, testBuildPath, waitFor, waitForEqual } from "./harness.mjs";
-import { readDocument, rowBox, windowState } from "./document-window.mjs";
+import { openHeldBack, readDocument, rowBox, windowState } from "./document-window.mjs";
 
 const home = makeHome();
 const path = join(home, "long.tvl");
@@ -28,35 +26,7 @@ after(async () => {
 });
 
 test("a click on the first rows while the rest of the text comes selects the row, and Space finishes it at the open", async () => {
-  const keys = generateNKeysBetween(null, null, count);
-  const records = keys.map((position, at) => ({
-    // "Task 1" and "Task 10" would share the id `itemId` makes.
-    id: "t" + String(at).padStart(23, "0"),
-    parent_id: "root",
-    position,
-    text: `Task ${at}`,
-  }));
-  const text = JSON.stringify(records);
-  writeFileSync(path, text);
-  // The text as the host hands it on, held back after its first records until the test lets it go.
-  const firstPart = JSON.stringify(records.slice(0, 40)).slice(0, -1) + ",";
-  await page.evaluate(
-    (path, firstPart) => {
-      const { store, commandMap, OpenFileCommand } = window.__TAVELIN_TEST__;
-      let onPiece;
-      let end;
-      const text = (reader) =>
-        new Promise((resolve) => {
-          onPiece = reader;
-          end = () => resolve({ replacedBytes: false });
-          reader(firstPart);
-        });
-      window.__arriving = { send: (piece) => onPiece(piece), end: () => end() };
-      store.commands.executeCommand(new OpenFileCommand(commandMap.OpenRecentFileWithCli, { path, text }));
-    },
-    path,
-    firstPart,
-  );
+  const { text, firstPart } = await openHeldBack(page, path, count);
   await waitFor(() => page.evaluate(() => document.querySelector(".columns-container .item") !== null), {
     what: "the first rows",
   });

@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { join } from "node:path";
 import { attachTestHarness, launch, makeHome, testBuildPath, waitFor } from "./harness.mjs";
-import { itemId, openDocument, readDocument, writeDocument } from "./document-window.mjs";
+import { itemId, openDocument, readDocument, updateText, writeDocument } from "./document-window.mjs";
 
 let app;
 after(async () => {
@@ -32,21 +32,6 @@ function rendererProcesses(root) {
   return rows
     .filter((row) => zygote(row) && zygote(byPid.get(row.ppid)) && descends(row))
     .map((row) => row.pid);
-}
-
-/** Changes an item's text in one committed transaction, as leaving the edit would. */
-function updateText(page, id, text) {
-  return page.evaluate(
-    (id, text) => {
-      const { store, commandMap } = window.__TAVELIN_TEST__;
-      store.transactions.transaction(
-        () => store.pool.getItemById(id).updateText(text),
-        commandMap.ExitEditWithKeyboard,
-      );
-    },
-    id,
-    text,
-  );
 }
 
 const shownRows = (page) =>

@@ -18,7 +18,7 @@ import {
   waitFor,
   xWindowState,
 } from "./harness.mjs";
-import { itemId, openDocument, readDocument, writeDocument } from "./document-window.mjs";
+import { itemId, openDocument, readDocument, updateText, writeDocument } from "./document-window.mjs";
 import { startScheduler } from "./cups-scheduler.mjs";
 
 const running = [];
@@ -117,21 +117,6 @@ test("SIGTERM 200 ms after Print on a 900-line ticket sends the whole job, or sa
     await scheduler.stop();
   }
 });
-
-/** Changes an item's text in one committed transaction, as leaving the edit would. */
-function updateText(page, id, text) {
-  return page.evaluate(
-    (id, text) => {
-      const { store, commandMap } = window.__TAVELIN_TEST__;
-      store.transactions.transaction(
-        () => store.pool.getItemById(id).updateText(text),
-        commandMap.ExitEditWithKeyboard,
-      );
-    },
-    id,
-    text,
-  );
-}
 
 const notices = (page) =>
   page.evaluate(() => [...document.querySelectorAll(".toast")].map((toast) => toast.textContent));

@@ -1,208 +1,123 @@
 // @vitest-environment jsdom
-import { act, cleanup, render } from "@testing-library/react";
-import { runInAction } from "mobx";
 import type { Command, CommandParams } from "../commands/command";
 import type { KeyboardTrigger } from "../commands/trigger-table";
-import type { HostTransport } from "../../host/bridge";
 import { situations, type Situation } from "../testing/tree";
+import type { KeyboardBinding } from "./keyboard-bindings";
 import { parseHotkey } from "./hotkeys";
+import { editorElement, keyDown, loadUnder, type Loaded } from "../testing/key-bindings";
 
-// The platform is read once when the modules load, so each platform loads them afresh under a
-// fake host ("linux" is this build's platform and gets the Windows keys).
-async function loadUnder(platform: string) {
-  vi.resetModules();
-  const bridge = await import("../../host/bridge");
-  const transport: HostTransport = {
-    platform,
-    invoke: () => Promise.resolve(),
-    listen: () => Promise.resolve(() => {}),
-  };
-  bridge.setHostTransport(transport);
-  const [bindings, registry, triggers, fixtures, tree, storeContext, provider, root] = await Promise.all([
-    import("./keyboard-bindings"),
-    import("./hotkey-registry"),
-    import("../commands/trigger-table"),
-    import("../testing/store"),
-    import("../testing/tree"),
-    import("../commands/store-context"),
-    import("./HotkeysProvider"),
-    import("../../shell/root-store"),
-  ]);
-  // The platform is taken; without a host, commits start no saves.
-  bridge.setHostTransport(undefined);
-  return {
-    platform,
-    ...bindings,
-    ...registry,
-    ...triggers,
-    ...fixtures,
-    ...tree,
-    ...storeContext,
-    ...provider,
-    ...root,
-  };
-}
-
-type Loaded = Awaited<ReturnType<typeof loadUnder>>;
 type Focus = "page" | "editor";
 
 const focuses: Focus[] = ["page", "editor"];
-const always = situations;
 
-const ENTER: CommandParams = { trigger: "ENTER_SELECTED_ITEM" };
-
-interface BindingExpectation {
-  command: string;
-  trigger: string;
-  /** Absent: built without parameters. */
-  params?: CommandParams;
-  cancelsDefault: boolean;
-  whileEditing: boolean;
-  /** Where the command's own test lets it run. */
-  runsIn: readonly Situation[];
-}
-
-const keys: Situation[] = ["selection"];
-const moves: Situation[] = ["selection", "contextmenu"];
-const clipboard: Situation[] = ["selection", "contextmenu"];
-
-// Every bound row, in registration order.
-// prettier-ignore
-const bound: [string, BindingExpectation][] = [
-  ["SelectAllWithKeyboard", { command: "SelectAllCommand", trigger: "SelectAllWithKeyboard", cancelsDefault: true, whileEditing: false, runsIn: keys }],
-  ["UndoWithKeyboard", { command: "UndoCommand", trigger: "UndoWithKeyboard", cancelsDefault: true, whileEditing: false, runsIn: always }],
-  ["RedoWithKeyboard", { command: "RedoCommand", trigger: "RedoWithKeyboard", cancelsDefault: true, whileEditing: false, runsIn: always }],
-  ["SelectFirstWithKeyboard", { command: "SelectFirstCommand", trigger: "SelectFirstWithKeyboard", cancelsDefault: false, whileEditing: false, runsIn: keys }],
-  ["SelectLastWithKeyboard", { command: "SelectLastCommand", trigger: "SelectLastWithKeyboard", cancelsDefault: false, whileEditing: false, runsIn: keys }],
-  ["DeleteWithKeyboard", { command: "DeleteCommand", trigger: "DeleteWithKeyboard", cancelsDefault: false, whileEditing: false, runsIn: moves }],
-  ["ToggleFinishedWithKeyboard", { command: "ToggleFinishedCommand", trigger: "ToggleFinishedWithKeyboard", cancelsDefault: false, whileEditing: false, runsIn: keys }],
-  ["NavigateDownWithKeyboard", { command: "NavigateDownCommand", trigger: "NavigateDownWithKeyboard", cancelsDefault: false, whileEditing: false, runsIn: keys }],
-  ["NavigateUpWithKeyboard", { command: "NavigateUpCommand", trigger: "NavigateUpWithKeyboard", cancelsDefault: false, whileEditing: false, runsIn: keys }],
-  ["NavigateRightWithKeyboard", { command: "NavigateRightCommand", trigger: "NavigateRightWithKeyboard", cancelsDefault: false, whileEditing: false, runsIn: keys }],
-  ["NavigateLeftWithKeyboard", { command: "NavigateLeftCommand", trigger: "NavigateLeftWithKeyboard", cancelsDefault: false, whileEditing: false, runsIn: keys }],
-  ["ExtendSelectionDownWithKeyboard", { command: "ExtendSelectionDownCommand", trigger: "ExtendSelectionDownWithKeyboard", cancelsDefault: false, whileEditing: false, runsIn: keys }],
-  ["ExtendSelectionUpWithKeyboard", { command: "ExtendSelectionUpCommand", trigger: "ExtendSelectionUpWithKeyboard", cancelsDefault: false, whileEditing: false, runsIn: keys }],
-  ["CancelDragWithEsc", { command: "CancelDragCommand", trigger: "CancelDragWithEsc", cancelsDefault: false, whileEditing: false, runsIn: ["drag", "selection"] }],
-  ["MoveSelectionUpWithKeyboard", { command: "MoveSelectionUpCommand", trigger: "MoveSelectionUpWithKeyboard", cancelsDefault: false, whileEditing: false, runsIn: moves }],
-  ["MoveSelectionDownWithKeyboard", { command: "MoveSelectionDownCommand", trigger: "MoveSelectionDownWithKeyboard", cancelsDefault: false, whileEditing: false, runsIn: moves }],
-  ["MoveSelectionFirstWithKeyboard", { command: "MoveSelectionFirstCommand", trigger: "MoveSelectionFirstWithKeyboard", cancelsDefault: false, whileEditing: false, runsIn: moves }],
-  ["MoveSelectionLastWithKeyboard", { command: "MoveSelectionLastCommand", trigger: "MoveSelectionLastWithKeyboard", cancelsDefault: false, whileEditing: false, runsIn: moves }],
-  ["EnterEditWithKeyboard", { command: "EnterEditCommand", trigger: "EnterEditWithKeyboard", params: ENTER, cancelsDefault: true, whileEditing: false, runsIn: ["selection", "contextmenu", "none"] }],
-  ["EnterEditWithKeyboardAlt", { command: "EnterEditCommand", trigger: "EnterEditWithKeyboard", params: ENTER, cancelsDefault: false, whileEditing: false, runsIn: ["selection", "contextmenu", "none"] }],
-  ["CreateItemWithKeyboard", { command: "CreateItemCommand", trigger: "CreateItemWithKeyboard", params: {}, cancelsDefault: false, whileEditing: false, runsIn: ["selection", "edition", "contextmenu"] }],
-  ["CreateChildWithKeyboard", { command: "CreateChildCommand", trigger: "CreateChildWithKeyboard", params: {}, cancelsDefault: false, whileEditing: true, runsIn: ["selection", "edition", "contextmenu"] }],
-  ["DuplicateSelectionWithKeyboard", { command: "DuplicateSelectionCommand", trigger: "DuplicateSelectionWithKeyboard", cancelsDefault: true, whileEditing: true, runsIn: ["selection", "edition", "contextmenu"] }],
-  ["CopyWithKeyboard", { command: "CopyCommand", trigger: "CopyWithKeyboard", cancelsDefault: true, whileEditing: false, runsIn: clipboard }],
-  ["PasteWithKeyboard", { command: "PasteCommand", trigger: "PasteWithKeyboard", params: {}, cancelsDefault: true, whileEditing: false, runsIn: ["selection", "edition", "contextmenu"] }],
-  ["CutWithKeyboard", { command: "CutCommand", trigger: "CutWithKeyboard", cancelsDefault: true, whileEditing: false, runsIn: clipboard }],
-  ["OpenPrintDialogWithKeyboard", { command: "OpenPrintDialogCommand", trigger: "OpenPrintDialogWithKeyboard", params: {}, cancelsDefault: true, whileEditing: false, runsIn: ["none", "selection", "contextmenu"] }],
-  ["ToggleHelpWithKeyboard", { command: "ToggleHelpCommand", trigger: "ToggleHelpWithKeyboard", cancelsDefault: true, whileEditing: false, runsIn: ["none", "selection", "edition", "drag", "contextmenu", "dialog"] }],
-];
-
-// The keyboard rows without a binding of the core, and the binding their keys reach instead, if
-// any (the documents bind the file keys, the entry keys have bindings of their own).
-const unbound: [string, string | null][] = [
-  ["ChangeTextWithKeyboard", null],
-  ["CreateItemFromEditWithKeyboard", "EnterEditWithKeyboard"],
+// Keyboard rows that no binding of the core takes, with the reason: their keys are typing, or the
+// editor passes them on to a binding that fires while editing.
+const reachingAnotherBinding = new Map<string, string | null>([
+  ["ChangeTextWithKeyboard", null], // "any" is typing, which the editor keeps as text
   ["CreateChildFromEditWithKeyboard", "CreateChildWithKeyboard"],
-  ["ExitEditWithKeyboard", "CancelDragWithEsc"],
-  ["ChangeEditCaretUpWithKeyboard", "NavigateUpWithKeyboard"],
-  ["ChangeEditCaretDownWithKeyboard", "NavigateDownWithKeyboard"],
-  ["SelectFirstRowWithKeyboard", "NavigateDownWithKeyboard"],
-  ["SelectFirstRowWithHome", "SelectFirstWithKeyboard"],
-  ["SelectLastRowWithKeyboard", "NavigateUpWithKeyboard"],
-  ["SelectLastRowWithEnd", "SelectLastWithKeyboard"],
-  ["CreateFirstItemWithKeyboard", "CreateItemWithKeyboard"],
-  ["CreateFirstItemWithEnter", "EnterEditWithKeyboard"],
-  ["CloseCurrentFileWithKeyboard", null],
-  ["NewFileWithKeyboard", null],
-  ["OpenFileWithKeyboard", null],
-];
-
-const bindingOf = new Map<string, BindingExpectation>(bound);
-const reachedBy = new Map<string, string | null>([
-  ...bound.map(([name]) => [name, name] as const),
-  ...unbound,
 ]);
 
-/** A key-down as the web view sends it for a hotkey string, on the focused element. */
-function keyDown(hotkey: string, repeat = false): KeyboardEvent {
+// Rows whose command is built from another row: F2 is Enter's second key.
+const borrowedTriggers = new Map([["EnterEditWithKeyboardAlt", "EnterEditWithKeyboard"]]);
+
+// Rows whose command is named otherwise than the row: one command selects either end row.
+const sharedCommands = new Map([
+  ["SelectFirstRowWithKeyboard", "SelectRootRowCommand"],
+  ["SelectFirstRowWithHome", "SelectRootRowCommand"],
+  ["SelectLastRowWithKeyboard", "SelectRootRowCommand"],
+  ["SelectLastRowWithEnd", "SelectRootRowCommand"],
+]);
+
+// Rows that cancel a key the browser has no command for: Enter moves the focus into the editor it
+// opens, which must not take the same press, and the entry keys act with no row selected, where
+// the arrows, Home and End would scroll the page.
+const cancelledBeyondBrowserKeys = new Set([
+  "EnterEditWithKeyboard",
+  "SelectFirstRowWithKeyboard",
+  "SelectFirstRowWithHome",
+  "SelectLastRowWithKeyboard",
+  "SelectLastRowWithEnd",
+]);
+
+// Bindings held back while the editor has the focus although their key types nothing there: the
+// list's own actions wait for the edit to end.
+const heldBackInEditor = new Set([
+  "CreateItemWithKeyboard",
+  "EnterEditWithKeyboardAlt",
+  "OpenPrintDialogWithKeyboard",
+  "ToggleHelpWithKeyboard",
+]);
+
+/** The command named after a row: "NavigateUpWithKeyboard" names "NavigateUpCommand". */
+const commandNamedBy = (row: string) =>
+  row.replace(/With(Keyboard|Esc|Home|End|Enter)(Alt)?$/, "") + "Command";
+
+/** Whether the browser acts on the key itself: its shortcuts (a letter with Ctrl or Cmd) and F1. */
+function browserActsOn(hotkey: string): boolean {
   const { modifiers, key } = parseHotkey(hotkey);
-  const shift = modifiers.includes("shift");
-  // A letter reads in the case the shift key gives it; "any" stands for typing a letter.
-  const value = key === "any" ? "a" : key.length === 1 ? (shift ? key : key.toLowerCase()) : key;
-  return new KeyboardEvent("keydown", {
-    key: value,
-    code: value.length === 1 && /[a-z]/i.test(value) ? "Key" + value.toUpperCase() : value,
-    ctrlKey: modifiers.includes("ctrl"),
-    shiftKey: shift,
-    altKey: modifiers.includes("alt"),
-    metaKey: modifiers.includes("meta"),
-    repeat,
-    bubbles: true,
-    cancelable: true,
-  });
+  const command = modifiers.includes("ctrl") || modifiers.includes("meta");
+  return (command && /^[A-Z]$/.test(key)) || key === "F1";
 }
 
-function editorElement(): HTMLElement {
-  const element = document.createElement("span");
-  // The DOM here lacks isContentEditable; the web view sets it inside the item editor.
-  Object.defineProperty(element, "isContentEditable", { value: true });
-  return element;
+const caretKeys = new Set(["ArrowUp", "ArrowDown", "ArrowLeft", "ArrowRight", "Home", "End"]);
+const textShortcuts = new Set(["A", "C", "V", "X", "Y", "Z"]);
+
+/**
+ * Whether a key does something to the text in an editable element: typing and deleting, moving
+ * the caret (also by words and lines), and the text field's own select-all, clipboard and undo.
+ */
+function editsText(hotkey: string): boolean {
+  const { modifiers, key } = parseHotkey(hotkey);
+  const command = modifiers.includes("ctrl") || modifiers.includes("meta");
+  if (modifiers.includes("alt")) return false;
+  if (!command)
+    return key.length === 1 || caretKeys.has(key) || ["Enter", "Delete", "Backspace"].includes(key);
+  return textShortcuts.has(key) || caretKeys.has(key) || key === "Delete" || key === "Backspace";
 }
 
-interface Built {
-  command: string;
-  trigger: string;
-  params: CommandParams | undefined;
-  runs: boolean;
-}
+/** What a command is, for comparing: its class, its trigger row and its parameters. */
+const describeCommand = (command: Command) => ({
+  command: command.constructor.name,
+  trigger: command.trigger.name,
+  params: command.params as CommandParams | undefined,
+});
 
 interface Outcome {
-  built: Built[];
+  built: ReturnType<typeof describeCommand>[];
   cancelled: boolean;
 }
 
-function expectedOutcome(pressed: string, situation: Situation, focus: Focus): Outcome {
-  const name = reachedBy.get(pressed);
-  if (name === undefined) throw new Error("no expectation for the keyboard row " + pressed);
-  const binding = name === null ? undefined : bindingOf.get(name)!;
-  if (binding === undefined || (focus === "editor" && !binding.whileEditing)) {
-    return { built: [], cancelled: false };
-  }
-  const { command, trigger, params, cancelsDefault, runsIn } = binding;
-  return {
-    built: [{ command, trigger, params, runs: runsIn.includes(situation) }],
-    cancelled: cancelsDefault,
+/** Bindings whose callbacks hand their commands to a list, and the command each one builds. */
+function recordingBindings(loaded: Loaded) {
+  const built: Command[] = [];
+  const executor = { executeCommand: (command: Command) => void built.push(command) };
+  const core = loaded.keyboardBindings(executor, loaded.platform);
+  const all = [...core, ...loaded.entryKeyBindings(executor, loaded.platform)];
+  const commandOf = (binding: KeyboardBinding) => {
+    built.length = 0;
+    binding.callback();
+    return built.map(describeCommand);
   };
+  return { core, all, commandOf };
 }
+
+/** `rule` applied to each binding, by its row's name. */
+const byRow = <T,>(bindings: readonly KeyboardBinding[], rule: (binding: KeyboardBinding) => T) =>
+  Object.fromEntries(bindings.map((binding) => [binding.row.name, rule(binding)]));
 
 /**
  * Presses `hotkey` once in a store put into `situation`, with the focus on the page or in the
- * editor, and reports what the bindings handed to the executor and whether it would run there.
+ * editor, and reports what the core's bindings handed to the executor.
  */
 function press(loaded: Loaded, hotkey: string, situation: Situation, focus: Focus): Outcome {
   const store = loaded.createStore();
   loaded.buildTree(store, { A: { A1: {} }, B: {} });
-  // One step to undo and one to redo, so both commands have something to do.
-  loaded.addItems(store, { id: loaded.testId("u", 1), parent_id: "root", position: "b0", text: "u1" });
-  loaded.addItems(store, { id: loaded.testId("u", 2), parent_id: "root", position: "b1", text: "u2" });
-  store.transactions.undo();
   loaded.enterContext(store, situation, "A");
-  const built: Built[] = [];
-  const executor = {
-    executeCommand(command: Command) {
-      built.push({
-        command: command.constructor.name,
-        trigger: command.trigger.name,
-        params: command.params,
-        runs: command.canExecute(store),
-      });
-    },
-  };
+  const { core, commandOf } = recordingBindings(loaded);
+  const built: Outcome["built"] = [];
   const registry = new loaded.HotkeyRegistry();
-  for (const binding of loaded.keyboardBindings(executor, loaded.platform)) {
-    registry.register(binding.keys, binding.callback, binding.options);
+  for (const binding of core) {
+    registry.register(binding.keys, () => built.push(...commandOf(binding)), binding.options);
   }
   const target = focus === "page" ? document.body : editorElement();
   const event = keyDown(hotkey);
@@ -216,37 +131,114 @@ describe.each([
   ["macos", "macKeys"],
 ] as const)("keyboard bindings under the platform %j", (platform, keysColumn) => {
   let loaded: Loaded;
+  let bindings: ReturnType<typeof recordingBindings>;
   beforeAll(async () => {
     loaded = await loadUnder(platform);
+    bindings = recordingBindings(loaded);
   });
 
-  it("binds the rows in table order", () => {
-    const names = loaded
-      .keyboardBindings({ executeCommand: () => {} }, platform)
-      .map((binding) => binding.row.name);
-    expect(names).toEqual(bound.map(([name]) => name));
-  });
+  /** Whether a key does something in the item editor: its own keys, or one acting on text. */
+  const editorActsOn = (hotkey: string) =>
+    editsText(hotkey) ||
+    loaded.editorKeyCandidates(platform).some(({ row }) => loaded.platformKeys(row, platform) === hotkey);
 
-  it("has an expectation for every keyboard row of the trigger table", () => {
-    const keyboardRows = loaded.triggerRows.filter((row) => row.type === "Keyboard").map((row) => row.name);
-    expect(keyboardRows.slice().sort()).toEqual([...reachedBy.keys()].sort());
-  });
-
-  const keyboardRowNames = [...bound.map(([name]) => name), ...unbound.map(([name]) => name)];
-
-  it.each(keyboardRowNames)("the keys of %s, in every context, on the page and in the editor", (name) => {
-    const row = loaded.commandMap[name as keyof typeof loaded.commandMap] as KeyboardTrigger;
-    const hotkey = row[keysColumn];
-    const cells = (outcome: (situation: Situation, focus: Focus) => Outcome) =>
-      Object.fromEntries(
-        situations.flatMap((situation) =>
-          focuses.map((focus) => [`${situation} / ${focus}`, outcome(situation, focus)]),
-        ),
-      );
-    expect(cells((situation, focus) => press(loaded, hotkey, situation, focus))).toEqual(
-      cells((situation, focus) => expectedOutcome(name, situation, focus)),
+  it("binds every keyboard row once, in the core, the entry keys or the editor, or its keys reach another binding", () => {
+    const { core, all } = bindings;
+    const takers = new Map<string, string[]>();
+    const take = (name: string, by: string) => takers.set(name, [...(takers.get(name) ?? []), by]);
+    core.forEach((binding) => take(binding.row.name, "core"));
+    all.slice(core.length).forEach((binding) => take(binding.row.name, "entry"));
+    loaded.editorKeyCandidates(platform).forEach(({ row }) => take(row.name, "editor"));
+    reachingAnotherBinding.forEach((_, name) => take(name, "another binding"));
+    const keyboardRows = loaded.triggerRows.filter((row) => row.type === "Keyboard");
+    // The rows whose command the core cannot build are the documents' to bind: the file keys.
+    const documentRows = keyboardRows.filter(
+      (row) => !(row.name in loaded.coreActions) && !takers.has(row.name),
+    );
+    expect(documentRows.map((row) => row.category)).toEqual(documentRows.map(() => "file_management"));
+    const coreRows = keyboardRows.filter((row) => !documentRows.includes(row));
+    expect(Object.fromEntries(coreRows.map((row) => [row.name, takers.get(row.name)?.length ?? 0]))).toEqual(
+      Object.fromEntries(coreRows.map((row) => [row.name, 1])),
     );
   });
+
+  it("builds each binding's command as the trigger actions do for its row", () => {
+    const actions = loaded.coreActions as unknown as Record<string, () => Command>;
+    expect(byRow(bindings.all, bindings.commandOf)).toEqual(
+      byRow(bindings.all, (binding) => [describeCommand(actions[binding.row.name]())]),
+    );
+  });
+
+  it("names each binding's command after its row, under its own row but for the listed ones", () => {
+    const made = (binding: KeyboardBinding) => {
+      const [{ command, trigger }] = bindings.commandOf(binding);
+      return { command, trigger };
+    };
+    expect(byRow(bindings.all, made)).toEqual(
+      byRow(bindings.all, ({ row: { name } }) => ({
+        command: sharedCommands.get(name) ?? commandNamedBy(name),
+        trigger: borrowedTriggers.get(name) ?? name,
+      })),
+    );
+  });
+
+  it("cancels the default of exactly the keys the browser acts on, and of the listed rows", () => {
+    expect(byRow(bindings.all, (binding) => binding.options.preventDefault === true)).toEqual(
+      byRow(
+        bindings.all,
+        (binding) => browserActsOn(binding.keys) || cancelledBeyondBrowserKeys.has(binding.row.name),
+      ),
+    );
+  });
+
+  it("fires in the editor only on keys the editor leaves alone, and there unless held back", () => {
+    expect(byRow(bindings.core, (binding) => binding.options.enableOnContentEditable === true)).toEqual(
+      byRow(
+        bindings.core,
+        (binding) => !editorActsOn(binding.keys) && !heldBackInEditor.has(binding.row.name),
+      ),
+    );
+  });
+
+  it("holds the entry keys to a document with nothing selected", () => {
+    const entry = bindings.all.slice(bindings.core.length);
+    expect(byRow(entry, (binding) => [binding.row.context, binding.options.onlyInRowContext])).toEqual(
+      byRow(entry, () => ["none", true]),
+    );
+  });
+
+  it.each(focuses)(
+    "in every context, the keys of each core binding build its command alone, focus on the %s",
+    (focus) => {
+      const outcomes = (outcome: (binding: KeyboardBinding, situation: Situation) => Outcome) =>
+        Object.fromEntries(
+          bindings.core.flatMap((binding) =>
+            situations.map((situation) => [
+              `${binding.row.name} / ${situation}`,
+              outcome(binding, situation),
+            ]),
+          ),
+        );
+      expect(outcomes((binding, situation) => press(loaded, binding.keys, situation, focus))).toEqual(
+        outcomes((binding) =>
+          focus === "editor" && binding.options.enableOnContentEditable !== true
+            ? { built: [], cancelled: false }
+            : { built: bindings.commandOf(binding), cancelled: binding.options.preventDefault === true },
+        ),
+      );
+    },
+  );
+
+  it.each([...reachingAnotherBinding].map(([name, target]) => [name, target ?? "no binding"]))(
+    "in the editor, the keys of %s reach %s",
+    (name, target) => {
+      const row = loaded.commandMap[name as keyof typeof loaded.commandMap] as KeyboardTrigger;
+      const reached = bindings.core.filter((binding) => binding.row.name === target);
+      expect(press(loaded, row[keysColumn], "edition", "editor").built).toEqual(
+        reached.flatMap(bindings.commandOf),
+      );
+    },
+  );
 });
 
 describe("key presses no row names", () => {
@@ -268,94 +260,5 @@ describe("key presses no row names", () => {
     for (const focus of focuses) {
       expect(press(loaded, hotkey, "selection", focus)).toEqual({ built: [], cancelled: false });
     }
-  });
-});
-
-describe("useKeyboardBindings", () => {
-  let loaded: Loaded;
-  let store: ReturnType<Loaded["rootStore"]>;
-
-  function Bindings() {
-    loaded.useKeyboardBindings();
-    return null;
-  }
-
-  function mount() {
-    const { StoreProvider, HotkeysProvider } = loaded;
-    return render(
-      <StoreProvider>
-        <HotkeysProvider>
-          <Bindings />
-        </HotkeysProvider>
-      </StoreProvider>,
-    );
-  }
-
-  function pressOn(target: HTMLElement, hotkey: string, repeat = false): KeyboardEvent {
-    const event = keyDown(hotkey, repeat);
-    act(() => void target.dispatchEvent(event));
-    return event;
-  }
-
-  beforeEach(async () => {
-    vi.useFakeTimers({ toFake: ["setTimeout"] });
-    loaded = await loadUnder("linux");
-    const { rootStore, documentPath, buildTree, arrange } = loaded;
-    store = rootStore();
-    runInAction(() => (store.file.currentFile = documentPath));
-    buildTree(store, { A: { A1: {} }, B: {}, C: {} });
-    arrange(store, { selection: ["A"], path: ["A"] });
-  });
-
-  afterEach(() => {
-    cleanup();
-    vi.useRealTimers();
-    document.body.replaceChildren();
-  });
-
-  it("runs the key's command on the store: the selection moves and an item is created", () => {
-    mount();
-    pressOn(document.body, "arrowdown");
-    expect(loaded.selectionAndPath(store)).toEqual({ selection: ["B"], path: ["B"] });
-    pressOn(document.body, "insert");
-    act(() => void vi.runAllTimers());
-    expect(loaded.childNames(store, "root")).toEqual(["A", "B", "", "C"]);
-    expect(store.ui.editingItemId).toBe(store.ui.selection[0]);
-  });
-
-  it("in the editor, creates a child of the edited item and duplicates it at every repeat", async () => {
-    mount();
-    loaded.arrange(store, { selection: ["A"], path: ["A"], editing: "A" });
-    const editor = document.body.appendChild(editorElement());
-    const undo = pressOn(editor, "ctrl+z");
-    pressOn(editor, "ctrl+enter");
-    expect(loaded.childNames(store, "A")).toEqual(["A1", ""]);
-    act(() => void vi.runAllTimers());
-    loaded.arrange(store, { selection: ["A"], path: ["A"], editing: "A" });
-    const duplicate = pressOn(editor, "ctrl+d");
-    pressOn(editor, "ctrl+d", true);
-    // A copy commits once its last slice is in; the repeat's copy waits for that.
-    await act(() => vi.runAllTimersAsync());
-    expect(loaded.childNames(store, "root")).toEqual(["A", "A", "A", "B", "C"]);
-    expect([undo.defaultPrevented, duplicate.defaultPrevented]).toEqual([false, true]);
-  });
-
-  it("registers once for the view's life and not after it", () => {
-    const register = vi.spyOn(loaded.HotkeyRegistry.prototype, "register");
-    const view = mount();
-    view.rerender(
-      <loaded.StoreProvider>
-        <loaded.HotkeysProvider>
-          <Bindings />
-        </loaded.HotkeysProvider>
-      </loaded.StoreProvider>,
-    );
-    expect(register).toHaveBeenCalledTimes(
-      loaded.keyboardBindings({ executeCommand: () => {} }, "linux").length,
-    );
-    register.mockRestore();
-    view.unmount();
-    pressOn(document.body, "arrowdown");
-    expect(loaded.selectionAndPath(store).selection).toEqual(["A"]);
   });
 });

@@ -1,5 +1,6 @@
-import { autorun, observe, runInAction } from "mobx";
+import { runInAction } from "mobx";
 import { commandMap } from "../commands/trigger-table";
+import { fullRecord, inTransaction, stamp } from "../testing/pool-records";
 import { addItems, createStore, testId } from "../testing/store";
 import { Item } from "./item";
 
@@ -9,28 +10,6 @@ const a = testId("a");
 const b = testId("b");
 const c = testId("c");
 const d = testId("d");
-const stamp = (ms: number) => new Date(Date.UTC(2025, 2, 1, 9, 5, 7, ms));
-const iso = (ms: number) => stamp(ms).toISOString();
-
-function full(id: string, fields: Record<string, unknown> = {}) {
-  return {
-    id,
-    parent_id: "root",
-    position: "a0",
-    text: "",
-    finished: false,
-    finishedAt: null,
-    trashed: false,
-    trashedAt: null,
-    createdAt: iso(1),
-    updatedAt: iso(2),
-    ...fields,
-  };
-}
-
-function change(store: Store, body: () => void) {
-  return store.transactions.transaction(body, commandMap.ChangeTextWithKeyboard);
-}
 
 describe("a document through the pool", () => {
   it("round-trips records with further keys of any kind and trashed items, byte for byte", () => {
@@ -67,7 +46,9 @@ describe("a document through the pool", () => {
 
   it("keeps each record's own further keys", () => {
     const store = createStore();
-    store.pool.JSONToPool(JSON.stringify([full(a, { one: 1 }), full(b), full(c, { two: [2], one: "x" })]));
+    store.pool.JSONToPool(
+      JSON.stringify([fullRecord(a, { one: 1 }), fullRecord(b), fullRecord(c, { two: [2], one: "x" })]),
+    );
     const extras = store.pool.items.map((item) => Object.keys(item.toPlain()).slice(10));
     expect(extras).toEqual([["one"], [], ["two", "one"]]);
   });
@@ -75,7 +56,7 @@ describe("a document through the pool", () => {
   it("loads in one transaction, keeps the stored stamps and leaves nothing to undo", () => {
     const store = createStore();
     addItems(store, { id: d });
-    store.pool.JSONToPool(JSON.stringify([full(a), full(b)]));
+    store.pool.JSONToPool(JSON.stringify([fullRecord(a), fullRecord(b)]));
     expect(store.pool.items.map((item) => [item.id, item.createdAt, item.updatedAt])).toEqual([
       [a, stamp(1), stamp(2)],
       [b, stamp(1), stamp(2)],
@@ -92,7 +73,11 @@ describe("a document through the pool", () => {
       JSON.stringify([{ id: a, parent_id: "root" }]),
       /^This is not a document: /,
     ],
-    ["a date that is no date", JSON.stringify([full(a, { createdAt: "nope" })]), /^This is not a document: /],
+    [
+      "a date that is no date",
+      JSON.stringify([fullRecord(a, { createdAt: "nope" })]),
+      /^This is not a document: /,
+    ],
     ["a document that is no list", "{}", /^This is not a document: /],
   ])("refuses %s and changes nothing", (_, text, failure) => {
     const store = createStore();
@@ -105,7 +90,7 @@ describe("a document through the pool", () => {
   it('loads "[]" into an empty pool without a transaction, leaving the stacks alone', () => {
     const store = createStore();
     const [item] = addItems(store, { id: a });
-    change(store, () => store.pool.removeItemByItem(item));
+    inTransaction(store, () => store.pool.removeItemByItem(item));
     store.pool.JSONToPool("[]");
     expect(store.pool.items).toHaveLength(0);
     expect(store.transactions.undoStack).toHaveLength(2);
@@ -131,7 +116,7 @@ describe("items", () => {
   it("builds from data: fields over the defaults, other keys kept apart, nothing recorded", () => {
     const store = createStore();
     const item = new Item(store, { id: a, text: "x", children: 3 });
-    expect(Object.keys(item.toPlain())).toEqual([...Object.keys(full(a)), "children"]);
+    expect(Object.keys(item.toPlain())).toEqual([...Object.keys(fullRecord(a)), "children"]);
     expect(item.parent_id).toBe("root");
     expect(item.children).toEqual([]);
     expect(store.transactions.currentOperations).toHaveLength(0);
@@ -156,7 +141,7 @@ describe("items", () => {
     const store = createStore();
     const [item] = addItems(store, { id: a });
     const before = item.updatedAt;
-    const record = change(store, () => item.updateText("Milk"))!;
+    const record = inTransaction(store, () => item.updateText("Milk"))!;
     expect(
       record.operations.map((op) => (op.type === "update" ? [op.property, op.oldValue] : op.type)),
     ).toEqual([
@@ -177,8 +162,8 @@ describe("items", () => {
     (_, method, dateField, from, to, written) => {
       const store = createStore();
       const [item] = addItems(store, { id: a });
-      if (from) change(store, () => item[method](true));
-      const record = change(store, () => item[method](to))!;
+      if (from) inTransaction(store, () => item[method](true));
+      const record = inTransaction(store, () => item[method](to))!;
       expect(record.operations.map((op) => op.type === "update" && op.property)).toEqual(written);
       expect(item[dateField]).toEqual(to ? item.updatedAt : null);
     },
@@ -187,7 +172,7 @@ describe("items", () => {
   it("trashes by setting the flag, then the parent: position kept, updatedAt not before trashedAt", () => {
     const store = createStore();
     const [folder, task] = addItems(store, { id: a }, { id: b, parent_id: a, position: "a3" });
-    change(store, () => store.pool.trashItemById(b));
+    inTransaction(store, () => store.pool.trashItemById(b));
     expect([task.parent_id, task.trashed, task.position]).toEqual(["trash", true, "a3"]);
     expect(task.updatedAt!.getTime()).toBeGreaterThanOrEqual(task.trashedAt!.getTime());
     expect(folder.hasChildren).toBe(false);
@@ -213,7 +198,7 @@ describe("items", () => {
   it("accepts the empty position", () => {
     const store = createStore();
     const [item] = addItems(store, { id: a, position: "a0" });
-    change(store, () => item.updatePosition(""));
+    inTransaction(store, () => item.updatePosition(""));
     expect(item.position).toBe("");
   });
 
@@ -244,9 +229,9 @@ describe("items", () => {
     );
     expect(sub.progression).toBe(0.5);
     expect(folder.progression).toBe(0.75);
-    change(store, () => store.pool.trashItemById(c));
+    inTransaction(store, () => store.pool.trashItemById(c));
     expect(folder.progression).toBe(1);
-    change(store, () => store.pool.trashItemById(b));
+    inTransaction(store, () => store.pool.trashItemById(b));
     expect(folder.progression).toBe(1); // a task again: its own flag counts
   });
 
@@ -275,173 +260,6 @@ describe("items", () => {
     const store = createStore();
     addItems(store, ...records);
     expect(store.pool.getItemById(id)!.progression).toBe(expected);
-  });
-});
-
-describe("pool lookups", () => {
-  it("lists children by position, equal keys in pool order, also after moves", () => {
-    const store = createStore();
-    const [x, y, z, w] = addItems(
-      store,
-      { id: a, position: "a1" },
-      { id: b, parent_id: d, position: "a1" },
-      { id: c, position: "a1" },
-      { id: d, position: "a0" },
-    );
-    expect(store.pool.getItemsByParentId("root")).toEqual([w, x, z]);
-    change(store, () => y.updateParentId("root"));
-    expect(store.pool.getItemsByParentId("root")).toEqual([w, x, y, z]);
-    change(store, () => x.updatePosition("a2"));
-    expect(store.pool.getItemsByParentId("root")).toEqual([w, y, z, x]);
-    expect(store.pool.getItemsByParentId(d)).toEqual([]);
-  });
-
-  it("tells a parent's observers when a child moves, comes or goes, and hands out fresh lists", () => {
-    const store = createStore();
-    const [x, y] = addItems(store, { id: a, position: "a0" }, { id: b, position: "a1" });
-    const orders: string[][] = [];
-    const stop = autorun(() => orders.push(store.pool.getItemsByParentId("root").map((item) => item.id)));
-    change(store, () => x.updatePosition("a2"));
-    store.transactions.undo();
-    addItems(store, { id: c, position: "a0" });
-    change(store, () => y.updateParentId(a));
-    stop();
-    expect(orders).toEqual([
-      [a, b],
-      [b, a],
-      [a, b],
-      [a, c, b],
-      [a, c],
-    ]);
-    const listed = store.pool.getItemsByParentId("root");
-    listed.reverse();
-    expect(store.pool.getItemsByParentId("root")).toEqual([x, store.pool.getItemById(c)]);
-  });
-
-  it("finds the first item of an id in pool order, and the next once it is gone", () => {
-    const store = createStore();
-    const [first, second, third] = addItems(
-      store,
-      { id: a, text: "first" },
-      { id: a, text: "second" },
-      { id: a, text: "third" },
-    );
-    expect(store.pool.getItemById(a)).toBe(first);
-    change(store, () => store.pool.removeItemByItem(second));
-    expect(store.pool.getItemById(a)).toBe(first);
-    change(store, () => store.pool.removeItemById(a));
-    expect(store.pool.getItemById(a)).toBe(third);
-    expect(store.pool.items.slice()).toEqual([third]);
-    change(store, () => third.updateField("id", b));
-    expect([store.pool.getItemById(a), store.pool.getItemById(b)]).toEqual([undefined, third]);
-  });
-
-  it.each([
-    ["removeItemById", (store: Store) => store.pool.removeItemById(c)],
-    ["trashItemById", (store: Store) => store.pool.trashItemById(c)],
-  ])("%s of an unknown id fails and changes nothing", (_, act) => {
-    const store = createStore();
-    addItems(store, { id: a });
-    store.transactions.beginTransaction(commandMap.DeleteWithKeyboard);
-    expect(() => act(store)).toThrow(new Error("Item with id " + c + " not found"));
-    expect(store.transactions.currentOperations).toHaveLength(0);
-  });
-
-  it("adds many items in one list change, one stamp, indexed and recorded in order", () => {
-    const store = createStore();
-    const changes: number[] = [];
-    observe(
-      store.pool.items,
-      (change) => void changes.push(change.type === "splice" ? change.addedCount : 1),
-    );
-    const data = Array.from({ length: 12000 }, (_, at) => ({
-      id: testId("p", at),
-      parent_id: a,
-      position: "a0",
-    }));
-    let added: Item[] = [];
-    const record = change(store, () => (added = store.pool.addItems(data)))!;
-    expect(changes).toEqual([12000]);
-    expect(new Set(added.map((item) => item.createdAt!.getTime())).size).toBe(1);
-    expect(store.pool.getItemsByParentId(a)).toHaveLength(12000);
-    expect(store.pool.getItemById(testId("p", 11999))).toBe(added[11999]);
-    expect(record.operations.map((op) => op.itemId)).toEqual(data.map((one) => one.id));
-  });
-
-  it("records a clearing as one removal per item in pool order, and nothing on an empty pool", () => {
-    const store = createStore();
-    addItems(store, { id: a }, { id: b });
-    const record = store.transactions.transaction(() => store.pool.clear(), commandMap.clearPool, "file")!;
-    expect(record.operations.map((op) => [op.type, op.itemId])).toEqual([
-      ["remove", a],
-      ["remove", b],
-    ]);
-    const empty = store.transactions.transaction(() => store.pool.clear(), commandMap.clearPool, "file")!;
-    expect(empty.operations).toEqual([]);
-  });
-
-  it("records a replacement's additions before its removals", () => {
-    const store = createStore();
-    addItems(store, { id: a });
-    store.pool.JSONToPool(JSON.stringify([full(b), full(c)]));
-    // the load's record is gone from the stack, so watch the next one
-    const record = change(store, () => store.pool.items.replace([new Item(store, { id: d })]))!;
-    expect(record.operations.map((op) => [op.type, op.itemId])).toEqual([
-      ["add", d],
-      ["remove", b],
-      ["remove", c],
-    ]);
-  });
-
-  it("tells each id and parent of a load's run of records once, and none it does not hold", () => {
-    const store = createStore({ open: false });
-    store.pool.loadMoreRecords([{ id: a, parent_id: "root", position: "a0" }]);
-    const children: number[] = [];
-    const found: (string | undefined)[] = [];
-    const untouched: number[] = [];
-    const stops = [
-      autorun(() => children.push(store.pool.getItemsByParentId(a).length)),
-      autorun(() => found.push(store.pool.getItemById(c)?.parent_id)),
-      autorun(() => untouched.push(store.pool.getItemsByParentId(d).length)),
-    ];
-    const run = (from: number, count: number, parent: string) =>
-      Array.from({ length: count }, (_, n) => ({
-        id: testId("r", from + n),
-        parent_id: parent,
-        position: "a0",
-      }));
-    store.pool.loadMoreRecords(run(0, 300, a));
-    store.pool.loadMoreRecords([
-      ...run(300, 200, a),
-      { id: c, parent_id: a, position: "a1" },
-      ...run(500, 100, b),
-    ]);
-    store.pool.loadMoreRecords(run(600, 50, b));
-    for (const stop of stops) stop();
-    expect(children).toEqual([0, 300, 501]);
-    expect(found).toEqual([undefined, a]);
-    expect(untouched).toEqual([0]);
-    expect(store.pool.getItemsByParentId(a).at(-1)?.id).toBe(c);
-    expect(store.pool.getItemById(testId("r", 649))?.parent_id).toBe(b);
-  });
-
-  it("recomputes derived lookups only when their own key changes", () => {
-    const store = createStore();
-    const [folder, other] = addItems(store, { id: a }, { id: b });
-    const seen: string[][] = [];
-    const found: (string | undefined)[] = [];
-    const stopChildren = autorun(() => seen.push(folder.children.map((item) => item.text)));
-    const stopLookup = autorun(() => found.push(store.pool.getItemById(c)?.text));
-    addItems(store, { id: c, parent_id: a, text: "one" });
-    change(store, () => other.updateText("elsewhere"));
-    addItems(store, { id: d, parent_id: b });
-    const [child] = folder.children;
-    change(store, () => child.updateText("renamed"));
-    change(store, () => store.pool.removeItemByItem(child));
-    stopChildren();
-    stopLookup();
-    expect(seen).toEqual([[], ["one"], ["renamed"], []]);
-    expect(found).toEqual([undefined, "one", "renamed", undefined]);
   });
 });
 

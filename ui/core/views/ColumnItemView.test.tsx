@@ -2,35 +2,11 @@
 import { act, fireEvent } from "@testing-library/react";
 import { runInAction } from "mobx";
 import type { RootStore } from "../../shell/root-store";
-import { renderWithStore } from "../testing/render";
-import { createStore } from "../testing/store";
-import { arrange, buildTree, idOf, namesOf, pressedRow, type Arrangement } from "../testing/tree";
+import { renderRows, rowOf, startDrag } from "../testing/item-rows";
+import { arrange, idOf, namesOf, type Arrangement } from "../testing/tree";
 import { ChangeEditCaretCommand, EnterEditCommand, ExitEditCommand } from "../commands/editing";
-import { ColumnsContainer } from "./ColumnsContainer";
 import { DRAWN_TEXT_MAX_LENGTH } from "./editor-text";
 import { pieSlicePath } from "./marker-geometry";
-
-// A, B (B1 finished, B2, B3), C finished
-const tree = { A: {}, B: { B1: {}, B2: {}, B3: {} }, C: {} };
-
-function setUp(arrangement: Arrangement = {}) {
-  const store = createStore();
-  const items = buildTree(store, tree);
-  store.transactions.transaction(() => {
-    items.B1.updateFinished(true);
-    items.C.updateFinished(true);
-  }, store.triggers.ChangeFinishedWithMouse);
-  runInAction(() => store.ui.setContainerSize(1400, 800));
-  arrange(store, arrangement);
-  const view = renderWithStore(store, <ColumnsContainer />);
-  return { store, items, ...view };
-}
-
-function rowOf(container: HTMLElement, name: string): HTMLElement {
-  const row = container.querySelector<HTMLElement>(`.item-container[data-id="${idOf(name)}"]`);
-  if (row === null) throw new Error(`no row for ${name}`);
-  return row;
-}
 
 const rowNames = (container: HTMLElement, columnId: string) =>
   namesOf(
@@ -41,7 +17,7 @@ const rowNames = (container: HTMLElement, columnId: string) =>
 
 describe("an item row", () => {
   it("carries the marks the window's handlers look for, in position order", () => {
-    const { container } = setUp();
+    const { container } = renderRows();
     expect(rowNames(container, "root")).toEqual(["A", "B", "C"]);
     const row = rowOf(container, "B");
     expect(row.dataset.state).toBe("none");
@@ -52,7 +28,7 @@ describe("an item row", () => {
   });
 
   it("writes its row state and follows it", () => {
-    const { store, container } = setUp({ selection: ["B"], path: ["B"] });
+    const { store, container } = renderRows({ selection: ["B"], path: ["B"] });
     expect(["A", "B"].map((name) => rowOf(container, name).dataset.state)).toEqual(["none", "selected"]);
     act(() => arrange(store, { selection: ["B2"], path: ["B", "B2"] }));
     expect(["B", "B2", "B1"].map((name) => rowOf(container, name).dataset.state)).toEqual([
@@ -89,7 +65,7 @@ describe("an item row", () => {
 
   it("makes only the edited row's text editable, writing the attribute of the rows that change alone", () => {
     const written = watchWritesInPage();
-    const { store, container } = setUp({ selection: ["B"], path: ["B"] });
+    const { store, container } = renderRows({ selection: ["B"], path: ["B"] });
     // Rows A, B, C, then B1, B2, B3. New rows are made with the attribute, before they are in the page.
     expect(editableOf(container)).toEqual(Array(6).fill("false"));
     expect(written).toEqual([]);
@@ -106,7 +82,7 @@ describe("an item row", () => {
 
   it("draws a row that appears while it is edited editable from the start", () => {
     const written = watchWritesInPage();
-    const { store, container } = setUp({ selection: ["A"], path: [], editing: "A" });
+    const { store, container } = renderRows({ selection: ["A"], path: [], editing: "A" });
     expect(editableOf(container)).toEqual(["true", "false", "false"]);
     act(() => arrange(store, { selection: ["B1"], path: ["B"], editing: "B1" }));
     expect(editableOf(container)).toEqual(["false", "false", "false", "true", "false", "false"]);
@@ -115,7 +91,7 @@ describe("an item row", () => {
   });
 
   it("marks a task with a check box and a folder with a ring that shows its progress from the second frame", async () => {
-    const { container } = setUp();
+    const { container } = renderRows();
     const marker = (name: string) => rowOf(container, name).querySelector(".item-marker svg")!;
     expect(marker("A").classList.contains("item-checkbox")).toBe(true);
     expect(marker("B").classList.contains("item-checkbox")).toBe(false);
@@ -130,7 +106,7 @@ describe("an item row", () => {
   });
 
   it("leaves a folder's ring empty while its document is still being read", async () => {
-    const { store, container } = setUp();
+    const { store, container } = renderRows();
     runInAction(() => {
       store.file.loadingFile = store.file.currentFile;
       store.file.currentFile = null;
@@ -152,12 +128,12 @@ describe("an item row", () => {
     ["on the path", { selection: ["B1"], path: ["B", "B1"] }, "#ffffff"],
     ["neither", {}, "#d1d5db"],
   ])("draws a folder's ring in white only when selected or on the path: %s", (_case, arrangement, ring) => {
-    const { container } = setUp(arrangement);
+    const { container } = renderRows(arrangement);
     expect(rowOf(container, "B").querySelector("circle")!.getAttribute("stroke")).toBe(ring);
   });
 
   it("strikes a finished task through until it becomes a folder", () => {
-    const { store, container } = setUp();
+    const { store, container } = renderRows();
     const text = () => rowOf(container, "C").querySelector(".item-text")!;
     expect(text().classList.contains("item-text-finished")).toBe(true);
     expect(rowOf(container, "C").querySelector(".item-checkbox")).not.toBeNull();
@@ -172,7 +148,7 @@ describe("an item row", () => {
   });
 
   it("toggles a task from its check box without selecting the row or passing the click on", () => {
-    const { store, items, container } = setUp();
+    const { store, items, container } = renderRows();
     const seen = vi.fn();
     window.addEventListener("click", seen);
     try {
@@ -193,7 +169,7 @@ describe("an item row", () => {
     ["an item is edited", { selection: ["A"], editing: "A" }, false],
     ["items are selected", { selection: ["A"], path: ["A"] }, true],
   ])("shows its add button only in the selection context: %s", (_case, arrangement, shown) => {
-    const { container } = setUp(arrangement);
+    const { container } = renderRows(arrangement);
     const buttons = ["A", "C"].map((name) =>
       rowOf(container, name).querySelector<HTMLElement>(".add-button"),
     );
@@ -201,7 +177,7 @@ describe("an item row", () => {
   });
 
   it("keeps each row's add button while the editing begins and ends, hidden meanwhile", () => {
-    const { store, container } = setUp({ selection: ["A"], path: ["A"] });
+    const { store, container } = renderRows({ selection: ["A"], path: ["A"] });
     const buttonsNow = () =>
       ["A", "B", "C"].map((name) => rowOf(container, name).querySelector(".add-button"));
     const buttons = buttonsNow();
@@ -217,7 +193,7 @@ describe("an item row", () => {
   it("creates an item right after its row from the add button, then edits it", () => {
     vi.useFakeTimers();
     try {
-      const { store, container } = setUp({ selection: ["A"], path: ["A"] });
+      const { store, container } = renderRows({ selection: ["A"], path: ["A"] });
       const seen = vi.fn();
       window.addEventListener("click", seen);
       act(() => fireEvent.click(rowOf(container, "A").querySelector(".add-button")!));
@@ -235,7 +211,7 @@ describe("an item row", () => {
   });
 
   it("joins a run of selected rows into one block with rounded outer corners", () => {
-    const { container } = setUp({ selection: ["B1", "B2", "B3"], path: ["B", "B1"] });
+    const { container } = renderRows({ selection: ["B1", "B2", "B3"], path: ["B", "B1"] });
     expect(
       ["B1", "B2", "B3"].map((name) => {
         const classes = rowOf(container, name).classList;
@@ -249,7 +225,7 @@ describe("an item row", () => {
   });
 
   it("pads the top of the list's first row and the bottom of its last", () => {
-    const { container } = setUp();
+    const { container } = renderRows();
     const paddings = ["A", "B", "C"].map((name) => {
       const { paddingTop, paddingBottom } = rowOf(container, name).style;
       return [paddingTop, paddingBottom];
@@ -262,70 +238,13 @@ describe("an item row", () => {
   });
 });
 
-function startDrag(store: RootStore, name: string, { isCopy = false } = {}) {
-  runInAction(() => {
-    store.ui.setDragging({
-      ...pressedRow(name),
-      cloneOffsetX: 5,
-      cloneOffsetY: 7,
-      cloneWidth: 200,
-      cloneHeight: 35,
-    });
-    store.ui.setMousePosition({ clientX: 300, clientY: 400, pageX: 300, pageY: 400 });
-    store.ui.setDragging({ ...store.ui.dragging!, status: "drag", isCopy });
-  });
-}
-
-describe("a dragged row", () => {
-  it("dims its ancestors' markers and texts and draws its picture at the pointer", () => {
-    const { store, container } = setUp({ selection: ["B2"], path: ["B", "B2"] });
-    act(() => startDrag(store, "B2"));
-    const parent = rowOf(container, "B");
-    expect(parent.querySelector<HTMLElement>(".item-marker")!.style.opacity).toBe("0.5");
-    expect(parent.querySelector<HTMLElement>(".item-text")!.style.cursor).toBe("not-allowed");
-    expect(rowOf(container, "A").querySelector<HTMLElement>(".item-marker")!.style.opacity).toBe("1");
-    expect(rowOf(container, "B2").dataset.state).toBe("picking");
-
-    const clones = container.querySelectorAll<HTMLElement>(".drag-clone");
-    expect(clones).toHaveLength(1);
-    const { top, left, width, height } = clones[0].style;
-    expect([top, left, width, height]).toEqual(["393px", "295px", "200px", "35px"]);
-    expect(clones[0].querySelector(".drag-clone-box > span")!.textContent).toBe("B2");
-    expect(clones[0].querySelector(".drag-clone-badge")).toBeNull();
-    expect(clones[0].querySelector(".fa-copy")).toBeNull();
-
-    act(() =>
-      runInAction(() => store.ui.setMousePosition({ clientX: 310, clientY: 420, pageX: 310, pageY: 420 })),
-    );
-    expect(container.querySelector<HTMLElement>(".drag-clone")!.style.top).toBe("413px");
-  });
-
-  it("counts two dragged items on its badge and shows the copy icon while copying", () => {
-    const { store, container } = setUp({ selection: ["B1", "B2"], path: ["B", "B1"] });
-    act(() => startDrag(store, "B2", { isCopy: true }));
-    const clone = container.querySelector(".drag-clone")!;
-    expect(clone.querySelector(".drag-clone-badge")!.textContent).toBe("2");
-    expect(clone.querySelector(".drag-clone-copy .fa-copy.fa-fw")).not.toBeNull();
-  });
-
-  it("has no picture before the drag has started or after it ends", () => {
-    const { store, container } = setUp({ selection: ["A"], path: ["A"] });
-    act(() => runInAction(() => store.ui.setDragging(pressedRow("A"))));
-    expect(container.querySelector(".drag-clone")).toBeNull();
-    act(() => startDrag(store, "A"));
-    expect(container.querySelector(".drag-clone")).not.toBeNull();
-    act(() => runInAction(() => store.ui.setDragging(null)));
-    expect(container.querySelector(".drag-clone")).toBeNull();
-  });
-});
-
 describe("a row with a long text", () => {
   // Numbered words, so that any cut or shift of the text shows in the comparison.
   const longText = Array.from({ length: 6000 }, (_, n) => `word${n}`).join(" ");
   const start = longText.slice(0, DRAWN_TEXT_MAX_LENGTH);
 
   function setUpLong() {
-    const view = setUp({ selection: ["A"], path: [] });
+    const view = renderRows({ selection: ["A"], path: [] });
     const { store, items } = view;
     act(() =>
       store.transactions.transaction(
