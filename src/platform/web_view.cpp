@@ -12,12 +12,12 @@
 #include <QWebEngineUrlScheme>
 #include <QWebEngineView>
 #include <QWindow>
-#include <cctype>
 #include <string_view>
 #include <utility>
 
 #include "logging/logging.h"
 #include "support/engine_flags.h"
+#include "support/page_policy.h"
 
 namespace tv::platform {
 
@@ -51,24 +51,9 @@ AssetSchemeHandler::AssetSchemeHandler(const AssetProvider& assets, std::shared_
     : QWebEngineUrlSchemeHandler(parent),
       assets_(assets),
       document_texts_(std::move(document_texts)),
-      content_security_policy_(content_security_policy(error_report_endpoint)) {}
+      content_security_policy_(page_content_security_policy(error_report_endpoint)) {}
 
 namespace {
-// The origin of an http or https address, as a policy names it; empty for any other text.
-std::string web_origin(const std::string& address) {
-  const QUrl url(QString::fromStdString(address), QUrl::StrictMode);
-  if (!url.isValid() || url.host().isEmpty() || (url.scheme() != "http" && url.scheme() != "https")) return {};
-  const std::string origin =
-      url.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment)
-          .toString(QUrl::FullyEncoded)
-          .toStdString();
-  // A policy is a list of words: an origin is taken only in the characters an origin is made of.
-  for (const char c : origin)
-    if (!std::isalnum(static_cast<unsigned char>(c)) && std::string_view(":/.-[]").find(c) == std::string_view::npos)
-      return {};
-  return origin;
-}
-
 // The page with its policy in the head, ahead of every script and style it loads.
 std::string with_policy(std::string page, const std::string& policy) {
   const auto head = page.find("<head>");
@@ -77,17 +62,6 @@ std::string with_policy(std::string page, const std::string& policy) {
   return page;
 }
 }  // namespace
-
-std::string AssetSchemeHandler::content_security_policy(const std::string& error_report_endpoint) {
-  std::string connect = "'self'";
-  if (const std::string origin = web_origin(error_report_endpoint); !origin.empty()) connect += " " + origin;
-  // The item checkers are compiled as the page runs ('unsafe-eval'); the script that fetches a
-  // document's text runs as a worker made from a blob; styles come from the page's own files and
-  // its components' style elements.
-  return "default-src 'none'; script-src 'self' 'unsafe-eval'; worker-src blob:; style-src 'self' 'unsafe-inline'; "
-         "font-src 'self'; img-src 'self' data: blob:; connect-src " +
-         connect + "; form-action 'none'; base-uri 'none'";
-}
 
 void AssetSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
   if (!AppPage::is_own_url(job->requestUrl())) {

@@ -48,10 +48,6 @@ class AssetSchemeHandler : public QWebEngineUrlSchemeHandler {
                      const std::string& error_report_endpoint, QObject* parent);
   void requestStarted(QWebEngineUrlRequestJob* job) override;
 
-  // The page's Content-Security-Policy: its own origin only, and the error-report endpoint's origin
-  // for connections when there is one.
-  static std::string content_security_policy(const std::string& error_report_endpoint);
-
  private:
   void reply_document_text(QWebEngineUrlRequestJob* job, std::string_view token);
 
