@@ -333,20 +333,29 @@ void PrintTo(const ForeignChange& c, std::ostream* out) {
   *out << c.name;
 }
 
-class ForeignChanges : public RouterTest, public testing::WithParamInterface<ForeignChange> {};
+// A document opened, whose saves are checked against the version the window last read or wrote.
+class VersionedSaves : public RouterTest {
+ protected:
+  void SetUp() override {
+    RouterTest::SetUp();
+    install_document_save(router, saves, versions);
+    install_document_open(router, build_context()->permissions, std::make_shared<DocumentTextStore>(), versions);
+    write_file(path, R"([{"a":1}])");
+    ASSERT_TRUE(call("open_document_text", (R"({"path":")" + path + "\"}").c_str()).ok());
+  }
+  Answer save(const std::string& fields) {
+    return call("save_document_changes", (R"({"filePath":")" + path + "\"," + fields + "}").c_str());
+  }
 
-TEST_P(ForeignChanges, RefuseTheNextSaveUntilItOverwrites) {
   SaveTracker saves;
-  const auto versions = std::make_shared<DocumentVersions>();
-  install_document_save(router, saves, versions);
-  install_document_open(router, build_context()->permissions, std::make_shared<DocumentTextStore>(), versions);
+  const std::shared_ptr<DocumentVersions> versions = std::make_shared<DocumentVersions>();
   TempFolder folder;
   const std::string path = folder / "doc.tvl";
-  write_file(path, R"([{"a":1}])");
-  const auto save = [&](const std::string& fields) {
-    return call("save_document_changes", (R"({"filePath":")" + path + "\"," + fields + "}").c_str());
-  };
-  ASSERT_TRUE(call("open_document_text", (R"({"path":")" + path + "\"}").c_str()).ok());
+};
+
+class ForeignChanges : public VersionedSaves, public testing::WithParamInterface<ForeignChange> {};
+
+TEST_P(ForeignChanges, RefuseTheNextSaveUntilItOverwrites) {
   // The window's own saves follow one another.
   ASSERT_TRUE(save(R"("reset":true,"changed":[[0,"{\"a\":2}"]],"write":true)").ok());
   ASSERT_TRUE(save(R"("changed":[[0,"{\"a\":3}"]],"write":true)").ok());
@@ -382,19 +391,9 @@ INSTANTIATE_TEST_SUITE_P(Table, ForeignChanges,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A file removed by another program holds no version to lose: the next save writes it again.
-TEST_F(RouterTest, ASaveAfterTheFileWasRemovedWritesItAgain) {
-  SaveTracker saves;
-  const auto versions = std::make_shared<DocumentVersions>();
-  install_document_save(router, saves, versions);
-  install_document_open(router, build_context()->permissions, std::make_shared<DocumentTextStore>(), versions);
-  TempFolder folder;
-  const std::string path = folder / "doc.tvl";
-  write_file(path, R"([{"a":1}])");
-  ASSERT_TRUE(call("open_document_text", (R"({"path":")" + path + "\"}").c_str()).ok());
+TEST_F(VersionedSaves, ASaveAfterTheFileWasRemovedWritesItAgain) {
   std::filesystem::remove(path);
-  ASSERT_TRUE(call("save_document_changes",
-                   (R"({"filePath":")" + path + R"(","reset":true,"changed":[[0,"{\"a\":2}"]],"write":true})").c_str())
-                  .ok());
+  ASSERT_TRUE(save(R"("reset":true,"changed":[[0,"{\"a\":2}"]],"write":true)").ok());
   EXPECT_EQ(read_file(path), R"([{"a":2}])");
 }
 
